@@ -1,0 +1,132 @@
+# Shared build settings and helpers for every folder.
+#
+#   ORVA_WINDOWS  the mingw-w64 build (every module, tests run under Wine)
+#   ORVA_NATIVE   the Linux build (portable engines, sanitizers)
+#   ORVA_FUZZ     native build with clang's libFuzzer (fuzz targets only)
+#   ORVA_BENCH    native optimised build without sanitizers (benchmarks)
+#
+#   orva_add_test(NAME SOURCES ... [LIBS ...] [ARGS ...] [WORKDIR dir] [TIMEOUT s] [NOMAIN])
+#       a GoogleTest program registered with CTest (Windows tests run under Wine
+#       through CMAKE_CROSSCOMPILING_EMULATOR).
+#   orva_add_fuzzer(NAME SOURCES ... [LIBS ...] [SECONDS n])
+#       a libFuzzer target; built and run (bounded) only in the fuzz tree.
+#   orva_add_bench(NAME SOURCES ... [LIBS ...])
+#       a benchmark program; built only in the bench tree (tools/bench runs it).
+#   orva_portable(TARGET)
+#       marks a library as buildable in every tree (engines, plain types).
+
+option(ORVA_FUZZ  "Build fuzz targets with clang libFuzzer" OFF)
+option(ORVA_BENCH "Build benchmark programs (optimised, no sanitizers)" OFF)
+option(ORVA_SANITIZE "Native build with AddressSanitizer and UBSan" ON)
+
+if(WIN32)
+  set(ORVA_WINDOWS ON)
+  set(ORVA_NATIVE OFF)
+else()
+  set(ORVA_WINDOWS OFF)
+  set(ORVA_NATIVE ON)
+endif()
+
+if(ORVA_WINDOWS)
+  # ANSI/MBCS build for Windows 7 or later.
+  add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 _MBCS STRICT NOMINMAX)
+  add_compile_options(-Wall -Wno-unknown-pragmas -Wno-invalid-offsetof)
+  # The C++ runtime is shared so exceptions and std:: objects cross module boundaries.
+  set(ORVA_RUNTIME_DLLS libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
+  set(_orva_rt_dlls)
+  foreach(dll IN LISTS ORVA_RUNTIME_DLLS)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                    OUTPUT_VARIABLE _p OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${_p}" OR NOT EXISTS "${_p}")
+      find_file(_p_${dll} ${dll} PATHS /usr/${ORVA_TRIPLE}/lib /usr/lib/gcc/${ORVA_TRIPLE} PATH_SUFFIXES 12-posix NO_DEFAULT_PATH)
+      set(_p ${_p_${dll}})
+    endif()
+    if(NOT EXISTS "${_p}")
+      message(FATAL_ERROR "runtime DLL ${dll} not found")
+    endif()
+    file(COPY ${_p} DESTINATION ${CMAKE_BINARY_DIR}/bin)
+  endforeach()
+  # The Wine wrapper that CTest puts in front of every Windows test program.
+  configure_file(${CMAKE_SOURCE_DIR}/tools/lib/wine-emu.in ${CMAKE_BINARY_DIR}/wine-emu.sh @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-emu.sh)
+else()
+  add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+  if(ORVA_FUZZ)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=address,undefined)
+  elseif(ORVA_BENCH)
+    if(NOT CMAKE_BUILD_TYPE)
+      set(CMAKE_BUILD_TYPE Release)
+    endif()
+  elseif(ORVA_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
+endif()
+
+# GoogleTest, built from Debian's sources with whichever toolchain is active.
+if(NOT ORVA_FUZZ AND NOT ORVA_BENCH AND NOT TARGET gtest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+
+function(orva_add_test name)
+  if(ORVA_FUZZ OR ORVA_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(T "NOMAIN" "WORKDIR;TIMEOUT" "SOURCES;LIBS;ARGS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_NOMAIN)
+    target_link_libraries(${name} PRIVATE gmock gtest ${T_LIBS})
+  else()
+    target_link_libraries(${name} PRIVATE gmock gtest_main ${T_LIBS})
+  endif()
+  if(ORVA_WINDOWS)
+    # Console test programs; link the C/C++ runtime the same way as the modules.
+    target_link_options(${name} PRIVATE -mconsole)
+  endif()
+  if(NOT T_WORKDIR)
+    set(T_WORKDIR ${CMAKE_BINARY_DIR}/bin)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} ${T_ARGS} WORKING_DIRECTORY ${T_WORKDIR})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+function(orva_add_fuzzer name)
+  if(NOT ORVA_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_SECONDS)
+    set(F_SECONDS 30)
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048 ${corpus})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()
+
+function(orva_add_bench name)
+  if(NOT ORVA_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS})
+  set_property(GLOBAL APPEND PROPERTY ORVA_BENCHES ${name})
+endfunction()
+
+# Portable libraries build in every tree; everything else only in the Windows tree.
+# Folders test `if(ORVA_WINDOWS)` around their Win32 targets.
