@@ -30,7 +30,7 @@ endif()
 if(ORVA_WINDOWS)
   # ANSI/MBCS build for Windows 7 or later.
   add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 _MBCS STRICT NOMINMAX)
-  add_compile_options(-Wall -Wno-unknown-pragmas -Wno-invalid-offsetof)
+  add_compile_options(-Wall -Wno-unknown-pragmas -Wno-invalid-offsetof -fno-delete-null-pointer-checks -Wno-nonnull-compare -Wno-address)
   # The C++ runtime is shared so exceptions and std:: objects cross module boundaries.
   set(ORVA_RUNTIME_DLLS libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
   set(_orva_rt_dlls)
