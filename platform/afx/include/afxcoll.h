@@ -1,0 +1,3 @@
+// The named collection classes.
+#pragma once
+#include "afx.h"

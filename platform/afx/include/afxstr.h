@@ -1,0 +1,4 @@
+// CString on its own.
+#pragma once
+#include "afx/afxdefs.h"
+#include "afx/string.h"

@@ -1,0 +1,74 @@
+#include "afx/string.h"
+
+#include <cstdio>
+#include <cstring>
+
+IMPLEMENT_DYNAMIC(CException, CObject)
+IMPLEMENT_DYNAMIC(CMemoryException, CException)
+IMPLEMENT_DYNAMIC(CInvalidArgException, CException)
+IMPLEMENT_DYNAMIC(CNotSupportedException, CException)
+IMPLEMENT_DYNAMIC(CResourceException, CException)
+
+CException::~CException() = default;
+
+void CException::Delete()
+{
+    if (m_bAutoDelete)
+        delete this;
+}
+
+BOOL CException::CopyMessage(LPCSTR text, LPSTR lpszError, UINT nMaxError)
+{
+    if (!lpszError || nMaxError == 0)
+        return FALSE;
+    std::snprintf(lpszError, nMaxError, "%s", text ? text : "");
+    return text && *text;
+}
+
+BOOL CException::GetErrorMessage(LPSTR lpszError, UINT nMaxError, UINT* pnHelpContext) const
+{
+    if (pnHelpContext)
+        *pnHelpContext = 0;
+    CopyMessage("", lpszError, nMaxError);
+    return FALSE;
+}
+
+#define AFX_FIXED_MESSAGE_(class_name, text) \
+    BOOL class_name::GetErrorMessage(LPSTR lpszError, UINT nMaxError, UINT* pnHelpContext) const \
+    { \
+        if (pnHelpContext) \
+            *pnHelpContext = 0; \
+        return CopyMessage(text, lpszError, nMaxError); \
+    }
+
+AFX_FIXED_MESSAGE_(CMemoryException, "Out of memory.")
+AFX_FIXED_MESSAGE_(CInvalidArgException, "An invalid argument was encountered.")
+AFX_FIXED_MESSAGE_(CNotSupportedException, "The request is not supported.")
+AFX_FIXED_MESSAGE_(CResourceException, "A required resource was unavailable.")
+
+void AfxThrowMemoryException() { throw new CMemoryException; }
+void AfxThrowInvalidArgException() { throw new CInvalidArgException; }
+void AfxThrowNotSupportedException() { throw new CNotSupportedException; }
+void AfxThrowResourceException() { throw new CResourceException; }
+
+int CException::ReportError(UINT nType, UINT nMessageID)
+{
+    char buf[1024];
+    CString text;
+    if (GetErrorMessage(buf, sizeof buf))
+        text = buf;
+#ifdef _WIN32
+    else if (nMessageID)
+        text.LoadString(nMessageID);
+    if (text.IsEmpty())
+        text = "An unknown error has occurred.";
+    return ::MessageBoxA(::GetActiveWindow(), text, nullptr, nType ? nType : MB_OK | MB_ICONEXCLAMATION);
+#else
+    (void)nType;
+    (void)nMessageID;
+    if (text.IsEmpty())
+        text = "An unknown error has occurred.";
+    std::fprintf(stderr, "%s\n", static_cast<LPCSTR>(text));
+    return 1;
+#endif
+}
