@@ -1,0 +1,233 @@
+#include "zmodem_link.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace zm {
+
+namespace {
+constexpr int kScratch = 8192;
+constexpr int kWritePiece = 4096;
+constexpr int kRefusedRetryMs = 2;
+const XferLineConfig kLineRequest = {{1, 8, 0, 0, 0, 0, 0}};
+}  // namespace
+
+// ---- CRxRing ---------------------------------------------------------------
+
+void CRxRing::Init(int asked, int minimum) {
+  if (minimum < 2048) minimum = 2048;
+  int size = std::max(asked, minimum);
+  size = (size + 1023) / 1024 * 1024;
+  try {
+    buffer_.assign(static_cast<size_t>(size), 0);
+    size_ = size;
+  } catch (...) {
+    buffer_.clear();
+    size_ = 0;
+  }
+  Clear();
+}
+
+int CRxRing::Put(const uint8_t* bytes, int count) {
+  int i = 0;
+  for (; i < count; ++i) {
+    uint8_t b = bytes[i];
+    if (b == kXoff) { stopped_ = true; continue; }
+    if (b == kXon) { stopped_ = false; continue; }
+    int next = writeIndex_ + 1 == size_ ? 0 : writeIndex_ + 1;
+    if (next == readIndex_) break;  // full: the caller keeps the rest
+    buffer_[writeIndex_] = b;
+    writeIndex_ = next;
+  }
+  return i;
+}
+
+int CRxRing::Available() const {
+  int inRing = writeIndex_ >= readIndex_ ? writeIndex_ - readIndex_ : size_ - readIndex_ + writeIndex_;
+  return inRing + (kPushBackSize - pushStart_);
+}
+
+int CRxRing::FreeSpace() const {
+  if (size_ == 0) return 0;
+  int inRing = writeIndex_ >= readIndex_ ? writeIndex_ - readIndex_ : size_ - readIndex_ + writeIndex_;
+  return size_ - 1 - inRing;
+}
+
+const uint8_t* CRxRing::Peek(int& count) const {
+  if (pushStart_ < kPushBackSize) {
+    count = kPushBackSize - pushStart_;
+    return pushBack_ + pushStart_;
+  }
+  if (readIndex_ == writeIndex_) { count = 0; return nullptr; }
+  count = writeIndex_ > readIndex_ ? writeIndex_ - readIndex_ : size_ - readIndex_;
+  return buffer_.data() + readIndex_;
+}
+
+void CRxRing::Consume(int count) {
+  while (count > 0) {
+    int n;
+    if (!Peek(n) || n == 0) return;
+    n = std::min(n, count);
+    if (pushStart_ < kPushBackSize) {
+      pushStart_ += n;
+    } else {
+      readIndex_ += n;
+      if (readIndex_ == size_) readIndex_ = 0;
+    }
+    count -= n;
+  }
+}
+
+int CRxRing::Get(uint8_t* out, int max) {
+  int got = 0;
+  while (got < max) {
+    int n;
+    const uint8_t* p = Peek(n);
+    if (!p) break;
+    n = std::min(n, max - got);
+    std::memcpy(out + got, p, static_cast<size_t>(n));
+    Consume(n);
+    got += n;
+  }
+  return got;
+}
+
+void CRxRing::PushBack(const uint8_t* bytes, int count) {
+  // Bytes that do not fit on the stack (the last ones of the run) are dropped.
+  int room = pushStart_;
+  int n = std::min(count, room);
+  pushStart_ -= n;
+  std::memcpy(pushBack_ + pushStart_, bytes, static_cast<size_t>(n));
+}
+
+void CRxRing::Clear() {
+  readIndex_ = writeIndex_ = 0;
+  pushStart_ = kPushBackSize;
+  stopped_ = false;
+}
+
+// ---- CZmodemLink -----------------------------------------------------------
+
+CZmodemLink::CZmodemLink(ZmodemPort* port) : port_(port), savedLine_(kLineRequest) {
+  ring_.Init(60000, 4096);
+  scratch_.resize(kScratch);
+  if (!port_) status_ = kLinkRxError;
+}
+
+int CZmodemLink::Refill(int limit, int timeoutMs) {
+  int n = std::min(ring_.FreeSpace(), limit);
+  int moved = 0;
+  while (n > 0) {
+    int got = port_->Receive(scratch_.data(), std::min(n, kScratch), moved ? 0 : timeoutMs);
+    if (got < 0) { status_ = kLinkRxError; return moved ? moved : -1; }
+    status_ = 0;
+    if (got == 0) break;
+    int stored = ring_.Put(scratch_.data(), got);
+    (void)stored;  // n never exceeds the free space, so all of it fits
+    moved += got;
+    n -= got;
+  }
+  return moved;
+}
+
+const uint8_t* CZmodemLink::Peek(int& count, int timeoutMs) {
+  if (ring_.Size() == 0) { count = kLinkNoRxBuffer; return nullptr; }
+  const uint8_t* p = ring_.Peek(count);
+  if (p) return p;
+  // Flow-control bytes are taken out, so a refill may bring nothing readable.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int r = Refill(kScratch, timeoutMs);
+    if (r < 0) { count = kLinkRxError; return nullptr; }
+    p = ring_.Peek(count);
+    if (p) return p;
+    auto now = std::chrono::steady_clock::now();
+    if (r == 0 || now >= deadline) { count = 0; return nullptr; }
+    timeoutMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+  }
+}
+
+int CZmodemLink::Read(uint8_t* out, int max, int timeoutMs) {
+  int count;
+  if (!Peek(count, timeoutMs)) return count;  // 0 or an error
+  return ring_.Get(out, max);
+}
+
+int CZmodemLink::GetByte(int timeoutMs) {
+  int count;
+  const uint8_t* p = Peek(count, timeoutMs);
+  if (!p) return count < 0 ? count : 0;
+  int b = *p;
+  ring_.Consume(1);
+  return b + 256;
+}
+
+int CZmodemLink::Write(const uint8_t* data, int length) {
+  int written = 0;
+  while (written < length) {
+    if (ring_.Stopped()) {
+      Refill(kScratch, 0);  // an XON may be waiting
+      if (ring_.Stopped()) break;
+    }
+    int piece = std::min(kWritePiece, length - written);
+    int sent = port_->Send(data + written, piece);
+    if (sent < 0) { status_ = kLinkTxError; break; }
+    status_ = 0;
+    if (sent == 0) {
+      // The line refused the block: give it a moment and let the caller retry.
+      std::this_thread::sleep_for(std::chrono::milliseconds(kRefusedRetryMs));
+      break;
+    }
+    written += sent;
+  }
+  return written;
+}
+
+void CZmodemLink::Flush(bool receive, bool transmit) {
+  if (receive) ring_.Clear();
+  if (port_) port_->Flush(receive, transmit);
+}
+
+bool CZmodemLink::ReadLine(XferLineConfig& config) {
+  config = kLineRequest;
+  return port_ && port_->GetLineConfig(config);
+}
+
+bool CZmodemLink::SaveLineConfig() {
+  XferLineConfig c;
+  if (!ReadLine(c)) return false;
+  savedLine_ = c;
+  lineSaved_ = true;
+  return true;
+}
+
+void CZmodemLink::RestoreLineConfig() {
+  if (lineSaved_ && port_) port_->SetLineConfig(savedLine_);
+  lineSaved_ = false;
+}
+
+bool CZmodemLink::GetLineFormat(int32_t out[3]) {
+  XferLineConfig c;
+  bool ok = ReadLine(c);
+  out[0] = c.word[1];
+  out[1] = c.word[2];
+  out[2] = c.word[4];
+  return ok;
+}
+
+int32_t CZmodemLink::GetLineWord(int word) {
+  XferLineConfig c;
+  ReadLine(c);
+  return c.word[word];
+}
+
+void CZmodemLink::SetLineWord(int word, int32_t value) {
+  XferLineConfig c;
+  if (!ReadLine(c)) return;
+  c.word[word] = value;
+  port_->SetLineConfig(c);
+}
+
+}  // namespace zm
