@@ -32,10 +32,17 @@ struct AFX_MSGMAP {
   const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
-// Command codes passed to OnCmdMsg.
+// Command codes passed to OnCmdMsg. Control notifications pass their code;
+// WM_NOTIFY passes MAKELONG(code, WM_NOTIFY) with an AFX_NOTIFY in pExtra;
+// reflected messages pass MAKELONG(code, WM_REFLECT_BASE + msg).
 #define CN_COMMAND 0
 #define CN_UPDATE_COMMAND_UI ((UINT)(-1))
 #define CN_OLECOMMAND ((UINT)(-2))
+
+struct AFX_NOTIFY {
+  LRESULT* pResult;
+  NMHDR* pNMHDR;
+};
 
 struct AFX_CMDHANDLERINFO {
   CCmdTarget* pTarget;
@@ -107,6 +114,11 @@ enum AfxSig {
   AfxSig_bwl,           // BOOL (WPARAM, LPARAM)         reserved
   AfxSig_ii,            // int (int)                     reserved
   AfxSig_vv_reflect,    // reserved
+  AfxSig_vii,           // void (int, int)               OnMove
+  AfxSig_vws,           // void (UINT, LPCTSTR)          OnSettingChange
+  AfxSig_vwW,           // void (UINT, CWnd*)            OnEnterIdle
+  AfxSig_vW2,           // void (CWnd*) from lParam      OnCaptureChanged
+  AfxSig_hDu,           // HBRUSH (CDC*, UINT)           ON_WM_CTLCOLOR_REFLECT
   AfxSig_COUNT
 };
 
@@ -221,6 +233,10 @@ class AFX_API CCmdTarget : public CObject {
   virtual UINT GetTypeInfoCount();
   virtual HRESULT GetTypeInfoOfGuid(LCID lcid, const GUID& guid, LPTYPEINFO* ppTypeInfo);
   virtual BOOL OnCreateAggregates();
+  // Refusing accessors for dispatch-map properties: read-only properties
+  // name SetNotSupported as their setter, write-only ones GetNotSupported.
+  void GetNotSupported();
+  void SetNotSupported();
 
   static const AFX_MSGMAP* GetThisMessageMap();
   virtual const AFX_MSGMAP* GetMessageMap() const;

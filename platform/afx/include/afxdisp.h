@@ -1,0 +1,3 @@
+// Automation: dispatch maps, interface maps, automation errors.
+#pragma once
+#include "afx/disp.h"
