@@ -166,7 +166,13 @@ int CTextScreen::SetSize(int rows, int columns) {
     m_rows = rows;
     m_columns = columns;
     ReportSize();
-    SetTopRow(Page().top);
+    int saved = m_current;
+    for (int i = 0; i < kMaxPages; ++i)
+        if (m_pages[i]) {
+            m_current = i;
+            SetTopRow(Page().top);
+        }
+    m_current = saved;
     RequestFullRedraw();
     if (columnsChanged) {
         if (m_engine && m_engine->CurrentEmulation()) m_engine->CurrentEmulation()->OnScreenResized();

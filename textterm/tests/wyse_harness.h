@@ -59,6 +59,7 @@ public:
         const SCREEN_CELL* c = Screen().GetCellAt(row, column);
         return c ? *c : none;
     }
+    uint16_t Attr(int row, int column) { return Cell(row, column).attr; }
     // The row as UTF-8 text, line-drawing cells as box characters, no trailing blanks.
     std::string Text(int row) {
         std::string s;
