@@ -1,0 +1,276 @@
+// Runs a program in a pseudo terminal whose other end is the VT420 core and
+// follows a script: waits for screen text, types keys, compares screens.
+//
+//   vt420_pty [--cols N] [--rows N] [--timeout S] --script FILE -- PROGRAM ARGS...
+//
+// Script lines (blank lines and lines starting with '#' are skipped):
+//   wait TEXT           pump until the screen contains TEXT
+//   settle MS           pump until the program is quiet for MS milliseconds
+//   send TEXT           type TEXT (escapes \r \n \e \t \\ \xHH)
+//   key NAME            press a key (Up Down Right Left PF1..PF4 F6..F20 Return ...)
+//   dump FILE           write the screen rows to FILE
+//   expect FILE         compare the screen with FILE ('~' at a line's end: rest ignored)
+//   print               write the screen to standard output
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vt420_core.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class PtyHost : public scan420::HostSink {
+ public:
+  int fd = -1;
+  void SendToHost(const char* d, size_t n) override {
+    while (n > 0) {
+      const ssize_t w = write(fd, d, n);
+      if (w <= 0) return;
+      d += w;
+      n -= static_cast<size_t>(w);
+    }
+  }
+};
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 >= s.size()) {
+      out.push_back(s[i]);
+      continue;
+    }
+    const char c = s[++i];
+    switch (c) {
+      case 'r': out.push_back('\r'); break;
+      case 'n': out.push_back('\n'); break;
+      case 't': out.push_back('\t'); break;
+      case 'e': out.push_back('\x1b'); break;
+      case 's': out.push_back(' '); break;
+      case 'x':
+        if (i + 2 < s.size() + 0) {
+          out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
+          i += 2;
+        }
+        break;
+      default: out.push_back(c); break;
+    }
+  }
+  return out;
+}
+
+const std::map<std::string, scan420::Key>& KeyNames() {
+  using K = scan420::Key;
+  static const std::map<std::string, K> m = {
+      {"Up", K::Up}, {"Down", K::Down}, {"Right", K::Right}, {"Left", K::Left},
+      {"PF1", K::PF1}, {"PF2", K::PF2}, {"PF3", K::PF3}, {"PF4", K::PF4},
+      {"F6", K::F6}, {"F7", K::F7}, {"F8", K::F8}, {"F9", K::F9}, {"F10", K::F10},
+      {"F11", K::F11}, {"F12", K::F12}, {"F13", K::F13}, {"F14", K::F14}, {"F15", K::F15},
+      {"F16", K::F16}, {"F17", K::F17}, {"F18", K::F18}, {"F19", K::F19}, {"F20", K::F20},
+      {"Find", K::Find}, {"Insert", K::Insert}, {"Remove", K::Remove}, {"Select", K::Select},
+      {"Prev", K::PrevScreen}, {"Next", K::NextScreen}, {"Return", K::Return},
+      {"Backspace", K::Backspace}, {"Tab", K::Tab}, {"Escape", K::Escape},
+      {"KP0", K::KP0}, {"KP1", K::KP1}, {"KP2", K::KP2}, {"KP3", K::KP3}, {"KP4", K::KP4},
+      {"KP5", K::KP5}, {"KP6", K::KP6}, {"KP7", K::KP7}, {"KP8", K::KP8}, {"KP9", K::KP9},
+      {"KPMinus", K::KPMinus}, {"KPComma", K::KPComma}, {"KPPeriod", K::KPPeriod},
+      {"KPEnter", K::KPEnter},
+  };
+  return m;
+}
+
+struct Runner {
+  scan420::Vt420Core* core;
+  int fd;
+  bool eof = false;
+  double timeout_s = 20;
+
+  // Reads what the program wrote, up to `ms` of waiting; false when nothing came.
+  bool PumpOnce(int ms) {
+    if (eof) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return false;
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) {
+      eof = true;
+      return false;
+    }
+    core->Receive(buf, static_cast<size_t>(n));
+    return true;
+  }
+  bool WaitFor(const std::string& text) {
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(timeout_s * 1000));
+    while (core->ScreenText().find(text) == std::string::npos) {
+      if (Clock::now() > end || eof) return false;
+      PumpOnce(50);
+    }
+    return true;
+  }
+  void Settle(int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(timeout_s * 1000));
+    while (PumpOnce(ms) && Clock::now() < end) {
+    }
+  }
+};
+
+std::vector<std::string> ReadLines(const std::string& path, bool* ok) {
+  std::ifstream f(path);
+  *ok = static_cast<bool>(f);
+  std::vector<std::string> v;
+  std::string l;
+  while (std::getline(f, l)) v.push_back(l);
+  return v;
+}
+
+std::string RTrim(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// Compares the screen with a fixture; a fixture line ending in '~' only
+// fixes the row's beginning.
+bool ScreenMatches(const scan420::Vt420Core& core, const std::vector<std::string>& want, std::string* diff) {
+  bool same = true;
+  for (int r = 0; r < core.Rows(); ++r) {
+    std::string w = r < static_cast<int>(want.size()) ? want[r] : std::string();
+    const std::string got = RTrim(core.RowText(r));
+    bool match;
+    if (!w.empty() && w.back() == '~') {
+      w.pop_back();
+      match = got.compare(0, w.size(), w) == 0;
+    } else {
+      match = RTrim(w) == got;
+    }
+    if (!match) {
+      same = false;
+      if (diff) *diff += "  row " + std::to_string(r) + " want |" + RTrim(w) + "|\n         got  |" + got + "|\n";
+    }
+  }
+  return same;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int cols = 80, rows = 24;
+  double timeout_s = 20;
+  std::string script;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--") { ++i; break; }
+    if (i + 1 >= argc) break;
+    if (a == "--cols") cols = std::atoi(argv[++i]);
+    else if (a == "--rows") rows = std::atoi(argv[++i]);
+    else if (a == "--timeout") timeout_s = std::atof(argv[++i]);
+    else if (a == "--script") script = argv[++i];
+  }
+  if (i >= argc || script.empty()) {
+    std::fprintf(stderr, "usage: vt420_pty [--cols N] [--rows N] --script FILE -- PROGRAM ARGS...\n");
+    return 2;
+  }
+  bool ok = false;
+  const std::vector<std::string> lines = ReadLines(script, &ok);
+  if (!ok) {
+    std::fprintf(stderr, "vt420_pty: cannot read %s\n", script.c_str());
+    return 2;
+  }
+  scan420::Config cfg;
+  cfg.columns = cols;
+  cfg.rows = rows;
+  scan420::Vt420Core core(cfg);
+  PtyHost host;
+  core.SetHostSink(&host);
+
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid < 0) {
+    std::perror("forkpty");
+    return 2;
+  }
+  if (pid == 0) {
+    execvp(argv[i], argv + i);
+    std::perror("execvp");
+    _exit(127);
+  }
+  host.fd = master;
+  Runner run{&core, master};
+  run.timeout_s = timeout_s;
+
+  int failures = 0;
+  int lineno = 0;
+  for (const std::string& raw : lines) {
+    ++lineno;
+    if (raw.empty() || raw[0] == '#') continue;
+    const size_t sp = raw.find(' ');
+    const std::string cmd = raw.substr(0, sp);
+    const std::string arg = sp == std::string::npos ? std::string() : raw.substr(sp + 1);
+    if (cmd == "wait") {
+      if (!run.WaitFor(arg)) {
+        std::fprintf(stderr, "%s:%d: timed out waiting for \"%s\"; screen:\n%s\n", script.c_str(), lineno,
+                     arg.c_str(), core.ScreenText().c_str());
+        ++failures;
+        break;
+      }
+    } else if (cmd == "settle") {
+      run.Settle(std::atoi(arg.c_str()));
+    } else if (cmd == "send") {
+      core.TypeText(Unescape(arg));
+    } else if (cmd == "key") {
+      const auto it = KeyNames().find(arg);
+      if (it == KeyNames().end()) {
+        std::fprintf(stderr, "%s:%d: unknown key %s\n", script.c_str(), lineno, arg.c_str());
+        ++failures;
+        break;
+      }
+      core.KeyPress(it->second);
+    } else if (cmd == "dump") {
+      std::ofstream f(arg);
+      f << core.ScreenText() << "\n";
+    } else if (cmd == "print") {
+      std::printf("%s\n----\n", core.ScreenText().c_str());
+    } else if (cmd == "expect") {
+      const std::vector<std::string> want = ReadLines(arg, &ok);
+      if (!ok) {
+        std::fprintf(stderr, "%s:%d: cannot read %s\n", script.c_str(), lineno, arg.c_str());
+        ++failures;
+        continue;
+      }
+      // The program may still be drawing: keep reading until the screen matches.
+      const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(timeout_s * 1000));
+      while (!ScreenMatches(core, want, nullptr) && Clock::now() < end && !run.eof) run.PumpOnce(50);
+      std::string diff;
+      if (!ScreenMatches(core, want, &diff)) {
+        std::fprintf(stderr, "%s:%d: screen differs from %s\n%s", script.c_str(), lineno, arg.c_str(), diff.c_str());
+        ++failures;
+      }
+    } else {
+      std::fprintf(stderr, "%s:%d: unknown command %s\n", script.c_str(), lineno, cmd.c_str());
+      ++failures;
+    }
+  }
+  kill(pid, SIGTERM);
+  for (int k = 0; k < 25 && !run.eof; ++k) run.PumpOnce(20);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  if (failures) std::fprintf(stderr, "vt420_pty: %d check(s) failed\n", failures);
+  return failures ? 1 : 0;
+}
