@@ -1,7 +1,10 @@
 # Shared shell functions: the Wine prefix, the X display and the wineserver of a build tree.
 # Sourced by tools/test, tools/demo, tools/wine-run and the CTest wrapper.
 
+orva_abs() { mkdir -p "$1" && (cd "$1" && pwd); }
+
 orva_wine_env() {  # BUILD
+  set -- "$(orva_abs "$1")"
   export WINEPREFIX="$1/wineprefix"
   export WINEARCH=win64
   export WINEDEBUG="${ORVA_WINEDEBUG:--all}"
@@ -12,6 +15,7 @@ orva_wine_env() {  # BUILD
 # A display for Wine: the caller's if it has one, else the Xvfb of the build tree
 # (started by orva_env_up, or here on demand for a lone tools/wine-run).
 orva_need_display() {  # BUILD
+  set -- "$(orva_abs "$1")"
   if [ -n "${DISPLAY:-}" ]; then return 0; fi
   if [ -f "$1/.xvfb-display" ]; then
     local d; d=$(cat "$1/.xvfb-display")
@@ -37,7 +41,7 @@ orva_start_xvfb() {  # BUILD -> writes BUILD/.xvfb-display and BUILD/.xvfb-pid
 
 # Brings up the display, the prefix (made once per build tree) and one persistent wineserver.
 orva_env_up() {  # BUILD
-  local build="$1"
+  local build; build=$(orva_abs "$1")
   orva_wine_env "$build"
   if [ -z "${DISPLAY:-}" ]; then
     orva_start_xvfb "$build" >/dev/null
@@ -46,15 +50,22 @@ orva_env_up() {  # BUILD
   fi
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "== creating the Wine prefix $WINEPREFIX (once per build tree)"
-    wineboot -u </dev/null >"$build/wineboot.log" 2>&1 || true
-    wineserver -w
+    timeout 180 wineboot -u </dev/null >"$build/wineboot.log" 2>&1 || true
+    # wineboot leaves the prefix's service processes behind; end them so the
+    # registry is written out and the persistent server below starts clean.
+    timeout 20 wineserver -w || wineserver -k || true
   fi
   setsid wineserver -p </dev/null >/dev/null 2>&1 &
   ORVA_STARTED_WINESERVER=1
+  # Start the prefix's service processes now, detached from our output: the
+  # first program would otherwise pass them its stdout, and a caller reading
+  # that pipe (CTest) would wait for them for as long as the server lives.
+  timeout 120 wine cmd.exe /c exit </dev/null >>"$build/wineboot.log" 2>&1 || true
+  export ORVA_WINE_UP="$build"
 }
 
 orva_env_down() {  # BUILD
-  local build="$1"
+  local build; build=$(orva_abs "$1")
   if [ -n "${ORVA_STARTED_WINESERVER:-}" ]; then
     WINEPREFIX="$build/wineprefix" wineserver -k >/dev/null 2>&1 || true
   fi
