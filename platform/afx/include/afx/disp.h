@@ -33,7 +33,8 @@
 //   or AfxThrowOleException(scode). Invoke catches every exception in its own
 //   frame and answers DISP_E_EXCEPTION with EXCEPINFO filled:
 //     wCode w   -> EXCEPINFO.scode = MAKE_HRESULT(1, FACILITY_CONTROL, w),
-//                  wCode 0, so VBScript's Err.Number is w itself;
+//                  wCode 0, so VBScript's Err.Number is w itself (Wine's
+//                  VBScript ignores EXCEPINFO.wCode: Err.Number would be 0);
 //     scode s   -> EXCEPINFO.scode = s (Err.Number is s, or its low word for
 //                  FACILITY_CONTROL codes);
 //   bstrSource is the program's name, bstrDescription the text.
