@@ -177,9 +177,18 @@ void CStreamEngine::WritePrintable(const char** start, const char** end) {
             t->MapChar(cell, &mapped);
             cell = mapped;
         }
+        if (protect) {
+            // Protected cells are skipped: the text continues in the next unprotected cell.
+            if (cur.column >= r.right) {
+                cur.column = r.left;
+                cur.row = cur.row + 1 >= r.bottom ? r.top : cur.row + 1;
+            }
+            s->NextUnprotected(&cur, &r, true);
+        }
         s->PutCellAdvance(&cur, cell, protect);
         cell.attr = a.attr;
     }
+    if (protect) ops->pendingWrap = cur.column >= r.right;
     if (ops->pendingWrap) {
         ops->pendingWrap = false;
         if (!s->Modes()[TM_LINEWRAP]) {
