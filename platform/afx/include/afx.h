@@ -9,3 +9,6 @@
 #include "afx/templ.h"
 #include "afx/coll.h"
 #include "afx/geometry.h"
+#ifdef _WIN32
+#  include "afx/file.h"
+#endif

@@ -1,0 +1,4 @@
+// Synchronisation objects.
+#pragma once
+#include "afx.h"
+#include "afx/sync.h"
