@@ -137,7 +137,9 @@ int CZmodemReceiver::Step() {
         return 2;
       }
       case 5:
-        PurgeLine(0);
+        // After damage the sender is still streaming: ask at once and let the
+        // header search skip the stale data. A quiet line is purged first.
+        if (!catchingUp_) PurgeLine(0);
         if (file_.IsOpen()) file_.Seek(rxPos_);
         if (SendPosHeader(ZRPOS, static_cast<uint32_t>(rxPos_)) != 0) { Fail(kErrSendZrpos); continue; }
         stateTime_ = lastDataTime_ = NowMs();
@@ -203,8 +205,13 @@ void CZmodemReceiver::HandleHeader(int r) {
     case kBadHeader:
     case kErrLink:
       if (r == kErrLink && link_->Status() < 0) { Fail(kErrReadChannel); return; }
-      if (file_.IsOpen()) { state_ = 5; return; }
-      break;  // nothing to ask again yet: wait as for any other header
+      // Stale data after a ZRPOS are expected; otherwise ask again at once.
+      if (file_.IsOpen() && !catchingUp_) {
+        catchingUp_ = true;
+        state_ = 5;
+        return;
+      }
+      break;
     case kErrCancelSeen:
       Fail(kErrRemoteCancel);
       return;
@@ -224,6 +231,7 @@ void CZmodemReceiver::HandleHeader(int r) {
       return;
     case ZDATA:
       if (CheckPosition() && file_.IsOpen()) {
+        catchingUp_ = false;
         state_ = 7;
         stateTime_ = lastDataTime_ = now;
         return;
@@ -290,12 +298,16 @@ void CZmodemReceiver::ReceiveData() {
     if (r != kTimeout) lastDataTime_ = now;
     if (r == kTimeout) {
       if (Aborted()) return;
-      if (now - lastDataTime_ > 10000) state_ = 5;
+      if (now - lastDataTime_ > 10000) {
+        catchingUp_ = false;
+        state_ = 5;
+      }
       return;
     }
     if (r == kErrCancelSeen) { Fail(kErrRemoteCancel); return; }
     if (r == kErrLink) { Fail(kErrUndefined); return; }
     if (r == kGotCrcError) {
+      catchingUp_ = true;
       state_ = CheckRetries() ? -100 : 5;
       return;
     }

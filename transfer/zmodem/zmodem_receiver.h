@@ -45,6 +45,7 @@ class CZmodemReceiver : public CZmodemSession {
   uint8_t fileHeader_[4] = {0, 0, 0, 0};
   std::vector<uint8_t> fileInfo_;
   bool refusedName_ = false;
+  bool catchingUp_ = false;  // a ZRPOS went out after damage; stale data follow
 };
 
 }  // namespace zm

@@ -45,7 +45,8 @@ CZmodemSession::~CZmodemSession() {
 }
 
 int CZmodemSession::Outcome() const {
-  if (errorCode_ == kErrUserAbort || userAborted_) return kResultAborted;
+  // Cancelled by the user here or by the peer's five CAN: aborted.
+  if (errorCode_ == kErrUserAbort || errorCode_ == kErrRemoteCancel || userAborted_) return kResultAborted;
   if (errorCode_ != 0 || filesFailed_ > 0) return kResultFailed;
   return kResultSuccess;
 }

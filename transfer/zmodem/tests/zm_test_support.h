@@ -88,7 +88,15 @@ class TestOwner : public zm::ZmodemOwner {
     ended.push_back({path, result});
   }
   void UpdateStatus(int) override {
+    positions.push_back(record.position);
     if (abortAtPosition >= 0 && record.position >= abortAtPosition) record.abortRequested = 1;
+  }
+  int EndedResult(const std::string& nameSuffix) {
+    std::lock_guard<std::mutex> g(m);
+    for (auto& e : ended)
+      if (e.first.size() >= nameSuffix.size() && e.first.compare(e.first.size() - nameSuffix.size(), nameSuffix.size(), nameSuffix) == 0)
+        return e.second;
+    return 99;
   }
 
   zm::ZmodemTransferRecord record;
@@ -99,6 +107,7 @@ class TestOwner : public zm::ZmodemOwner {
   int asked = 0;
   int lastResult = 0;
   int64_t abortAtPosition = -1;
+  std::vector<int64_t> positions;
   std::mutex m;
   std::vector<std::pair<std::string, int>> ended;
 
