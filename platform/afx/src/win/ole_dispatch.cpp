@@ -214,7 +214,9 @@ HRESULT AfxDispInvoke(CCmdTarget* pTarget, DISPID dispid, WORD wFlags, DISPPARAM
 
   const bool bPut = (wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
   const UINT cArgs = pParams->cArgs;
-  if (cArgs && !pParams->rgvarg) return E_INVALIDARG;
+  if ((cArgs && !pParams->rgvarg) || (pParams->cNamedArgs && !pParams->rgdispidNamedArgs) ||
+      pParams->cNamedArgs > cArgs)
+    return E_INVALIDARG;
   if (bPut) {
     if (e->nKind == afxDispMethod) return DISP_E_MEMBERNOTFOUND;
     if (cArgs == 0) return DISP_E_BADPARAMCOUNT;
