@@ -121,6 +121,10 @@ public:
     BOOL m_bCloseOnDelete;
     CString m_strFileName;
 
+protected:
+    // Open (of the class being constructed), throwing CFileException* on failure.
+    void OpenOrThrow(LPCSTR lpszFileName, UINT nOpenFlags);
+
 private:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;

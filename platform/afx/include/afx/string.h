@@ -10,6 +10,18 @@
 #include <atomic>
 #include <cstdarg>
 
+// Lets the compiler check Format's arguments: a CString passed to "%s"
+// without its (LPCSTR) cast would print garbage.
+#if defined(__MINGW32__) && __USE_MINGW_ANSI_STDIO
+#  define AFX_PRINTF_LIKE_(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#elif defined(__MINGW32__)
+#  define AFX_PRINTF_LIKE_(fmt, args) __attribute__((format(ms_printf, fmt, args)))
+#elif defined(__GNUC__)
+#  define AFX_PRINTF_LIKE_(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#  define AFX_PRINTF_LIKE_(fmt, args)
+#endif
+
 struct CStringData {
     std::atomic<long> nRefs;  // -1: locked (or the shared empty string), never shared
     int nDataLength;
@@ -50,10 +62,10 @@ public:
     char operator[](int nIndex) const { return GetAt(nIndex); }
     void SetAt(int nIndex, char ch);
 
-    void AFX_CDECL Format(LPCSTR lpszFormat, ...);
-    void FormatV(LPCSTR lpszFormat, va_list argList);
-    void AFX_CDECL AppendFormat(LPCSTR lpszFormat, ...);
-    void AppendFormatV(LPCSTR lpszFormat, va_list argList);
+    void AFX_CDECL Format(LPCSTR lpszFormat, ...) AFX_PRINTF_LIKE_(2, 3);
+    void FormatV(LPCSTR lpszFormat, va_list argList) AFX_PRINTF_LIKE_(2, 0);
+    void AFX_CDECL AppendFormat(LPCSTR lpszFormat, ...) AFX_PRINTF_LIKE_(2, 3);
+    void AppendFormatV(LPCSTR lpszFormat, va_list argList) AFX_PRINTF_LIKE_(2, 0);
 
     // -1 when not found or when nStart lies past the end.
     int Find(char ch, int nStart = 0) const;

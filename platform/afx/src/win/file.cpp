@@ -135,6 +135,11 @@ CFile::CFile(HANDLE hFile) : m_hFile(hFile), m_bCloseOnDelete(TRUE) {}
 
 CFile::CFile(LPCSTR lpszFileName, UINT nOpenFlags) : m_hFile(hFileNull), m_bCloseOnDelete(FALSE)
 {
+    OpenOrThrow(lpszFileName, nOpenFlags);
+}
+
+void CFile::OpenOrThrow(LPCSTR lpszFileName, UINT nOpenFlags)
+{
     CFileException e;
     if (!Open(lpszFileName, nOpenFlags, &e))
         AfxThrowFileException(e.m_cause, e.m_lOsError, e.m_strFileName);
@@ -338,12 +343,7 @@ void CFile::Remove(LPCSTR lpszFileName)
 
 CStdioFile::CStdioFile() = default;
 
-CStdioFile::CStdioFile(LPCSTR lpszFileName, UINT nOpenFlags)
-{
-    CFileException e;
-    if (!Open(lpszFileName, nOpenFlags, &e))
-        AfxThrowFileException(e.m_cause, e.m_lOsError, e.m_strFileName);
-}
+CStdioFile::CStdioFile(LPCSTR lpszFileName, UINT nOpenFlags) { OpenOrThrow(lpszFileName, nOpenFlags); }
 
 CStdioFile::~CStdioFile() = default;
 
