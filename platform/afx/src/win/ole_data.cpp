@@ -302,6 +302,12 @@ CPoint ClientPoint(HWND hWnd, POINTL pt) {
   ScreenToClient(hWnd, &p);
   return CPoint(p.x, p.y);
 }
+
+// Keeps the drag's data object for the drag's duration.
+void HoldData(COleDataObject& data, LPDATAOBJECT p) {
+  if (p) p->AddRef();
+  data.Attach(p, TRUE);
+}
 }  // namespace
 
 STDMETHODIMP COleDropTarget::XDropTarget::DragEnter(LPDATAOBJECT pDataObj, DWORD grfKeyState, POINTL pt,
@@ -309,8 +315,7 @@ STDMETHODIMP COleDropTarget::XDropTarget::DragEnter(LPDATAOBJECT pDataObj, DWORD
   METHOD_PROLOGUE(COleDropTarget, DropTarget)
   if (!pdwEffect) return E_INVALIDARG;
   return AfxComGuard([&] {
-    if (pDataObj) pDataObj->AddRef();
-    pThis->m_dataObject.Attach(pDataObj, TRUE);
+    HoldData(pThis->m_dataObject, pDataObj);
     pThis->m_dropEffect =
         pThis->OnDragEnter(pThis->m_pWnd, &pThis->m_dataObject, grfKeyState, ClientPoint(pThis->m_hWnd, pt)) &
         *pdwEffect;
@@ -345,8 +350,7 @@ STDMETHODIMP COleDropTarget::XDropTarget::Drop(LPDATAOBJECT pDataObj, DWORD grfK
   METHOD_PROLOGUE(COleDropTarget, DropTarget)
   if (!pdwEffect) return E_INVALIDARG;
   return AfxComGuard([&] {
-    if (pDataObj) pDataObj->AddRef();
-    pThis->m_dataObject.Attach(pDataObj, TRUE);
+    HoldData(pThis->m_dataObject, pDataObj);
     CPoint point = ClientPoint(pThis->m_hWnd, pt);
     DROPEFFECT effect = pThis->OnDragOver(pThis->m_pWnd, &pThis->m_dataObject, grfKeyState, point) & *pdwEffect;
     BOOL bDropped = effect != DROPEFFECT_NONE && pThis->OnDrop(pThis->m_pWnd, &pThis->m_dataObject, effect, point);

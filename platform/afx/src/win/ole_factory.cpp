@@ -22,6 +22,7 @@ void AFXAPI AfxOleTerm(BOOL bJustRevoke) {
   COleObjectFactory::RevokeAll();
   if (bJustRevoke || !g_oleThread || g_oleThread != GetCurrentThreadId()) return;
   g_oleThread = 0;
+  OleFlushClipboard();  // data we put there outlives us (nothing when it is not ours)
   OleUninitialize();
 }
 

@@ -65,3 +65,76 @@ TEST(OleClipboard, DataObjectReadsTextPutThereByWin32) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plain IDropTarget on a plain window, to watch a real drag from a data source.
+class RawTarget : public IDropTarget {
+ public:
+  std::string text;
+  int enters = 0;
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropTarget)) {
+      *ppv = this;
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    ++enters;
+    *effect &= DROPEFFECT_COPY;
+    return S_OK;
+  }
+  STDMETHODIMP DragOver(DWORD, POINTL, DWORD* effect) override {
+    *effect &= DROPEFFECT_COPY;
+    return S_OK;
+  }
+  STDMETHODIMP DragLeave() override { return S_OK; }
+  STDMETHODIMP Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
+    COleDataObject d;
+    d.Attach(data, FALSE);
+    HGLOBAL h = d.GetGlobalData(CF_TEXT);
+    text = GlobalText(h);
+    if (h) GlobalFree(h);
+    *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+};
+
+TEST(OleDragDrop, DataSourceDragDropsOnTheWindowUnderTheCursor) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "OleDropTestWindow";
+  RegisterClassA(&wc);  // (a static control is transparent to hit tests)
+  HWND hWnd = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "target", WS_POPUP | WS_VISIBLE, 200, 200, 200, 200, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(hWnd, nullptr);
+  RawTarget target;
+  ASSERT_EQ(RegisterDragDrop(hWnd, &target), S_OK);
+  SetCursorPos(300, 300);
+  // Let the window be shown before the drag looks for it.
+  for (DWORD until = GetTickCount() + 300; GetTickCount() < until;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    Sleep(10);
+  }
+  POINT cur = {300, 300};
+  ASSERT_EQ(WindowFromPoint(cur), hWnd);
+
+  COleDataSource src;  // the caller's own: the drag does not end it
+  src.CacheGlobalData(CF_TEXT, TextGlobal("dragged"));
+  // No button is down, so the drag drops at once where the cursor is.
+  EXPECT_EQ(src.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE), (DROPEFFECT)DROPEFFECT_COPY);
+  EXPECT_EQ(target.text, "dragged");
+  EXPECT_EQ(target.enters, 1);
+  EXPECT_EQ(src.m_dwRef, 1);
+
+  RevokeDragDrop(hWnd);
+  DestroyWindow(hWnd);
+}
+
+}  // namespace
