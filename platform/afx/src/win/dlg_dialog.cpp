@@ -237,23 +237,14 @@ void CDialog::PrevDlgCtrl() const { ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, 1, 0);
 
 // ---- message boxes ------------------------------------------------------------
 int AFXAPI AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT nIDHelp) {
-  (void)nIDHelp;
   if (!lpszText) lpszText = "";
-  LPCTSTR lpszCaption = AfxGetAppName();
-  if (!lpszCaption) lpszCaption = "";
+  LPCTSTR lpszApp = AfxGetAppName();
   AfxTestAnswer answer(AfxTestKind::MessageBox);
-  if (AfxTestHook::TakeAnswer(AfxTestKind::MessageBox, lpszCaption, 0, lpszText, answer))
+  if (AfxTestHook::TakeAnswer(AfxTestKind::MessageBox, lpszApp ? lpszApp : "", 0, lpszText, answer))
     return answer.m_nResult;
-  HWND hOwner = AfxModalOwner(nullptr);
-  if ((nType & MB_ICONMASK) == 0) {
-    switch (nType & MB_TYPEMASK) {
-      case MB_OK: case MB_OKCANCEL: nType |= MB_ICONEXCLAMATION; break;
-      case MB_YESNO: case MB_YESNOCANCEL: nType |= MB_ICONQUESTION; break;
-      default: break;
-    }
-  }
   AfxTestHook::NoteMessageBox(lpszText);
-  return ::MessageBoxA(hOwner, lpszText, lpszCaption, nType);
+  if (CWinApp* pApp = AfxGetApp()) return pApp->DoMessageBox(lpszText, nType, nIDHelp);
+  return ::MessageBoxA(AfxModalOwner(nullptr), lpszText, "", nType);
 }
 
 int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
