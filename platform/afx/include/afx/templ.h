@@ -219,7 +219,12 @@ private:
     {
         if (nNewMax < 0 || size_t(nNewMax) > size_t(-1) / sizeof(TYPE))
             AfxThrowMemoryException();
-        TYPE* pNew = nNewMax ? static_cast<TYPE*>(::operator new(size_t(nNewMax) * sizeof(TYPE))) : nullptr;
+        TYPE* pNew = nullptr;
+        if (nNewMax) {
+            pNew = static_cast<TYPE*>(::operator new(size_t(nNewMax) * sizeof(TYPE), std::nothrow));
+            if (!pNew)
+                AfxThrowMemoryException();
+        }
         for (INT_PTR i = 0; i < m_nSize; ++i) {
             ::new (static_cast<void*>(pNew + i)) TYPE(std::move(m_pData[i]));
             m_pData[i].~TYPE();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -94,6 +95,14 @@ TEST(ArrayTest, BadIndexesThrowInsteadOfReachingOutside)
     EXPECT_TRUE(ThrowsInvalidArg([&] { a.RemoveAt(-1); }));
     EXPECT_TRUE(ThrowsInvalidArg([&] { a.InsertAt(-1, (void*) nullptr); }));
     EXPECT_TRUE(ThrowsInvalidArg([&] { a.SetSize(-1); }));
+    bool outOfMemory = false;
+    try {
+        a.SetSize(std::numeric_limits<INT_PTR>::max());  // more bytes than an address space has
+    } catch (CMemoryException* e) {
+        outOfMemory = true;
+        e->Delete();
+    }
+    EXPECT_TRUE(outOfMemory);
     EXPECT_EQ(a.GetSize(), 1);
     EXPECT_EQ(a.GetAt(0), &a);
 }
