@@ -36,6 +36,8 @@ class AFX_API COleObjectFactory : public CCmdTarget {
   BOOL IsRegistered() const { return m_dwRegister != 0; }
 
   // Class objects of an exe server (CoRegisterClassObject); Revoke undoes it.
+  // bMultiInstance: every object needs a program instance of its own (single
+  // use); otherwise one instance serves every object (multiple use).
   virtual BOOL Register();
   void Revoke();
   static BOOL PASCAL RegisterAll();

@@ -145,7 +145,7 @@ BOOL COleObjectFactory::Register() {
   if (m_dwRegister) return TRUE;
   LPUNKNOWN p = reinterpret_cast<LPUNKNOWN>(&m_xClassFactory);
   HRESULT hr = CoRegisterClassObject(m_clsid, p, CLSCTX_LOCAL_SERVER,
-                                     m_bMultiInstance ? REGCLS_MULTIPLEUSE : REGCLS_SINGLEUSE, &m_dwRegister);
+                                     m_bMultiInstance ? REGCLS_SINGLEUSE : REGCLS_MULTIPLEUSE, &m_dwRegister);
   if (FAILED(hr)) m_dwRegister = 0;
   return SUCCEEDED(hr);
 }

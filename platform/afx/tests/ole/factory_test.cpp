@@ -73,4 +73,26 @@ TEST(ObjectFactory, ListedWhileItLivesAndCreatesAggregatableObjects) {
   EXPECT_EQ(p, nullptr);
 }
 
+TEST(ObjectFactory, RegistersItsClassObjectForAProgramServer) {
+  COleObjectFactory factory(kClsid, RUNTIME_CLASS(CAggregatable), TRUE, nullptr);
+  ASSERT_TRUE(factory.Register());
+  EXPECT_TRUE(factory.IsRegistered());
+  IClassFactory* cf = nullptr;
+  ASSERT_EQ(CoGetClassObject(kClsid, CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&cf)),
+            S_OK);
+  IDispatch* d = nullptr;
+  ASSERT_EQ(cf->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&d)), S_OK);
+  EXPECT_NE(d, nullptr);
+  d->Release();
+  cf->Release();
+  EXPECT_TRUE(AfxOleCanExitApp());
+
+  factory.Revoke();
+  EXPECT_FALSE(factory.IsRegistered());
+  cf = nullptr;
+  EXPECT_NE(CoGetClassObject(kClsid, CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&cf)),
+            S_OK);
+  EXPECT_EQ(cf, nullptr);
+}
+
 }  // namespace
