@@ -76,14 +76,14 @@ BSTR CString::SetSysString(BSTR* pbstr) const
 }
 
 namespace {
-// Replaces %1 .. %9 by the given texts; other '%' characters stay.
+// Replaces %1 .. %n by the given texts; any other '%' stays as it is.
 void FormatStrings(CString& rString, LPCSTR lpszFormat, LPCSTR const* rglpsz, int nString)
 {
     CString out;
     for (LPCSTR p = lpszFormat; *p; ++p) {
-        if (p[0] == '%' && p[1] >= '1' && p[1] <= '9') {
-            int i = p[1] - '1';
-            if (i < nString && rglpsz[i])
+        int i = p[0] == '%' ? p[1] - '1' : -1;
+        if (i >= 0 && i < nString) {
+            if (rglpsz[i])
                 out += rglpsz[i];
             ++p;
         } else {
