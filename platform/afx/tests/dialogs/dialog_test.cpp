@@ -95,6 +95,27 @@ TEST_F(DialogTest, MissingTemplateFailsWithoutShowingAnything) {
   EXPECT_TRUE(Records().empty());
 }
 
+class CIndirectDlg : public CDialog {
+ public:
+  int m_nValue = 1;
+  void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, IDC_VALUE, m_nValue); }
+};
+
+TEST_F(DialogTest, InMemoryTemplateRunsModally) {
+  HMODULE hExe = ::GetModuleHandleA(nullptr);
+  HRSRC hRes = ::FindResourceA(hExe, MAKEINTRESOURCE(IDD_EDITONLY), RT_DIALOG);
+  ASSERT_NE(hRes, nullptr);
+  auto* lpTemplate = (LPCDLGTEMPLATE)::LockResource(::LoadResource(hExe, hRes));
+  AfxTestHook::Expect(AfxTestKind::Dialog).Caption("Value").SetText(IDC_VALUE, "17").Press(IDOK);
+  CIndirectDlg dlg;
+  ASSERT_TRUE(dlg.InitModalIndirect(lpTemplate));
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_nValue, 17);
+  auto rec = Records();
+  ASSERT_EQ(rec.size(), 1u);
+  EXPECT_EQ(rec[0].nTemplate, 0u);
+}
+
 // ---- text conversions, on a modeless dialog with one edit ------------------
 enum class T { Int, UInt, Long, DWord, Byte, Short, Double, Text8 };
 

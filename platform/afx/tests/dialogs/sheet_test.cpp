@@ -149,4 +149,34 @@ TEST_F(SheetTest, OutOfRangeStartPageOpensTheFirst) {
   EXPECT_EQ(g_activations.front(), 0);
 }
 
+TEST_F(SheetTest, ModelessSheetWithHelpAddsAndRemovesPagesAndDetachesOnDestroy) {
+  CTestSheet sheet;
+  sheet.m_psh.dwFlags |= PSH_HASHELP;
+  ASSERT_TRUE(sheet.Create());
+  ASSERT_NE(sheet.m_hWnd, nullptr);
+  HWND hHelp = ::GetDlgItem(sheet.m_hWnd, IDHELP);
+  ASSERT_NE(hHelp, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(hHelp));
+  EXPECT_TRUE(::IsWindowEnabled(hHelp));
+  EXPECT_EQ(sheet.GetActiveIndex(), 0);
+  EXPECT_TRUE(sheet.SetActivePage(&sheet.m_b));
+  EXPECT_EQ(sheet.GetActivePage(), &sheet.m_b);
+  EXPECT_NE(sheet.m_b.m_hWnd, nullptr);
+
+  CPageA extra;
+  sheet.AddPage(&extra);
+  ASSERT_EQ(sheet.GetPageCount(), 3);
+  EXPECT_TRUE(sheet.SetActivePage(2));
+  EXPECT_NE(extra.m_hWnd, nullptr);
+  EXPECT_EQ(extra.GetSheet(), &sheet);
+  sheet.RemovePage(&extra);
+  EXPECT_EQ(sheet.GetPageCount(), 2);
+  EXPECT_EQ(extra.m_hWnd, nullptr);
+
+  sheet.DestroyWindow();
+  EXPECT_EQ(sheet.m_hWnd, nullptr);
+  EXPECT_EQ(sheet.m_a.m_hWnd, nullptr);
+  EXPECT_EQ(sheet.m_b.m_hWnd, nullptr);
+}
+
 }  // namespace
