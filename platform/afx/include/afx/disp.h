@@ -10,7 +10,9 @@
 //   member's parameter types and the member's result to a VARIANT, which
 //   Invoke coerces to the declared VT_ type.
 //
-//   DISPIDs: an entry with an explicit DISPID (the *_ID macros) answers to it.
+//   DISPIDs: an entry with an explicit DISPID (the *_ID macros) answers to it
+//   (choose explicit DISPIDs outside the positional range, or the explicit
+//   entry hides the positional one).
 //   Every other entry is numbered by position, from 1, counting the base
 //   maps' entries first: a class derived from CCmdTarget numbers its entries
 //   1..n, and a class deriving from it continues at n+1. Every entry takes a
@@ -253,14 +255,21 @@ void CallWith(C* p, const AFX_DISPARG* a, VARIANT* r, std::index_sequence<I...>)
   }
 }
 
-// A member function called with the first `arity` slots. N: the number of
-// parameters the VTS_ string declares; a refusing accessor (no parameters)
-// fits any N.
-template <class C, auto PMF, size_t N, bool bSetter = false>
+// A method called with its N decoded arguments (N: the VTS_ string's count).
+template <class C, auto PMF, size_t N>
 void Call(CCmdTarget* pTarget, const AFX_DISPARG* a, VARIANT* r) {
   typedef Pmf<decltype(PMF)> T;
+  static_assert(T::arity == N, "the handler's parameters do not match its VTS_ string");
+  CallWith<C, PMF>(static_cast<C*>(pTarget), a, r, std::make_index_sequence<T::arity>());
+}
+
+// A property accessor: the getter takes the N parameters, the setter those
+// and the value; a refusing accessor (GetNotSupported, SetNotSupported) takes none.
+template <class C, auto PMF, size_t N, bool bSetter = false>
+void Access(CCmdTarget* pTarget, const AFX_DISPARG* a, VARIANT* r) {
+  typedef Pmf<decltype(PMF)> T;
   static_assert(T::arity == N + (bSetter ? 1 : 0) || T::arity == 0,
-                "the handler's parameters do not match its VTS_ string");
+                "the accessor's parameters do not match its VTS_ string");
   CallWith<C, PMF>(static_cast<C*>(pTarget), a, r, std::make_index_sequence<T::arity>());
 }
 
@@ -307,7 +316,7 @@ template <class C, auto PM, auto PNOTIFY> void SetMemberNotify(CCmdTarget* pTarg
 
 #define DISP_PROPERTY_EX_ID(theClass, szExternalName, dispid, pfnGet, pfnSet, vtPropType) \
   {_T(szExternalName), (DISPID)(dispid), VTS_NONE, (VARTYPE)(vtPropType), \
-   &afxdisp::Call<theClass, &theClass::pfnGet, 0>, &afxdisp::Call<theClass, &theClass::pfnSet, 0, true>, \
+   &afxdisp::Access<theClass, &theClass::pfnGet, 0>, &afxdisp::Access<theClass, &theClass::pfnSet, 0, true>, \
    afxDispProperty},
 #define DISP_PROPERTY_EX(theClass, szExternalName, pfnGet, pfnSet, vtPropType) \
   DISP_PROPERTY_EX_ID(theClass, szExternalName, DISPID_UNKNOWN, pfnGet, pfnSet, vtPropType)
@@ -328,8 +337,8 @@ template <class C, auto PM, auto PNOTIFY> void SetMemberNotify(CCmdTarget* pTarg
 
 #define DISP_PROPERTY_PARAM_ID(theClass, szExternalName, dispid, pfnGet, pfnSet, vtPropType, vtsParams) \
   {_T(szExternalName), (DISPID)(dispid), vtsParams, (VARTYPE)(vtPropType), \
-   &afxdisp::Call<theClass, &theClass::pfnGet, AFX_VTS_COUNT(vtsParams)>, \
-   &afxdisp::Call<theClass, &theClass::pfnSet, AFX_VTS_COUNT(vtsParams), true>, afxDispParamProperty},
+   &afxdisp::Access<theClass, &theClass::pfnGet, AFX_VTS_COUNT(vtsParams)>, \
+   &afxdisp::Access<theClass, &theClass::pfnSet, AFX_VTS_COUNT(vtsParams), true>, afxDispParamProperty},
 #define DISP_PROPERTY_PARAM(theClass, szExternalName, pfnGet, pfnSet, vtPropType, vtsParams) \
   DISP_PROPERTY_PARAM_ID(theClass, szExternalName, DISPID_UNKNOWN, pfnGet, pfnSet, vtPropType, vtsParams)
 
