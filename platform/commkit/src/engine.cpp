@@ -501,10 +501,13 @@ struct GFTransfer::Engine {
     return GF_OK;
   }
 
-  // Sends one block; answered: wait for ACK (resending on NAK or time-out),
-  // else only look for a cancel.
+  // After a block: wait for its ACK (resending on NAK or time-out), only look
+  // for a cancel (streamed data), or nothing (the streamed header, whose 'G'
+  // the next wait takes).
+  enum After { kAnswer, kCancelCheck, kNothing };
+
   int SendBlock(unsigned char blk, const unsigned char* d, int n, int size, unsigned char pad, bool countBytes,
-                bool answered) {
+                After after) {
     unsigned char frame[3 + 1024 + 2];
     frame[0] = size == 1024 ? STX : SOH;
     frame[1] = blk;
@@ -524,7 +527,7 @@ struct GFTransfer::Engine {
     for (;;) {
       if (!io.Write(frame, len)) return Fail(GF_LINK_FAILED);
       Answer a = kAck;
-      int r = answered ? WaitAnswer(false, &a) : CheckStreamInput();
+      int r = after == kAnswer ? WaitAnswer(false, &a) : after == kCancelCheck ? CheckStreamInput() : GF_OK;
       if (r) return Fail(r);
       if (a == kAck) {
         if (countBytes) Progress(n);
@@ -533,6 +536,8 @@ struct GFTransfer::Engine {
       if (!CountError()) return Fail(GF_TOO_MANY_ERRORS);
     }
   }
+
+  After DataAfter() const { return stream ? kCancelCheck : kAnswer; }
 
   int SendData(std::FILE* f) {
     unsigned char data[1024];
@@ -544,12 +549,12 @@ struct GFTransfer::Engine {
       if (n == 0) return GF_OK;
       Translate(data, static_cast<int>(n), GFTranslateHook::kSending);
       if (big && n > 896) {
-        if (int r = SendBlock(blk++, data, static_cast<int>(n), 1024, SUB, true, !stream)) return r;
+        if (int r = SendBlock(blk++, data, static_cast<int>(n), 1024, SUB, true, DataAfter())) return r;
       } else {
         // Short tails go in 128-byte blocks: less padding on the line.
         for (size_t at = 0; at < n; at += 128) {
           int part = static_cast<int>(std::min<size_t>(128, n - at));
-          if (int r = SendBlock(blk++, data + at, part, 128, SUB, true, !stream)) return r;
+          if (int r = SendBlock(blk++, data + at, part, 128, SUB, true, DataAfter())) return r;
         }
       }
     }
@@ -569,7 +574,7 @@ struct GFTransfer::Engine {
   int SendHeader(const unsigned char* d, int n) {
     int size = n > 128 ? 1024 : 128;
     // While streaming the receiver answers the header with its next 'G' only.
-    if (int r = SendBlock(0, d, n, size, 0, false, !stream)) return r;
+    if (int r = SendBlock(0, d, n, size, 0, false, stream ? kNothing : kAnswer)) return r;
     return WaitStart();
   }
 
@@ -614,7 +619,7 @@ struct GFTransfer::Engine {
     if (f) std::fclose(f);
     if (r == GF_OK && fl.batch) {
       unsigned char none[1] = {0};
-      r = SendBlock(0, none, 0, 128, 0, false, true);
+      r = SendBlock(0, none, 0, 128, 0, false, kAnswer);
     }
     status = r;
     return mon.Report(r);

@@ -86,14 +86,14 @@ TEST(CommkitEngines, ChecksumReceiverIsUsedWhenCrcIsNotAnswered) {
   sender.SetTimeouts(t);
   receiver.SetTimeouts(t);
   int received = -1;
-  std::thread r([&] { received = receiver.Receive((dir / "out").c_str()); });
+  Worker r([&] { received = receiver.Receive((dir / "out").c_str()); }, &rx.monitor);
   // Eat the receiver's first start requests, so it falls back.
   std::this_thread::sleep_for(std::chrono::milliseconds(t.startIntervalMs * 4 + 150));
   unsigned char junk[16];
   while (line.a->Read(junk, sizeof junk, 0) > 0) {
   }
   EXPECT_EQ(GF_OK, sender.Send((dir / "c.bin").c_str()));
-  r.join();
+  r.Join();
   EXPECT_EQ(GF_OK, received);
   EXPECT_EQ(data, ReadFile(dir / "out"));
 }
@@ -151,9 +151,9 @@ TEST(CommkitEngines, XmodemPaddingIsStrippedOrKept) {
     receiver.SetTimeouts(QuickTimeouts());
     receiver.SetPadding(padding);
     int received = -1;
-    std::thread r([&] { received = receiver.Receive((dir / "out").c_str()); });
+    Worker r([&] { received = receiver.Receive((dir / "out").c_str()); }, &rx.monitor);
     EXPECT_EQ(GF_OK, sender.Send((dir / "p").c_str()));
-    r.join();
+    r.Join();
     EXPECT_EQ(GF_OK, received);
     auto got = ReadFile(dir / "out");
     if (padding == GFPadding::Strip) {
@@ -253,28 +253,31 @@ TEST(CommkitEngines, AbortAndCancelEndEveryWait) {
 }
 
 TEST(CommkitEngines, OneSidesAbortIsTheOthersCancel) {
+  // Aborts its own transfer once 4 KiB have moved.
+  struct QuitAfter : GFMonitor {
+    int Report(int code) override {
+      if (bytes >= 4096) Abort();
+      return GFMonitor::Report(code);
+    }
+  };
   for (Kind kind : {Kind::Xmodem, Kind::Ymodem, Kind::YmodemG}) {
     for (bool abortSender : {true, false}) {
       SCOPED_TRACE(std::string(KindName(kind)) + (abortSender ? " sender aborts" : " receiver aborts"));
       TempDir dir, into;
       WriteFile(dir / "c.bin", RandomBytes(1 << 20, 2));
       Pipe line;
-      Side tx(line.a.get()), rx(line.b.get());
-      auto s = MakeEngine(kind, tx.serial, tx.monitor);
-      auto r = MakeEngine(kind, rx.serial, rx.monitor);
+      GFComLink linkA(line.a.get(), true), linkB(line.b.get(), true);
+      GFSerial serialA(linkA), serialB(linkB);
+      QuitAfter quitter;
+      GFMonitor other;
+      auto s = MakeEngine(kind, serialA, abortSender ? static_cast<GFMonitor&>(quitter) : other);
+      auto r = MakeEngine(kind, serialB, abortSender ? other : static_cast<GFMonitor&>(quitter));
       s->SetTimeouts(QuickTimeouts());
       r->SetTimeouts(QuickTimeouts());
-      GFMonitor& quitter = abortSender ? tx.monitor : rx.monitor;
       int received = 0;
-      std::thread receiving([&] { received = r->Receive(IsBatch(kind) ? into.path().c_str() : (into / "c").c_str()); });
-      std::thread stopper([&] {
-        while ((abortSender ? tx.monitor.bytes : rx.monitor.bytes) < 4096)
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        quitter.Abort();
-      });
+      Worker receiving([&] { received = r->Receive(IsBatch(kind) ? into.path().c_str() : (into / "c").c_str()); });
       int sent = s->Send((dir / "c.bin").c_str());
-      receiving.join();
-      stopper.join();
+      receiving.Join();
       EXPECT_EQ(abortSender ? GF_USER_ABORT : GF_REMOTE_CANCEL, sent);
       EXPECT_EQ(abortSender ? GF_REMOTE_CANCEL : GF_USER_ABORT, received);
     }

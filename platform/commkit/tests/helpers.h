@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commkit/gfengines.h"
@@ -41,6 +42,26 @@ struct Side {
   GFComLink link;
   GFSerial serial;
   GFMonitor monitor;
+};
+
+// A thread joined however the test leaves its scope; a monitor given is
+// aborted first, so a failed expectation cannot leave it waiting.
+class Worker {
+ public:
+  template <class F>
+  explicit Worker(F f, GFMonitor* monitor = nullptr) : monitor_(monitor), thread_(f) {}
+  ~Worker() {
+    if (!thread_.joinable()) return;
+    if (monitor_) monitor_->Abort();
+    thread_.join();
+  }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  GFMonitor* monitor_;
+  std::thread thread_;
 };
 
 // Runs send and receive on two threads over the two ends; returns both statuses.

@@ -83,15 +83,15 @@ struct Receiving {
   Side side{line.b.get()};
   Script peer{*line.a};
   std::unique_ptr<GFTransfer> engine;
-  std::thread worker;
   int status = -1;
+  std::unique_ptr<Worker> worker;
   Receiving(Kind kind, const std::string& target, GFTranslateHook* hook = nullptr) {
     engine = MakeEngine(kind, side.serial, side.monitor, hook);
     engine->SetTimeouts(QuickTimeouts());
-    worker = std::thread([this, target] { status = engine->Receive(target.c_str()); });
+    worker.reset(new Worker([this, target] { status = engine->Receive(target.c_str()); }, &side.monitor));
   }
   int Finish() {
-    worker.join();
+    worker->Join();
     return status;
   }
 };
@@ -111,7 +111,7 @@ TEST(CommkitScripted, GSendersStreamWithoutWaiting) {
     auto engine = MakeEngine(kind, side.serial, side.monitor);
     engine->SetTimeouts(QuickTimeouts());
     int status = -1;
-    std::thread sending([&] { status = engine->Send((dir / "g.bin").c_str()); });
+    Worker sending([&] { status = engine->Send((dir / "g.bin").c_str()); }, &side.monitor);
     Script peer{*line.b};
     peer.Put('G');
     std::vector<unsigned char> block, got;
@@ -139,7 +139,7 @@ TEST(CommkitScripted, GSendersStreamWithoutWaiting) {
       EXPECT_EQ(0, block[0]);  // end of the batch
       peer.Put(ACK);
     }
-    sending.join();
+    sending.Join();
     EXPECT_EQ(GF_OK, status);
     got.resize(data.size());
     EXPECT_EQ(data, got);
@@ -268,12 +268,12 @@ TEST(CommkitScripted, ExistingFilesFollowTheOverwriteSetting) {
     GFYmodem engine(serial, monitor, &hook);
     engine.SetTimeouts(QuickTimeouts());
     int status = -1;
-    std::thread worker([&] { status = engine.Receive(into.path().c_str()); });
+    Worker worker([&] { status = engine.Receive(into.path().c_str()); }, &monitor);
     Script peer{*line.a};
     ASSERT_EQ('C', peer.Get());
     peer.SendHeader("keep.txt", 3);
     if (!c.replaced) {
-      worker.join();
+      worker.Join();
       EXPECT_EQ(GF_FILE_EXISTS, status);
       EXPECT_EQ(CAN, peer.Get());
       EXPECT_EQ((std::vector<unsigned char>{'o', 'l', 'd'}), ReadFile(into / "keep.txt"));
@@ -289,7 +289,7 @@ TEST(CommkitScripted, ExistingFilesFollowTheOverwriteSetting) {
     EXPECT_EQ(ACK, peer.Get());
     EXPECT_EQ('C', peer.Get());
     peer.SendHeader("", -1);
-    worker.join();
+    worker.Join();
     EXPECT_EQ(GF_OK, status);
     EXPECT_EQ((std::vector<unsigned char>{'n', 'e', 'w'}), ReadFile(into / "keep.txt"));
   }
