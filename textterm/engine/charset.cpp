@@ -27,6 +27,13 @@ void CCharsetTranslator::MakeCellChar(uint8_t byte, SCREEN_CELL* cell, int prima
     }
 }
 
+void CCharsetTranslator::MakeCellRun(const uint8_t* bytes, int n, const SCREEN_CELL& tmpl, SCREEN_CELL* out) {
+    for (int i = 0; i < n; ++i) {
+        out[i] = tmpl;
+        MakeCellChar(bytes[i], &out[i], m_primary, m_secondary);
+    }
+}
+
 uint8_t CCharsetTranslator::CellToChar(const SCREEN_CELL& cell) {
     if (cell.set == m_primary) return cell.ch;
     if (cell.set == m_secondary) return uint8_t(cell.ch + 128);
@@ -81,6 +88,20 @@ void CWyseCharsetTranslator::MakeCellChar(uint8_t byte, SCREEN_CELL* cell, int, 
     cell->selector = uint8_t(m_active);
     cell->xlat = byte;
     CellFromCode(cell);
+}
+
+void CWyseCharsetTranslator::MakeCellRun(const uint8_t* bytes, int n, const SCREEN_CELL& tmpl, SCREEN_CELL* out) {
+    SCREEN_CELL base = tmpl;
+    base.selector = uint8_t(m_active);
+    base.set = uint8_t(PrintableSetOf(m_active));
+    for (int i = 0; i < n; ++i) {
+        const uint8_t b = bytes[i];
+        SCREEN_CELL& c = out[i];
+        c = base;
+        c.ch = b;
+        c.xlat = b;
+        if (b < 32 || b >= 128) CellFromCode(&c);
+    }
 }
 
 int CWyseCharsetTranslator::MapChar(const SCREEN_CELL& in, SCREEN_CELL* out) {

@@ -13,6 +13,8 @@ public:
     virtual void MakeCellChar(uint8_t byte, SCREEN_CELL* cell, int primarySet, int secondarySet);
     virtual uint8_t CellToChar(const SCREEN_CELL& cell);
     virtual void UpdateTables() {}
+    // Cells for a run of received bytes, each built from the template.
+    virtual void MakeCellRun(const uint8_t* bytes, int n, const SCREEN_CELL& tmpl, SCREEN_CELL* out);
     void ResetHook() {}
     int PrimarySet() const { return m_primary; }
     int SecondarySet() const { return m_secondary; }
@@ -35,6 +37,7 @@ public:
     int TranslateString(const char* src, int length, int setLow, int setHigh, char* out) override;
     void MakeCellChar(uint8_t byte, SCREEN_CELL* cell, int primarySet, int secondarySet) override;
     uint8_t CellToChar(const SCREEN_CELL& cell) override { return cell.xlat; }
+    void MakeCellRun(const uint8_t* bytes, int n, const SCREEN_CELL& tmpl, SCREEN_CELL* out) override;
 
     void CellFromCode(SCREEN_CELL* cell) const;
     void SetActiveSelection(int which) { m_active = which ? 1 : 0; }

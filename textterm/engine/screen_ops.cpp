@@ -432,6 +432,24 @@ bool CWyseScreen::PutCell(const SCREEN_POS& pos, const SCREEN_CELL& cell, bool r
     return CTextScreen::PutCell(pos, cell, respectProtection);
 }
 
+void CWyseScreen::PutCellRun(SCREEN_POS* pos, const SCREEN_CELL* cells, int n) {
+    if (!graphics) return CTextScreen::PutCellRun(pos, cells, n);
+    for (int done = 0; done < n;) {
+        SCREEN_CELL mapped[64];
+        int k = std::min(n - done, 64);
+        for (int i = 0; i < k; ++i) {
+            mapped[i] = cells[done + i];
+            if (mapped[i].ch >= 0x30 && mapped[i].ch <= 0x3F) {
+                mapped[i].ch = WyseLineDrawingGlyph(mapped[i].ch);
+                mapped[i].set = 6;
+                mapped[i].attr |= CA_PROTECT;
+            }
+        }
+        CTextScreen::PutCellRun(pos, mapped, k);
+        done += k;
+    }
+}
+
 void CWyseScreen::RetranslateScreen() {
     auto* t = static_cast<CWyseCharsetTranslator*>(m_engine->Translator());
     for (int row = 0; row < m_rows; ++row)

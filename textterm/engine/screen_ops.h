@@ -104,6 +104,7 @@ public:
     void NextPage() override;
     void PreviousPage() override;
     bool PutCell(const SCREEN_POS& pos, const SCREEN_CELL& cell, bool respectProtection) override;
+    void PutCellRun(SCREEN_POS* pos, const SCREEN_CELL* cells, int n) override;
     void RetranslateScreen();
     bool graphics = false;
     CScreenOps* ops = nullptr;

@@ -1,6 +1,16 @@
 #include "seq_matcher.h"
 
-#include <cstring>
+#include <cstdint>
+
+CSequenceMatcher::CSequenceMatcher(CStreamParserState* context, const CEscCommandEntry* table)
+    : m_context(context), m_table(table) {
+    if (!table) return;
+    unsigned i = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+        while (table[i].kind != ESC_END && !table[i].sequence.empty() && uint8_t(table[i].sequence[0]) < b) ++i;
+        m_first[b] = i;
+    }
+}
 
 int CSequenceMatcher::Reset() {
     m_open = true;
@@ -21,17 +31,20 @@ int CSequenceMatcher::AddChar(unsigned char byte) {
     return Lookup();
 }
 
+// strncmp over n bytes, by unsigned value, NUL-safe.
 static int CompareBytes(const std::string& entry, const std::string& text, size_t n) {
     size_t m = entry.size() < n ? entry.size() : n;
-    int c = std::memcmp(entry.data(), text.data(), m);  // memcmp compares unsigned bytes
-    if (c != 0) return c;
+    for (size_t i = 0; i < m; ++i) {
+        int d = int(uint8_t(entry[i])) - int(uint8_t(text[i]));
+        if (d != 0) return d;
+    }
     return entry.size() < n ? -1 : 0;
 }
 
 int CSequenceMatcher::Lookup() {
     if (!m_table || m_text.empty()) return 0;
     size_t n = m_text.size();
-    unsigned i = m_resume;
+    unsigned i = n == 1 ? m_first[uint8_t(m_text[0])] : m_resume;
     int c = 1;
     for (; m_table[i].kind != ESC_END; ++i) {
         c = CompareBytes(m_table[i].sequence, m_text, n);

@@ -21,8 +21,7 @@ struct CEscCommandEntry {
 
 class CSequenceMatcher {
 public:
-    CSequenceMatcher(CStreamParserState* context, const CEscCommandEntry* table)
-        : m_context(context), m_table(table) {}
+    CSequenceMatcher(CStreamParserState* context, const CEscCommandEntry* table);
     virtual ~CSequenceMatcher() = default;
 
     int Reset();
@@ -55,4 +54,5 @@ private:
     int m_variableLeft = 0;
     int m_terminator = 0;
     int m_fixedLeft = 0;
+    unsigned m_first[256] = {};  // first entry not below each first byte
 };

@@ -30,12 +30,14 @@ void CStreamParserState::DispatchControl(unsigned char byte) {
     if (controlTable && IsControl(byte) && byte < 32 && controlTable[byte]) controlTable[byte](this);
 }
 
-CWyseParserState::CWyseParserState(CTextEngine* e, CScreenOps* o) : CStreamParserState(e, o, WyseEscapeTable()) {
+CWyseParserState::CWyseParserState(CTextEngine* e, CScreenOps* o)
+    : CStreamParserState(e, o, WyseEscapeTable()), m_modes(&e->GetTerminalModes()) {
     controlTable = WyseControlTable();
+    controlsBelow32 = true;
 }
 
 int CWyseParserState::OnByte(unsigned char byte) {
-    TERMINAL_MODES& modes = engine->GetTerminalModes();
+    TERMINAL_MODES& modes = *m_modes;
     if (modes[TM_MONITOR]) {
         if (monitorEscape) {
             monitorEscape = false;
@@ -112,7 +114,11 @@ void CStreamEngine::ScanPrintable(const char** p, const char** e) {
             continue;
         }
         const char* q = *p;
-        while (q < *e && !ps->IsControl(static_cast<unsigned char>(*q))) ++q;
+        if (ps->controlsBelow32) {
+            while (q < *e && static_cast<unsigned char>(*q) >= 32) ++q;
+        } else {
+            while (q < *e && !ps->IsControl(static_cast<unsigned char>(*q))) ++q;
+        }
         *e = q;
         return;
     }
@@ -169,24 +175,35 @@ void CStreamEngine::WritePrintable(const char** start, const char** end) {
     const int primary = t->PrimarySet(), secondary = t->SecondarySet();
     const bool remap = primary >= 14 && primary <= 26;
     SCREEN_CELL cell = MakeScreenCell(' ', a);
-    for (int i = 0; i < n; ++i) {
-        t->MakeCellChar(static_cast<uint8_t>(p[i]), &cell, primary, secondary);
-        if (remap) {
-            SCREEN_CELL mapped;
-            t->SelectSets(1, 4);
-            t->MapChar(cell, &mapped);
-            cell = mapped;
+    if (!protect && !remap) {
+        // The common case: the whole piece is translated and stored in one pass.
+        SCREEN_CELL cells[256];
+        for (int done = 0; done < n;) {
+            int k = std::min(n - done, 256);
+            t->MakeCellRun(reinterpret_cast<const uint8_t*>(p + done), k, cell, cells);
+            s->PutCellRun(&cur, cells, k);
+            done += k;
         }
-        if (protect) {
-            // Protected cells are skipped: the text continues in the next unprotected cell.
-            if (cur.column >= r.right) {
-                cur.column = r.left;
-                cur.row = cur.row + 1 >= r.bottom ? r.top : cur.row + 1;
+    } else {
+        for (int i = 0; i < n; ++i) {
+            t->MakeCellChar(static_cast<uint8_t>(p[i]), &cell, primary, secondary);
+            if (remap) {
+                SCREEN_CELL mapped;
+                t->SelectSets(1, 4);
+                t->MapChar(cell, &mapped);
+                cell = mapped;
             }
-            s->NextUnprotected(&cur, &r, true);
+            if (protect) {
+                // Protected cells are skipped: the text continues in the next unprotected cell.
+                if (cur.column >= r.right) {
+                    cur.column = r.left;
+                    cur.row = cur.row + 1 >= r.bottom ? r.top : cur.row + 1;
+                }
+                s->NextUnprotected(&cur, &r, true);
+            }
+            s->PutCellAdvance(&cur, cell, protect);
+            cell.attr = a.attr;
         }
-        s->PutCellAdvance(&cur, cell, protect);
-        cell.attr = a.attr;
     }
     if (protect) ops->pendingWrap = cur.column >= r.right;
     if (ops->pendingWrap) {

@@ -3,6 +3,7 @@
 // possible.
 #pragma once
 #include <memory>
+#include "screen_types.h"
 #include "seq_matcher.h"
 
 class CTextEngine;
@@ -20,6 +21,7 @@ public:
     CScreenOps* ops;
     CSequenceMatcher matcher;
     EscHandler const* controlTable = nullptr;
+    bool controlsBelow32 = false;  // IsControl is exactly byte < 32 (the scan takes a fast path)
 };
 
 class CWyseParserState : public CStreamParserState {
@@ -29,6 +31,9 @@ public:
     int OnByte(unsigned char byte) override;
     bool monitorEscape = false;
     bool sendProtectedOpen = false;
+
+private:
+    TERMINAL_MODES* m_modes;
 };
 
 class CStreamEngine {

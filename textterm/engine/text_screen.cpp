@@ -65,7 +65,10 @@ CTextScreen::CTextScreen(CTextEngine* engine) : m_engine(engine) {
     static const int kInitial[TM_COUNT] = {1, 1, 0, 1, 1, 0, 0, 0, 0, 25, 1, 2, 1, 0, 0, 1, 1, 64, 1};
     std::memcpy(m_modes.m, kInitial, sizeof kInitial);
     for (int c = 8; c <= 128; c += 8) m_tabs[c] = true;
-    if (Callback() && Callback()->HasTarget()) m_modes[TM_SCROLLBACK_ON] = 0;
+    if (Callback() && Callback()->HasTarget()) {
+        m_modes[TM_SCROLLBACK_ON] = 0;
+        m_cellSink = Callback();
+    }
     AllocatePage(0, false);
 }
 
@@ -291,22 +294,27 @@ SCREEN_CELL* CTextScreen::GetCellAt(int row, int column) {
 
 void CTextScreen::BlankRow(SCREEN_ROW& r, int from, int to) {
     to = std::min(to, r.cellCount);
-    for (int c = std::max(0, from); c < to; ++c) {
-        uint8_t keep = r.cells[c].xlat;
-        r.cells[c] = BlankCell();
-        r.cells[c].xlat = keep;
+    from = std::max(0, from);
+    if (from >= to) return;
+    // Fill by doubling copies: wide stores instead of a cell-by-cell loop.
+    SCREEN_CELL* p = r.cells + from;
+    const size_t n = size_t(to - from);
+    p[0] = BlankCell();
+    for (size_t done = 1; done < n;) {
+        size_t k = std::min(done, n - done);
+        std::memcpy(p + done, p, k * sizeof(SCREEN_CELL));
+        done += k;
     }
 }
 
 void CTextScreen::NotifyCell(int row, int column, const SCREEN_CELL& cell) {
-    CDisplayCallback* cb = Callback();
-    if (!cb) return;
+    if (!m_cellSink) return;
     SCREEN_POS pos{row, column, m_current};
-    cb->CellChanged(&pos, &cell, &m_region, insertMode, -1, -1);
+    m_cellSink->CellChanged(&pos, &cell, &m_region, insertMode, -1, -1);
 }
 
 void CTextScreen::NotifyEndUpdate() {
-    if (Callback()) Callback()->EndUpdate();
+    if (m_cellSink) m_cellSink->EndUpdate();
 }
 
 void CTextScreen::OnCellWrite() {
@@ -329,6 +337,46 @@ bool CTextScreen::PutCell(const SCREEN_POS& pos, const SCREEN_CELL& cell, bool r
     if (cell.attr & CA_BLINK) ++r->blinkCount;
     NotifyCell(pos.row, pos.column, cell);
     return true;
+}
+
+void CTextScreen::PutCellRun(SCREEN_POS* pos, const SCREEN_CELL* cells, int n) {
+    SCREEN_ROW* r = RowAt(pos->row);
+    const int step = r && IsDoubleWidth(r->lineSize) ? 2 : 1;
+    if (!r) {
+        pos->column += n * step;
+        return;
+    }
+    CDisplayCallback* cb = m_cellSink;
+    const int end = std::min(r->cellCount, m_allocColumns);
+    if (step == 1 && !cb && pos->column >= 0) {
+        // Plain rows without an outside target: store the cells that differ.
+        int col = pos->column;
+        const int stop = std::min(end, col + n);
+        for (int i = 0; col < stop; ++i, ++col) {
+            SCREEN_CELL& target = r->cells[col];
+            if (SameCell(target, cells[i])) continue;
+            if (revealOnOutput) OnCellWrite();
+            target = cells[i];
+            if (target.attr & CA_BLINK) ++r->blinkCount;
+        }
+        pos->column += n;
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < step; ++k, ++pos->column) {
+            const int col = pos->column;
+            if (col < 0 || col >= end) continue;
+            SCREEN_CELL& target = r->cells[col];
+            if (SameCell(target, cells[i])) continue;
+            OnCellWrite();
+            target = cells[i];
+            if (target.attr & CA_BLINK) ++r->blinkCount;
+            if (cb) {
+                SCREEN_POS at{pos->row, col, m_current};
+                cb->CellChanged(&at, &target, &m_region, insertMode, -1, -1);
+            }
+        }
+    }
 }
 
 bool CTextScreen::PutCellAdvance(SCREEN_POS* pos, const SCREEN_CELL& cell, bool respectProtection) {
@@ -435,7 +483,7 @@ void CTextScreen::FillRegion(const SCREEN_POS& from, const SCREEN_POS& to, bool 
                 cell.selector = f.selector;
                 cell.xlat = f.xlat;
             }
-            NotifyCell(row, c, cell);
+            if (m_cellSink) NotifyCell(row, c, cell);
         }
     }
     NotifyEndUpdate();
@@ -624,9 +672,9 @@ void CTextScreen::ScrollRegion(const SCREEN_REGION& region, int n) {
                 if (SCREEN_ROW* r = RowAt(lines[i])) { BlankRow(*r, left, right); if (fullWidth) r->lineSize = 0; }
         }
     }
-    if (Callback()) {
+    if (m_cellSink) {
         SCREEN_REGION rg{left, right, bottom, top};
-        Callback()->Scrolled(0, n, &rg, 1, 0);
+        m_cellSink->Scrolled(0, n, &rg, 1, 0);
         int from = n > 0 ? std::max(top, bottom - n) : top;
         int to = n > 0 ? bottom : std::min(bottom, top - n);
         for (int row = from; row < to; ++row)
@@ -769,7 +817,7 @@ bool CTextScreen::MoveCursorTo(const SCREEN_POS& pos) {
     q.page = m_current;
     bool moved = q.row != p.cursor.row || q.column != p.cursor.column;
     p.cursor = q;
-    if (moved && Callback()) Callback()->CursorMoved(&p.cursor);
+    if (moved && m_cellSink) m_cellSink->CursorMoved(&p.cursor);
     return moved;
 }
 

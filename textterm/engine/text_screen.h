@@ -54,6 +54,8 @@ public:
     virtual bool NextUnprotected(SCREEN_POS* pos, const SCREEN_REGION* region, bool forward);
     virtual bool NextUnlockedLine(SCREEN_POS* pos, const SCREEN_REGION* region, bool forward);
     virtual bool PutCell(const SCREEN_POS& pos, const SCREEN_CELL& cell, bool respectProtection);
+    // Writes a run of cells from pos on one row (protection not respected), advancing pos.
+    virtual void PutCellRun(SCREEN_POS* pos, const SCREEN_CELL* cells, int n);
 
     // Geometry, pages, modes.
     void SetGeometry(const TERM_GEOMETRY* g);
@@ -142,12 +144,15 @@ public:
 
 protected:
     CDisplayCallback* Callback() const;
+    // The callback when it forwards cell reports to a target; the plain one ignores them.
+    CDisplayCallback* CellSink() const { return m_cellSink; }
     void FreePage(int n);
     void AllocateRing(CTextPage& p, int rows);
     void BlankRow(SCREEN_ROW& r, int from, int to);
     void ReportSize();
 
     CTextEngine* m_engine;
+    CDisplayCallback* m_cellSink = nullptr;
     CTextPage* m_pages[kMaxPages] = {};
     int m_pageCount = 1;
     int m_current = 0;

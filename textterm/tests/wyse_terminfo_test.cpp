@@ -233,7 +233,9 @@ TEST_P(Terminfo, AlternateCharacterSet) {
         t->Feed(Cap("smacs") + acsc[i + 1] + Cap("rmacs") + "Z");
         EXPECT_EQ(t->Cell(5, 10).set, 6);
         size_t k = lines.find(acsc[i]);
-        if (k != std::string::npos) EXPECT_EQ(t->Text(5).substr(10, std::string(glyphs[k]).size()), glyphs[k]);
+        if (k != std::string::npos) {
+            EXPECT_EQ(t->Text(5).substr(10, std::string(glyphs[k]).size()), glyphs[k]);
+        }
         EXPECT_EQ(t->Cell(5, 11).ch, 'Z');
         EXPECT_EQ(t->Cell(5, 11).set, 1);
     }

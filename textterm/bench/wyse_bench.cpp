@@ -1,0 +1,75 @@
+// Throughput of the Wyse engine on a 16 MiB stream of mixed text, cursor addressing,
+// attributes and line drawing in 1 KiB blocks, beside libvterm with its screen layer
+// fed the equivalent VT stream.
+#include <vterm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "wyse_engine.h"
+#include "wyse_mixed_stream.h"
+
+namespace {
+class NullHost : public ITextHost {
+public:
+    bool IsOnline() override { return true; }
+    void SendData(const char*, size_t) override {}
+};
+
+struct Figures {
+    double seconds = 0, meanBlockUs = 0, worstBlockUs = 0;
+    size_t bytes = 0;
+    double MBps() const { return double(bytes) / seconds / 1e6; }
+};
+
+Figures Run(const std::string& data, const std::function<void(const char*, size_t)>& feed) {
+    using clock = std::chrono::steady_clock;
+    Figures f;
+    f.bytes = data.size();
+    size_t blocks = 0;
+    auto start = clock::now();
+    for (size_t i = 0; i < data.size(); i += 1024) {
+        size_t n = std::min<size_t>(1024, data.size() - i);
+        auto t0 = clock::now();
+        feed(data.data() + i, n);
+        double us = std::chrono::duration<double, std::micro>(clock::now() - t0).count();
+        f.worstBlockUs = std::max(f.worstBlockUs, us);
+        ++blocks;
+    }
+    f.seconds = std::chrono::duration<double>(clock::now() - start).count();
+    f.meanBlockUs = f.seconds * 1e6 / double(blocks);
+    return f;
+}
+
+void Print(const char* name, const Figures& f) {
+    std::printf("%-28s %9.1f MB/s  %8.2f us/KiB mean  %8.2f us/KiB worst  (%zu bytes, %.3f s)\n", name, f.MBps(),
+                f.meanBlockUs, f.worstBlockUs, f.bytes, f.seconds);
+}
+}  // namespace
+
+int main() {
+    const MixedStreams streams = MakeMixedStreams(16u << 20, 2024);
+
+    NullHost host;
+    CWyseEngine engine;
+    engine.Init(&host);
+    engine.OnDocumentLoaded();
+    engine.SetActive(true);
+    Figures wyse = Run(streams.wyse, [&](const char* p, size_t n) { engine.HostDataReceived(p, int(n)); });
+
+    VTerm* vt = vterm_new(24, 80);
+    vterm_set_utf8(vt, 0);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    vterm_screen_reset(screen, 1);
+    Figures vterm = Run(streams.vt, [&](const char* p, size_t n) { vterm_input_write(vt, p, n); });
+    vterm_free(vt);
+
+    Print("wyse engine (Wyse stream)", wyse);
+    Print("libvterm + screen (VT)", vterm);
+    std::printf("throughput ratio (MB/s): %.2f x; same content, time ratio: %.2f x\n", wyse.MBps() / vterm.MBps(),
+                vterm.seconds / wyse.seconds);
+    return 0;
+}
