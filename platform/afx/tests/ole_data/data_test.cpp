@@ -138,3 +138,23 @@ TEST(OleDragDrop, DataSourceDragDropsOnTheWindowUnderTheCursor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Halves of the xclip check (xclip_check.sh): they do nothing when run alone.
+TEST(OleXclip, ReadsTextOfTheDisplay) {
+  const char* expect = getenv("ORVA_XCLIP_EXPECT");
+  if (!expect) GTEST_SKIP() << "run by xclip_check.sh";
+  EXPECT_EQ(ReadThroughDataObject(), expect);
+}
+
+TEST(OleXclip, PutsTextForTheDisplay) {
+  const char* text = getenv("ORVA_XCLIP_SET");
+  if (!text) GTEST_SKIP() << "run by xclip_check.sh";
+  COleDataSource* src = new COleDataSource;
+  src->CacheGlobalData(CF_TEXT, TextGlobal(text));
+  ASSERT_TRUE(src->SetClipboard());
+  COleDataSource::FlushClipboard();  // the text stays when this program ends
+}
+
+}  // namespace
