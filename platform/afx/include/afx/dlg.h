@@ -74,6 +74,9 @@ class AFX_API CDialog : public CWnd {
   void* m_lpDialogInit = nullptr;
   CWnd* m_pParentWnd = nullptr;
   HWND m_hWndTop = nullptr;
+  // The module the template (and the resources its controls name) comes from;
+  // null: found through the resource chain.
+  HINSTANCE m_hTemplateInstance = nullptr;
 
  protected:
   // The owner of a modal dialog: the parent's top-level window, else this

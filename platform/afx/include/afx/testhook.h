@@ -15,8 +15,8 @@
 // thread (dialogs, sheets, message boxes, common dialogs) are found through
 // a WH_CBT hook and a timer; message boxes and common dialogs of the library
 // are answered without showing a window when a matching answer is queued. A
-// real window left without an answer is closed with IDCANCEL after the timeout
-// and recorded as unanswered.
+// modal window left without an answer is closed with IDCANCEL after the
+// timeout and recorded as unanswered.
 #pragma once
 #include "afx/afxdefs.h"
 #include <string>
@@ -106,9 +106,10 @@ class AFX_API AfxTestHook {
   static std::vector<AfxTestRecord> Records();
   static size_t PendingAnswers();
 
-  // For the library: a window about to be shown is a dialog of template nID /
-  // a message box with this text (the next real window of that kind takes it).
-  static void NoteDialog(HWND hWnd, UINT nTemplate);
+  // For the library: hWnd is a dialog or sheet of template nTemplate (0: none);
+  // a modeless one is answered but never cancelled for want of an answer.
+  static void NoteDialog(HWND hWnd, UINT nTemplate, BOOL bModal = TRUE);
+  // For the library: the next message box shown has this text.
   static void NoteMessageBox(LPCTSTR lpszText);
   // For the library: takes the first queued answer of `kind` matching caption,
   // template and text, records it, and returns TRUE; FALSE when the hook is

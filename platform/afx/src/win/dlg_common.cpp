@@ -138,8 +138,9 @@ UINT_PTR CALLBACK CFileDialog::HookProc(HWND hWnd, UINT nMsg, WPARAM, LPARAM lPa
     if (nMsg == WM_INITDIALOG) {
       auto* pDlg = reinterpret_cast<CFileDialog*>(reinterpret_cast<OPENFILENAMEA*>(lParam)->lCustData);
       if (!pDlg || !AfxAttachDialog(pDlg, hWnd)) return TRUE;
+      BOOL bFocus = pDlg->OnInitDialog();
       if (!(pDlg->m_ofn.Flags & OFN_EXPLORER)) pDlg->OnInitDone();  // no CDN_INITDONE in the old style
-      return TRUE;
+      return bFocus;
     }
     CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
     if (!pWnd || !pWnd->IsKindOf(RUNTIME_CLASS(CFileDialog))) return 0;

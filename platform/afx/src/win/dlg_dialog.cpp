@@ -41,11 +41,11 @@ UINT CDialog::TemplateID() const {
 }
 
 LPCDLGTEMPLATE CDialog::LockTemplate(HINSTANCE* phInst) const {
-  *phInst = AfxTemplateInstance(nullptr);
+  *phInst = m_hTemplateInstance ? m_hTemplateInstance : AfxTemplateInstance(nullptr);
   if (m_lpDialogTemplate) return m_lpDialogTemplate;
   if (m_hDialogTemplate) return (LPCDLGTEMPLATE)::LockResource(m_hDialogTemplate);
   if (!m_lpszTemplateName) return nullptr;
-  *phInst = AfxTemplateInstance(m_lpszTemplateName);
+  if (!m_hTemplateInstance) *phInst = AfxTemplateInstance(m_lpszTemplateName);
   return AfxLoadDialogTemplate(*phInst, m_lpszTemplateName);
 }
 
@@ -88,7 +88,7 @@ INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) 
   if (!pDlg) return TRUE;
   try {
     if (!AfxAttachDialog(pDlg, hWnd)) return TRUE;
-    AfxTestHook::NoteDialog(hWnd, pDlg->TemplateID());
+    AfxTestHook::NoteDialog(hWnd, pDlg->TemplateID(), pDlg->m_bModal);
     return pDlg->OnInitDialog();
   } catch (...) {
     AfxReportUnexpected("dialog initialisation");
@@ -151,7 +151,8 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
 
 BOOL CDialog::CreateIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd, void* lpDialogInit) {
   m_lpDialogInit = lpDialogInit;
-  return CreateFromTemplate(AfxTemplateInstance(nullptr), lpDialogTemplate, pParentWnd);
+  return CreateFromTemplate(m_hTemplateInstance ? m_hTemplateInstance : AfxTemplateInstance(nullptr),
+                            lpDialogTemplate, pParentWnd);
 }
 
 BOOL CDialog::CreateIndirect(HGLOBAL hDialogTemplate, CWnd* pParentWnd) {

@@ -36,6 +36,7 @@ void CPropertyPage::BuildPage(PROPSHEETPAGEA& psp, BOOL bSheetHasHelp) {
       psp.pResource = m_lpDialogTemplate;
     } else {
       if (!psp.pszTemplate) psp.pszTemplate = m_lpszTemplateName;
+      if (!psp.hInstance) psp.hInstance = m_hTemplateInstance;
       if (!psp.hInstance) psp.hInstance = AfxTemplateInstance(psp.pszTemplate);
     }
   }
@@ -183,7 +184,7 @@ int CALLBACK CPropertySheet::SheetCallback(HWND hWnd, UINT uMsg, LPARAM) {
   try {
     if (AfxAttachDialog(pSheet, hWnd)) {
       pSheet->m_nFlags |= WF_ISDIALOG;
-      AfxTestHook::NoteDialog(hWnd, 0);
+      AfxTestHook::NoteDialog(hWnd, 0, !pSheet->m_bModeless);
       pSheet->OnInitDialog();
     }
   } catch (...) {

@@ -30,6 +30,7 @@ struct Watched {
   std::string text;  // message box text
   DWORD dwSince;     // when it last got an answer (or appeared)
   bool busy;         // an answer is being applied
+  bool modal;        // unanswered modal windows are cancelled after the timeout
   int nFallbacks;
 };
 
@@ -82,7 +83,7 @@ Watched* FindWatched(HWND hWnd) {
 
 Watched& Watch(HWND hWnd) {
   if (Watched* w = FindWatched(hWnd)) return *w;
-  Watched w = {hWnd, AfxTestKind::Dialog, 0, {}, ::GetTickCount(), false, 0};
+  Watched w = {hWnd, AfxTestKind::Dialog, 0, {}, ::GetTickCount(), false, true, 0};
   // A message box: the system's template has its text in static 0xFFFF and
   // nothing but buttons, the icon and that text.
   HWND hText = ::GetDlgItem(hWnd, 0xFFFF);
@@ -273,7 +274,7 @@ void Service(HWND hWnd) {
     }
     return;
   }
-  if (now - pw->dwSince < g_timeout.load()) return;
+  if (!pw->modal || now - pw->dwSince < g_timeout.load()) return;
   AddRecord(kind, caption, text, nTemplate, -1, IDCANCEL);
   AfxTrace("test hook: \"%s\" had no answer; cancelled\n", caption.c_str());
   pw->busy = true;
@@ -366,11 +367,12 @@ size_t AfxTestHook::PendingAnswers() {
   return g_answers.size();
 }
 
-void AfxTestHook::NoteDialog(HWND hWnd, UINT nTemplate) {
+void AfxTestHook::NoteDialog(HWND hWnd, UINT nTemplate, BOOL bModal) {
   if (!g_installed || !hWnd) return;
   Watched& w = Watch(hWnd);
   w.kind = AfxTestKind::Dialog;
   w.nTemplate = nTemplate;
+  w.modal = bModal != FALSE;
   w.text.clear();
 }
 

@@ -79,8 +79,12 @@ TEST_F(CommonDialogTest, AnswerTooLongForTheBufferCancels) {
 class CWatchedFileDialog : public CFileDialog {
  public:
   CWatchedFileDialog() : CFileDialog(TRUE, "txt", nullptr, OFN_HIDEREADONLY, "Text|*.txt||") {}
-  int m_nInitDone = 0;
+  int m_nInitDone = 0, m_nInitDialog = 0;
   CString m_strParentCaption;
+  BOOL OnInitDialog() override {
+    ++m_nInitDialog;
+    return CFileDialog::OnInitDialog();
+  }
   void OnInitDone() override {
     ++m_nInitDone;
     char sz[64] = {};
@@ -93,6 +97,7 @@ TEST_F(CommonDialogTest, RealExplorerDialogOpensAndTheHookPressesCancel) {
   AfxTestHook::Expect(AfxTestKind::Dialog).Caption("Open").Press(IDCANCEL);
   CWatchedFileDialog dlg;
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dlg.m_nInitDialog, 1);
   EXPECT_EQ(dlg.m_nInitDone, 1);
   EXPECT_STREQ(dlg.m_strParentCaption, "Open");
   EXPECT_EQ(dlg.m_hWnd, nullptr);

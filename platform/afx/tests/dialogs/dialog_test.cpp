@@ -116,6 +116,20 @@ TEST_F(DialogTest, InMemoryTemplateRunsModally) {
   EXPECT_EQ(rec[0].nTemplate, 0u);
 }
 
+TEST_F(DialogTest, ModelessDialogIsNotCancelledForWantOfAnAnswer) {
+  AfxTestHook::SetTimeout(100);
+  CDialog dlg(IDD_OWNERDRAW);
+  ASSERT_TRUE(dlg.Create(IDD_OWNERDRAW));
+  for (DWORD t0 = ::GetTickCount(); ::GetTickCount() - t0 < 500;) {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
+    ::Sleep(10);
+  }
+  EXPECT_TRUE(::IsWindow(dlg.m_hWnd) && ::IsWindowVisible(dlg.m_hWnd));
+  EXPECT_TRUE(Records().empty());
+  dlg.DestroyWindow();
+}
+
 // ---- text conversions, on a modeless dialog with one edit ------------------
 enum class T { Int, UInt, Long, DWord, Byte, Short, Double, Text8 };
 
