@@ -58,7 +58,7 @@ private:
 #define DECLARE_DYNAMIC(class_name) \
 public: \
     static CRuntimeClass* GetThisClass(); \
-    virtual CRuntimeClass* GetRuntimeClass() const;
+    CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(class_name) \
     DECLARE_DYNAMIC(class_name) \
