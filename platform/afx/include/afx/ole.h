@@ -207,6 +207,8 @@ class AFX_API COleDropTarget : public CCmdTarget {
  protected:
   COleDataObject m_dataObject;  // the drag in progress
   DROPEFFECT m_dropEffect = DROPEFFECT_NONE;
+  // DragEnter (bEnter) and DragOver: the overridable's effect, within the allowed ones.
+  HRESULT TrackDrag(BOOL bEnter, DWORD grfKeyState, POINTL pt, LPDWORD pdwEffect);
 
   BEGIN_INTERFACE_PART(DropTarget, IDropTarget)
     STDMETHOD(DragEnter)(LPDATAOBJECT, DWORD, POINTL, LPDWORD);

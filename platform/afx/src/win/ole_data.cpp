@@ -310,30 +310,28 @@ void HoldData(COleDataObject& data, LPDATAOBJECT p) {
 }
 }  // namespace
 
-STDMETHODIMP COleDropTarget::XDropTarget::DragEnter(LPDATAOBJECT pDataObj, DWORD grfKeyState, POINTL pt,
-                                                    LPDWORD pdwEffect) {
-  METHOD_PROLOGUE(COleDropTarget, DropTarget)
+HRESULT COleDropTarget::TrackDrag(BOOL bEnter, DWORD grfKeyState, POINTL pt, LPDWORD pdwEffect) {
   if (!pdwEffect) return E_INVALIDARG;
   return AfxComGuard([&] {
-    HoldData(pThis->m_dataObject, pDataObj);
-    pThis->m_dropEffect =
-        pThis->OnDragEnter(pThis->m_pWnd, &pThis->m_dataObject, grfKeyState, ClientPoint(pThis->m_hWnd, pt)) &
-        *pdwEffect;
-    *pdwEffect = pThis->m_dropEffect;
+    CPoint point = ClientPoint(m_hWnd, pt);
+    DROPEFFECT effect = bEnter ? OnDragEnter(m_pWnd, &m_dataObject, grfKeyState, point)
+                               : OnDragOver(m_pWnd, &m_dataObject, grfKeyState, point);
+    m_dropEffect = effect & *pdwEffect;  // only what the source allows
+    *pdwEffect = m_dropEffect;
     return S_OK;
   });
 }
 
+STDMETHODIMP COleDropTarget::XDropTarget::DragEnter(LPDATAOBJECT pDataObj, DWORD grfKeyState, POINTL pt,
+                                                    LPDWORD pdwEffect) {
+  METHOD_PROLOGUE(COleDropTarget, DropTarget)
+  HoldData(pThis->m_dataObject, pDataObj);
+  return pThis->TrackDrag(TRUE, grfKeyState, pt, pdwEffect);
+}
+
 STDMETHODIMP COleDropTarget::XDropTarget::DragOver(DWORD grfKeyState, POINTL pt, LPDWORD pdwEffect) {
   METHOD_PROLOGUE(COleDropTarget, DropTarget)
-  if (!pdwEffect) return E_INVALIDARG;
-  return AfxComGuard([&] {
-    pThis->m_dropEffect =
-        pThis->OnDragOver(pThis->m_pWnd, &pThis->m_dataObject, grfKeyState, ClientPoint(pThis->m_hWnd, pt)) &
-        *pdwEffect;
-    *pdwEffect = pThis->m_dropEffect;
-    return S_OK;
-  });
+  return pThis->TrackDrag(FALSE, grfKeyState, pt, pdwEffect);
 }
 
 STDMETHODIMP COleDropTarget::XDropTarget::DragLeave() {
