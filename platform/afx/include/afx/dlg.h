@@ -251,6 +251,7 @@ class AFX_API CPropertySheet : public CWnd {
   CString m_strCaption;
   BOOL m_bModeless = FALSE;
   BOOL m_bOkApplied = FALSE;
+  PFNPROPSHEETCALLBACK m_pfnUserCallback = nullptr;
 
   friend class CPropertyPage;
 };

@@ -92,7 +92,10 @@ INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) 
     return pDlg->OnInitDialog();
   } catch (...) {
     AfxReportUnexpected("dialog initialisation");
-    ::EndDialog(hWnd, -1);
+    if (pDlg->m_bModal)
+      ::EndDialog(hWnd, -1);
+    else
+      ::DestroyWindow(hWnd);  // CreateDialog then fails
     return TRUE;
   }
 }

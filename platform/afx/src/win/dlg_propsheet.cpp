@@ -177,10 +177,12 @@ void CPropertySheet::BuildPages(std::vector<PROPSHEETPAGEA>& pages) {
   }
 }
 
-int CALLBACK CPropertySheet::SheetCallback(HWND hWnd, UINT uMsg, LPARAM) {
-  if (uMsg != PSCB_INITIALIZED) return 0;
+int CALLBACK CPropertySheet::SheetCallback(HWND hWnd, UINT uMsg, LPARAM lParam) {
   CPropertySheet* pSheet = t_pSheetInit;
   if (!pSheet) return 0;
+  // A callback of the caller's own runs as well.
+  if (pSheet->m_pfnUserCallback) pSheet->m_pfnUserCallback(hWnd, uMsg, lParam);
+  if (uMsg != PSCB_INITIALIZED) return 0;
   try {
     if (AfxAttachDialog(pSheet, hWnd)) {
       pSheet->m_nFlags |= WF_ISDIALOG;
@@ -210,9 +212,12 @@ INT_PTR CPropertySheet::RunSheet(BOOL bModeless, HWND hWndParent) {
   BuildPages(pages);
   if (pages.empty()) return -1;
   m_psh.dwSize = sizeof m_psh;
-  m_psh.dwFlags |= PSH_PROPSHEETPAGE | PSH_USECALLBACK;
+  m_psh.dwFlags |= PSH_PROPSHEETPAGE;
   m_psh.dwFlags &= ~(DWORD)(PSH_MODELESS | PSH_USEPSTARTPAGE);
   if (bModeless) m_psh.dwFlags |= PSH_MODELESS;
+  if ((m_psh.dwFlags & PSH_USECALLBACK) && m_psh.pfnCallback != SheetCallback)
+    m_pfnUserCallback = m_psh.pfnCallback;
+  m_psh.dwFlags |= PSH_USECALLBACK;
   m_psh.pfnCallback = SheetCallback;
   m_psh.nPages = (UINT)pages.size();
   m_psh.ppsp = pages.data();

@@ -1,5 +1,6 @@
 // Common dialogs and message boxes under the test hook.
 #include "hookfixture.h"
+#include "resource.h"
 #include <string>
 #include <vector>
 
@@ -78,11 +79,15 @@ TEST_F(CommonDialogTest, AnswerTooLongForTheBufferCancels) {
 
 class CWatchedFileDialog : public CFileDialog {
  public:
-  CWatchedFileDialog() : CFileDialog(TRUE, "txt", nullptr, OFN_HIDEREADONLY, "Text|*.txt||") {}
+  CWatchedFileDialog() : CFileDialog(TRUE, "txt", nullptr, OFN_HIDEREADONLY, "Text|*.txt||") {
+    m_ofn.Flags |= OFN_ENABLETEMPLATE;
+    m_ofn.lpTemplateName = MAKEINTRESOURCE(IDD_FILECHILD);
+  }
   int m_nInitDone = 0, m_nInitDialog = 0;
-  CString m_strParentCaption;
+  CString m_strParentCaption, m_strPrompt;
   BOOL OnInitDialog() override {
     ++m_nInitDialog;
+    GetDlgItemText(IDC_PROMPT, m_strPrompt);  // the child template's own control
     return CFileDialog::OnInitDialog();
   }
   void OnInitDone() override {
@@ -93,12 +98,13 @@ class CWatchedFileDialog : public CFileDialog {
   }
 };
 
-TEST_F(CommonDialogTest, RealExplorerDialogOpensAndTheHookPressesCancel) {
+TEST_F(CommonDialogTest, RealExplorerDialogWithChildTemplateOpensAndTheHookPressesCancel) {
   AfxTestHook::Expect(AfxTestKind::Dialog).Caption("Open").Press(IDCANCEL);
   CWatchedFileDialog dlg;
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   EXPECT_EQ(dlg.m_nInitDialog, 1);
   EXPECT_EQ(dlg.m_nInitDone, 1);
+  EXPECT_STREQ(dlg.m_strPrompt, "Files to send:");
   EXPECT_STREQ(dlg.m_strParentCaption, "Open");
   EXPECT_EQ(dlg.m_hWnd, nullptr);
   auto rec = Records();

@@ -16,12 +16,15 @@ class CDataDlg : public CDialog {
   int m_nSpeed = 2;
   CString m_strColor = "Green";
   CString m_strFruit = "Pear";
+  UINT m_nNameLimit = 0;
 
   BOOL OnInitDialog() override {
     for (const char* s : {"300", "1200", "9600"}) SendDlgItemMessage(IDC_SPEED, CB_ADDSTRING, 0, (LPARAM)s);
     for (const char* s : {"Red", "Green", "Blue"}) SendDlgItemMessage(IDC_COLOR, CB_ADDSTRING, 0, (LPARAM)s);
     for (const char* s : {"Apple", "Pear", "Plum"}) SendDlgItemMessage(IDC_FRUIT, LB_ADDSTRING, 0, (LPARAM)s);
-    return CDialog::OnInitDialog();
+    BOOL r = CDialog::OnInitDialog();
+    m_nNameLimit = (UINT)SendDlgItemMessage(IDC_NAME, EM_GETLIMITTEXT);
+    return r;
   }
   void DoDataExchange(CDataExchange* pDX) override {
     DDX_Text(pDX, IDC_COUNT, m_nCount);
@@ -62,6 +65,7 @@ TEST_F(DialogTest, ModalExchangeRejectsBadTextThenAcceptsValidText) {
   EXPECT_EQ(dlg.m_nSpeed, 0);
   EXPECT_STREQ(dlg.m_strColor, "Blue");
   EXPECT_STREQ(dlg.m_strFruit, "Pear");  // untouched: loaded into the list and read back
+  EXPECT_EQ(dlg.m_nNameLimit, 8u);        // the length check also limits typing
   EXPECT_EQ(dlg.m_hWnd, nullptr);
 
   auto rec = Records();

@@ -5,6 +5,7 @@
 #define IDD_PAGE_B    102
 #define IDD_EDITONLY  103
 #define IDD_OWNERDRAW 104
+#define IDD_FILECHILD 105
 
 #define IDC_COUNT     1001
 #define IDC_NAME      1002
@@ -20,3 +21,4 @@
 #define IDC_B_NAME    1012
 #define IDC_B_FLAG    1013
 #define IDC_LIST      1014
+#define IDC_PROMPT    1015

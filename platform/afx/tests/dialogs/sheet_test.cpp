@@ -149,10 +149,19 @@ TEST_F(SheetTest, OutOfRangeStartPageOpensTheFirst) {
   EXPECT_EQ(g_activations.front(), 0);
 }
 
+int g_nUserCallbacks = 0;
+int CALLBACK UserCallback(HWND, UINT uMsg, LPARAM) {
+  if (uMsg == PSCB_INITIALIZED) ++g_nUserCallbacks;
+  return 0;
+}
+
 TEST_F(SheetTest, ModelessSheetWithHelpAddsAndRemovesPagesAndDetachesOnDestroy) {
   CTestSheet sheet;
-  sheet.m_psh.dwFlags |= PSH_HASHELP;
+  sheet.m_psh.dwFlags |= PSH_HASHELP | PSH_USECALLBACK;
+  sheet.m_psh.pfnCallback = UserCallback;
+  g_nUserCallbacks = 0;
   ASSERT_TRUE(sheet.Create());
+  EXPECT_EQ(g_nUserCallbacks, 1);
   ASSERT_NE(sheet.m_hWnd, nullptr);
   HWND hHelp = ::GetDlgItem(sheet.m_hWnd, IDHELP);
   ASSERT_NE(hHelp, nullptr);
