@@ -215,3 +215,7 @@ inline CRect CPoint::operator+(const RECT* lpRect) const { CRect r(lpRect); r.Of
 inline CRect CPoint::operator-(const RECT* lpRect) const { CRect r(lpRect); r.OffsetRect(-x, -y); return r; }
 inline CRect CSize::operator+(const RECT* lpRect) const { CRect r(lpRect); r.OffsetRect(cx, cy); return r; }
 inline CRect CSize::operator-(const RECT* lpRect) const { CRect r(lpRect); r.OffsetRect(-cx, -cy); return r; }
+
+// Arrays of these are handed to Win32 as arrays of POINT, SIZE and RECT.
+static_assert(sizeof(CPoint) == sizeof(POINT) && sizeof(CSize) == sizeof(SIZE) && sizeof(CRect) == sizeof(RECT),
+              "the geometry classes must keep the Win32 layouts");

@@ -178,3 +178,6 @@ extern AFX_API AFX_FIND_STRING_RESOURCE_HANDLE AfxFindStringResourceHandle;
 AFX_API void AfxFormatString1(CString& rString, UINT nIDS, LPCSTR lpsz1);
 AFX_API void AfxFormatString2(CString& rString, UINT nIDS, LPCSTR lpsz1, LPCSTR lpsz2);
 #endif
+
+// Records that hold a CString rely on it being one pointer wide.
+static_assert(sizeof(CString) == sizeof(char*), "CString must stay one pointer wide");
