@@ -32,7 +32,7 @@ class CTextDrop : public COleDropTarget {
 };
 
 TEST(OleDropTarget, ForwardsTheDragToItsOverridesInClientCoordinates) {
-  HWND hWnd = CreateWindowExA(0, "STATIC", "drop", WS_POPUP | WS_VISIBLE, 100, 50, 200, 100, nullptr, nullptr,
+  HWND hWnd = CreateWindowExA(0, "STATIC", "drop", WS_POPUP, 100, 50, 200, 100, nullptr, nullptr,
                               nullptr, nullptr);
   ASSERT_NE(hWnd, nullptr);
   {
