@@ -79,6 +79,33 @@ TEST_F(DialogTest, ModalExchangeRejectsBadTextThenAcceptsValidText) {
   for (size_t i = 0; i < rec.size(); ++i) EXPECT_EQ(rec[i].nAnswer, (int)i);
 }
 
+class COwnedDlg : public CDataDlg {
+ public:
+  HWND m_hOwner = nullptr;
+  BOOL m_bOwnerEnabled = TRUE;
+  HWND m_hOwnerSeen = nullptr;
+  void OnOK() override {
+    m_bOwnerEnabled = ::IsWindowEnabled(m_hOwner);
+    m_hOwnerSeen = ::GetWindow(m_hWnd, GW_OWNER);
+    CDataDlg::OnOK();
+  }
+};
+
+TEST_F(DialogTest, ModalDialogDisablesItsOwnerUntilItEnds) {
+  HWND hOwner = ::CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                                  nullptr, nullptr);
+  ASSERT_NE(hOwner, nullptr);
+  AfxTestHook::Expect(AfxTestKind::Dialog).Template(IDD_DATA).Press(IDOK);
+  COwnedDlg dlg;
+  dlg.m_pParentWnd = CWnd::FromHandle(hOwner);
+  dlg.m_hOwner = hOwner;
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_FALSE(dlg.m_bOwnerEnabled);
+  EXPECT_EQ(dlg.m_hOwnerSeen, hOwner);
+  EXPECT_TRUE(::IsWindowEnabled(hOwner));
+  ::DestroyWindow(hOwner);
+}
+
 TEST_F(DialogTest, UnansweredDialogIsCancelledAfterTimeoutAndRecorded) {
   AfxTestHook::SetTimeout(300);
   CDataDlg dlg;
@@ -229,28 +256,46 @@ TEST_F(DialogTest, TextConversionsAcceptWholeValuesAndRejectTheRestWithAClearMes
 // ---- owner-draw list reached through reflection ------------------------------
 class CCountingList : public CListBox {
  public:
-  int nDrawn = 0, nDeleted = 0;
+  int nDrawn = 0, nMeasured = 0, nDeleted = 0;
   void DrawItem(LPDRAWITEMSTRUCT p) override {
     if (p->itemID != (UINT)-1) ++nDrawn;
   }
+  void MeasureItem(LPMEASUREITEMSTRUCT p) override {
+    ++nMeasured;
+    p->itemHeight = 10 + 2 * p->itemID;
+  }
   void DeleteItem(LPDELETEITEMSTRUCT) override { ++nDeleted; }
+};
+
+class CCountingButton : public CButton {
+ public:
+  int nDrawn = 0;
+  void DrawItem(LPDRAWITEMSTRUCT p) override {
+    if (p->CtlType == ODT_BUTTON) ++nDrawn;
+  }
 };
 
 class COwnerDrawDlg : public CDialog {
  public:
   COwnerDrawDlg() : CDialog(IDD_OWNERDRAW) {}
   CCountingList m_list;
-  void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IDC_LIST, m_list); }
+  CCountingButton m_button;
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Control(pDX, IDC_LIST, m_list);
+    DDX_Control(pDX, IDC_ICONBTN, m_button);
+  }
 };
 
-TEST_F(DialogTest, OwnerDrawListGetsDrawAndDeleteThroughReflection) {
+TEST_F(DialogTest, OwnerDrawControlsGetMeasureDrawAndDeleteThroughReflection) {
   COwnerDrawDlg dlg;
   ASSERT_TRUE(dlg.Create(IDD_OWNERDRAW));
   ASSERT_NE(dlg.m_list.m_hWnd, nullptr);
   for (const char* s : {"one", "two", "three"}) dlg.m_list.AddString(s);
-  dlg.m_list.Invalidate();
-  dlg.m_list.UpdateWindow();
+  EXPECT_EQ(dlg.m_list.nMeasured, 3);
+  EXPECT_EQ(dlg.m_list.GetItemHeight(2), 14);
+  dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   EXPECT_GE(dlg.m_list.nDrawn, 3);
+  EXPECT_GE(dlg.m_button.nDrawn, 1);
   CString text;
   dlg.m_list.GetText(2, text);
   EXPECT_STREQ(text, "three");

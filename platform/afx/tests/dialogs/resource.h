@@ -22,3 +22,4 @@
 #define IDC_B_FLAG    1013
 #define IDC_LIST      1014
 #define IDC_PROMPT    1015
+#define IDC_ICONBTN   1016
