@@ -1,7 +1,7 @@
 // CDialog and data exchange, driven by the test hook on real dialog windows.
 #include "hookfixture.h"
 #include "resource.h"
-#include <functional>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -118,6 +118,21 @@ TEST_F(DialogTest, UnansweredDialogIsCancelledAfterTimeoutAndRecorded) {
   EXPECT_EQ(rec[0].nAnswer, -1);
   EXPECT_EQ(rec[0].nTemplate, (UINT)IDD_DATA);
   EXPECT_EQ(rec[0].nResult, IDCANCEL);
+}
+
+class CThrowingDlg : public CDialog {
+ public:
+  CThrowingDlg() : CDialog(IDD_EDITONLY) {}
+  BOOL OnInitDialog() override { throw std::runtime_error("no settings"); }
+};
+
+TEST_F(DialogTest, ExceptionFromInitialisationEndsTheDialogInsteadOfCrossingTheSystem) {
+  CThrowingDlg modal;
+  EXPECT_EQ(modal.DoModal(), -1);
+  EXPECT_EQ(modal.m_hWnd, nullptr);
+  CThrowingDlg modeless;
+  EXPECT_FALSE(modeless.Create(IDD_EDITONLY));
+  EXPECT_EQ(modeless.m_hWnd, nullptr);
 }
 
 TEST_F(DialogTest, MissingTemplateFailsWithoutShowingAnything) {
