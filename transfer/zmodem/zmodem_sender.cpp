@@ -127,6 +127,7 @@ bool CZmodemSender::WindowFull() const {
 
 int CZmodemSender::HandleHeader(int type) {
   const uint8_t* h = HeaderBytes();
+  if (type != ZRINIT) zfileSent_ = false;
   int64_t p = HeaderValue();
   auto endWait = [&] {
     waitingForHeader_ = false;
@@ -134,6 +135,9 @@ int CZmodemSender::HandleHeader(int type) {
   };
   switch (type) {
     case ZRINIT: {
+      // A second ZRINIT (the answer to our ZRQINIT after an unasked one)
+      // while the ZFILE is answered: sending the ZFILE twice confuses peers.
+      if (zfileSent_) return 0;
       if (dataPhase_) {
         if (CheckRetries()) return Error(kErrSenderGaveUp);
         endWait();
@@ -374,6 +378,7 @@ int CZmodemSender::Step() {
         uint8_t zero[4] = {0, 0, 0, 0};
         if (SendHexHeader(ZRQINIT, zero) != 0) return Error(kErrSendZrqinit);
         zrqinitTime_ = NowMs();
+        zfileSent_ = false;
         waitTimeout_ = LongWait();
         pollInput_ = responseExpected_ = true;
         break;
@@ -394,6 +399,7 @@ int CZmodemSender::Step() {
         if (SendDataSubpacket(reinterpret_cast<const uint8_t*>(info.data()), static_cast<int>(info.size()), ZCRCW) != 1)
           return Error(kErrSendZfile);
         UpdateTransferRecord();
+        zfileSent_ = true;
         waitTimeout_ = ShortWait();
         nextState_ = 0;
         pollInput_ = responseExpected_ = true;

@@ -61,6 +61,7 @@ class CZmodemSender : public CZmodemSession {
   uint64_t zrqinitTime_ = 0;
   bool gotZrinit_ = false;
   bool eofSent_ = false;
+  bool zfileSent_ = false;  // a ZFILE awaits its answer
   int64_t crcRequest_ = 0;
 };
 

@@ -469,11 +469,15 @@ void CZmodemSession::SleepChecked(int ms) {
 }
 
 void CZmodemSession::PurgeInput() {
+  // A quiet line needs no waiting; stale data are read away until the line
+  // stays quiet twice in a row, 100 ms apart (at most 5 s).
   uint8_t junk[64];
   uint64_t end = NowMs() + 5000;
+  int n = link_->Read(junk, sizeof junk, 0);
+  if (n <= 0) return;
   int empty = 0;
   while (empty < 2 && NowMs() < end && !link_->Closing()) {
-    int n = link_->Read(junk, sizeof junk, empty ? 100 : 0);
+    n = link_->Read(junk, sizeof junk, empty ? 100 : 0);
     if (n < 0) break;
     empty = n == 0 ? empty + 1 : 0;
   }

@@ -176,12 +176,20 @@ TEST(ZmodemEngine, SenderKeepsWithinTheReceiversBuffer) {
   std::string src = JoinPath(dir, "w.bin");
   WriteFile(src, RandomBytes(100000, 2));
   tx.files.push_back({src, ""});
+  ScriptPeer peer(pipe.b.get());
   std::thread sender([&] {
     zm::CZmodemSender s(&tx);
     s.Init();
     s.Run();
   });
-  ScriptPeer peer(pipe.b.get());
+  struct Join {
+    TestOwner& o;
+    std::thread& t;
+    ~Join() {
+      o.record.abortRequested = 1;
+      t.join();
+    }
+  } join{tx, sender};
   const uint8_t zrinit[4] = {0x00, 0x08, 0, static_cast<uint8_t>((zm::CANFDX | zm::CANOVIO | zm::CANFC32) >> 24)};
   int h;
   while ((h = peer.NextHeader()) == zm::ZRQINIT) peer.s.SendHexHeader(zm::ZRINIT, zrinit);
@@ -200,8 +208,6 @@ TEST(ZmodemEngine, SenderKeepsWithinTheReceiversBuffer) {
   }
   EXPECT_GT(taken, 0);
   EXPECT_LE(taken, 2048);
-  tx.record.abortRequested = 1;
-  sender.join();
   RemoveTree(dir);
 }
 
@@ -211,12 +217,20 @@ TEST(ZmodemEngine, RemoteCommandsAreAnsweredButNeverRun) {
   std::string dir = MakeTempDir("cmd");
   rx.directory = dir;
   std::string marker = JoinPath(dir, "ran");
+  ScriptPeer peer(pipe.a.get());
   std::thread receiver([&] {
     zm::CZmodemReceiver r(&rx);
     r.Init();
     r.Run();
   });
-  ScriptPeer peer(pipe.a.get());
+  struct Join {
+    TestOwner& o;
+    std::thread& t;
+    ~Join() {
+      o.record.abortRequested = 1;
+      t.join();
+    }
+  } join{rx, receiver};
   ASSERT_EQ(peer.NextHeader(), zm::ZRINIT);
   const uint8_t zero[4] = {0, 0, 0, 0};
   peer.s.SetUseCrc32(true);
@@ -230,7 +244,6 @@ TEST(ZmodemEngine, RemoteCommandsAreAnsweredButNeverRun) {
   }
   EXPECT_EQ(h, zm::ZCOMPL);
   peer.s.SendHexHeader(zm::ZFIN, zero);
-  receiver.join();
   std::vector<uint8_t> none;
   EXPECT_FALSE(ReadFile(marker, none));
   RemoveTree(dir);

@@ -252,7 +252,7 @@ int SocketPort::Send(const uint8_t* data, int length) {
   return static_cast<int>(n);
 }
 
-static int FreePort() {
+int FreePort() {
   int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;

@@ -166,6 +166,7 @@ class SocatPeer {
 };
 
 double Seconds();
+int FreePort();  // a loopback TCP port that was free a moment ago
 #endif
 
 }  // namespace zmt
