@@ -15,10 +15,7 @@ IMPLEMENT_DYNAMIC(CColorDialog, CCommonDialog)
 IMPLEMENT_DYNAMIC(CFontDialog, CCommonDialog)
 IMPLEMENT_DYNAMIC(CPrintDialog, CCommonDialog)
 
-CCommonDialog::CCommonDialog(CWnd* pParentWnd) : CDialog((UINT)0, pParentWnd) {
-  m_lpszTemplateName = nullptr;
-  m_nIDHelp = 0;
-}
+CCommonDialog::CCommonDialog(CWnd* pParentWnd) { m_pParentWnd = pParentWnd; }
 // The system's dialog ends itself; a hook child must not.
 void CCommonDialog::OnOK() {}
 void CCommonDialog::OnCancel() {}
