@@ -62,16 +62,20 @@ public:
 [[noreturn]] AFX_API void AfxThrowNotSupportedException();
 [[noreturn]] AFX_API void AfxThrowResourceException();
 
-// Deletes a caught exception when its handler ends, unless it is rethrown.
-class AfxCaughtException {
+// Deletes a caught exception when its handler ends, unless the handler
+// rethrows it or has deleted it itself.
+class AFX_API AfxCaughtException {
 public:
-    explicit AfxCaughtException(CException* e) : m_e(e) {}
-    ~AfxCaughtException() { if (m_e) m_e->Delete(); }
+    explicit AfxCaughtException(CException* e);
+    ~AfxCaughtException();
     void Rethrowing() { m_e = nullptr; }
+    // Tells the handlers of this thread that e is no longer theirs to delete.
+    static void Forget(CException* e);
     AfxCaughtException(const AfxCaughtException&) = delete;
     AfxCaughtException& operator=(const AfxCaughtException&) = delete;
 private:
     CException* m_e;
+    AfxCaughtException* m_pPrev;
 };
 
 #define TRY try {
@@ -81,6 +85,12 @@ private:
 #define CATCH_ALL(e) CATCH(CException, e)
 #define AND_CATCH_ALL(e) CATCH(CException, e)
 #define END_CATCH_ALL }
-#define THROW(e) throw (e)
+// THROW may pass on the exception a handler caught: that handler then keeps it.
+template <class T> [[noreturn]] inline void AfxThrowPointer_(T* e)
+{
+    AfxCaughtException::Forget(e);
+    throw e;
+}
+#define THROW(e) AfxThrowPointer_(e)
 #define THROW_LAST() do { _afx_caught.Rethrowing(); throw; } while (0)
 #define DELETE_EXCEPTION(e) do { if (e) (e)->Delete(); } while (0)

@@ -13,8 +13,31 @@ CException::~CException() = default;
 
 void CException::Delete()
 {
+    AfxCaughtException::Forget(this);
     if (m_bAutoDelete)
         delete this;
+}
+
+namespace {
+thread_local AfxCaughtException* t_pCaughtTop = nullptr;  // innermost CATCH handler
+}
+
+AfxCaughtException::AfxCaughtException(CException* e) : m_e(e), m_pPrev(t_pCaughtTop) { t_pCaughtTop = this; }
+
+AfxCaughtException::~AfxCaughtException()
+{
+    t_pCaughtTop = m_pPrev;
+    if (CException* e = m_e) {
+        m_e = nullptr;
+        e->Delete();
+    }
+}
+
+void AfxCaughtException::Forget(CException* e)
+{
+    for (AfxCaughtException* p = t_pCaughtTop; p; p = p->m_pPrev)
+        if (p->m_e == e)
+            p->m_e = nullptr;
 }
 
 BOOL CException::CopyMessage(LPCSTR text, LPSTR lpszError, UINT nMaxError)

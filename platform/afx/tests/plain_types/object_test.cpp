@@ -113,6 +113,38 @@ TEST(ExceptionTest, MacrosDeleteTheCaughtExceptionUnlessRethrown)
         outer = e;
     }
     ASSERT_NE(outer, nullptr);
+
+    // A handler that deletes the exception itself, or throws it on with
+    // THROW, does not get it deleted a second time.
+    TRY {
+        AfxThrowInvalidArgException();
+    }
+    CATCH(CException, e) {
+        e->Delete();
+    }
+    END_CATCH
+    CException* passedOn = nullptr;
+    try {
+        TRY {
+            AfxThrowNotSupportedException();
+        }
+        CATCH(CNotSupportedException, e) {
+            THROW(e);
+        }
+        END_CATCH
+    } catch (CNotSupportedException* e) {
+        passedOn = e;
+    }
+    ASSERT_NE(passedOn, nullptr);
+    EXPECT_TRUE(passedOn->IsKindOf(RUNTIME_CLASS(CNotSupportedException)));
+    passedOn->Delete();
+
+    try {
+        THROW(new CMemoryException);  // the operand is evaluated once
+    } catch (CMemoryException* e) {
+        e->Delete();
+    }
+
     char tiny[4];
     outer->GetErrorMessage(tiny, sizeof tiny);
     EXPECT_STREQ(tiny, "Out");  // truncated, still terminated
