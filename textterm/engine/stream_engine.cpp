@@ -200,6 +200,8 @@ void CStreamEngine::WritePrintable(const char** start, const char** end) {
                     cur.row = cur.row + 1 >= r.bottom ? r.top : cur.row + 1;
                 }
                 s->NextUnprotected(&cur, &r, true);
+                const SCREEN_CELL* at = s->GetCellAt(cur.row, cur.column);
+                if (at && (at->attr & CA_PROTECT)) break;  // no unprotected cell is left
             }
             s->PutCellAdvance(&cur, cell, protect);
             cell.attr = a.attr;

@@ -26,8 +26,9 @@ void CTextPrinter::PrintPage(bool formatted, bool unprotectedOnly) {
     if (!s || !host) return;
     std::string text;
     for (int row = 0; row < s->DataRows(); ++row) {
+        const SCREEN_ROW* r = s->RowAt(row);
         for (int c = 0; c < s->Columns(); ++c) {
-            const SCREEN_CELL* cell = s->GetCellAt(row, c);
+            const SCREEN_CELL* cell = r && c < r->cellCount ? &r->cells[c] : nullptr;
             bool skip = unprotectedOnly && cell && (cell->attr & CA_PROTECT);
             text.push_back(!cell || skip ? ' ' : char(cell->ch));
         }

@@ -49,7 +49,6 @@ public:
     CWyseStreamEngine& Stream() { return m_stream; }
 
 private:
-    CTextEngine* m_engine;
     CTermOptions m_options;
     CKeyEncoder m_keys;
     CWyseStreamEngine m_stream;
