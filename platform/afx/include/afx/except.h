@@ -13,8 +13,13 @@ public:
     explicit CException(BOOL bAutoDelete = TRUE) : m_bAutoDelete(bAutoDelete) {}
     ~CException() override;
 
-    // Frees a heap exception; one made with bAutoDelete FALSE is left alone.
+    // Frees an exception made with new; one on the stack, or made with
+    // bAutoDelete FALSE, is left alone.
     void Delete();
+
+    // Exceptions made with new are remembered, so Delete knows them.
+    static void* operator new(size_t nSize);
+    static void operator delete(void* p);
 
     // Writes the message, always NUL terminated; FALSE when there is none.
     virtual BOOL GetErrorMessage(LPSTR lpszError, UINT nMaxError, UINT* pnHelpContext = nullptr) const;

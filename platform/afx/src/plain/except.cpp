@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 IMPLEMENT_DYNAMIC(CException, CObject)
 IMPLEMENT_DYNAMIC(CMemoryException, CException)
@@ -11,10 +13,52 @@ IMPLEMENT_DYNAMIC(CResourceException, CException)
 
 CException::~CException() = default;
 
+namespace {
+std::mutex& HeapLock()
+{
+    static std::mutex m;
+    return m;
+}
+std::unordered_set<const void*>& HeapExceptions()
+{
+    static std::unordered_set<const void*> s;
+    return s;
+}
+} // namespace
+
+void* CException::operator new(size_t nSize)
+{
+    void* p = ::operator new(nSize);
+    try {
+        std::lock_guard<std::mutex> lock(HeapLock());
+        HeapExceptions().insert(p);
+    } catch (...) {
+        ::operator delete(p);
+        throw;
+    }
+    return p;
+}
+
+void CException::operator delete(void* p)
+{
+    {
+        std::lock_guard<std::mutex> lock(HeapLock());
+        HeapExceptions().erase(p);
+    }
+    ::operator delete(p);
+}
+
 void CException::Delete()
 {
     AfxCaughtException::Forget(this);
-    if (m_bAutoDelete)
+    if (!m_bAutoDelete)
+        return;
+    bool onHeap;
+    {
+        std::lock_guard<std::mutex> lock(HeapLock());
+        onHeap = HeapExceptions().count(dynamic_cast<const void*>(this)) != 0;
+    }
+    if (onHeap)
         delete this;
 }
 

@@ -145,6 +145,14 @@ TEST(ExceptionTest, MacrosDeleteTheCaughtExceptionUnlessRethrown)
         e->Delete();
     }
 
+    // Delete on an exception that is not on the heap does nothing.
+    CInvalidArgException onStack;
+    onStack.Delete();
+    CException* kept = new CMemoryException;
+    kept->m_bAutoDelete = FALSE;
+    kept->Delete();
+    delete kept;
+
     char tiny[4];
     outer->GetErrorMessage(tiny, sizeof tiny);
     EXPECT_STREQ(tiny, "Out");  // truncated, still terminated
