@@ -169,7 +169,9 @@ BOOL CScrollBar::GetScrollInfo(LPSCROLLINFO lpScrollInfo, UINT nMask) {
   return ::GetScrollInfo(m_hWnd, SB_CTL, lpScrollInfo);
 }
 int CScrollBar::GetScrollLimit() {
-  SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE};
+  SCROLLINFO si = {};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE;
   if (!::GetScrollInfo(m_hWnd, SB_CTL, &si)) return 0;
   int limit = si.nMax - (si.nPage ? (int)si.nPage - 1 : 0);
   return limit < si.nMin ? si.nMin : limit;
