@@ -824,3 +824,45 @@ bool CTextScreen::MoveCursorTo(const SCREEN_POS& pos) {
 void CTextScreen::InvalidateCells(int row, int from, int to) {
     if (from < to && row >= 0 && row < m_rows) ++m_changeCount;
 }
+
+// ---- link highlights ------------------------------------------------------------------
+
+int CTextScreen::ClearHighlights() {
+    int old = m_highlightSum;
+    if (old == 0) return 0;
+    for (int row = 0; row < m_rows; ++row)
+        if (SCREEN_ROW* r = RowAt(row))
+            for (int c = 0; c < std::min(r->cellCount, m_columns); ++c) r->cells[c].attr &= uint16_t(~(CA_LINK1 | CA_LINK2));
+    m_highlightSum = 0;
+    RequestFullRedraw();
+    return old;
+}
+
+int CTextScreen::HighlightLinks(int kind, int row, int from, int to) {
+    if (kind == 0) return ClearHighlights();
+    if (kind == 3) {
+        RequestFullRedraw();
+        return 0;
+    }
+    if (kind != 1 && kind != 2) return 0;
+    SCREEN_ROW* r = RowAt(row);
+    if (!r) return m_highlightSum;
+    from = std::max(0, from);
+    to = std::min(to, r->cellCount - 1);
+    const uint16_t bit = kind == 1 ? CA_LINK1 : CA_LINK2;
+    for (int c = from; c <= to; ++c) {
+        r->cells[c].attr |= bit;
+        NotifyCell(row, c, r->cells[c]);
+    }
+    if (to >= from) m_highlightSum += (to - from) * (from + 1) * (row + 1) + 1;
+    InvalidateCells(row, from, to + 1);
+    return m_highlightSum;
+}
+
+int CTextScreen::HotlinkAt(int row, int column) {
+    if (m_highlightSum == 0) return 0;
+    const SCREEN_CELL* c = GetCellAt(row, column);
+    if (!c) return 0;
+    if (c->attr & CA_LINK1) return 1;
+    return (c->attr & CA_LINK2) ? 2 : 0;
+}

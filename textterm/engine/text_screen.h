@@ -106,6 +106,13 @@ public:
     void ClearAllTabStops();
     bool TabStop(int column) const { return column >= 0 && column < kMaxScreenColumns && m_tabs[column]; }
 
+    // Link highlights: kind 0 clears them, 1 and 2 mark a run of a row, 3 redraws.
+    int HighlightLinks(int kind, int row, int from, int to);
+    int ClearHighlights();
+    // 0 when the cell shows no link, else its kind.
+    int HotlinkAt(int row, int column);
+    void ToggleWideMode() { SetWideMode(!m_modes[TM_WIDE]); }
+
     // Cursor.
     bool MoveCursorTo(const SCREEN_POS& pos);
     SCREEN_POS Cursor() const { return Page().cursor; }
@@ -167,6 +174,7 @@ protected:
     CELL_ATTR m_attr{0, 1, 0, 0};
     bool m_tabs[kMaxScreenColumns] = {};
     bool m_fullRedraw = false;
+    int m_highlightSum = 0;
     unsigned m_changeCount = 0;
 };
 

@@ -266,6 +266,25 @@ TEST(WyseCharsets, BanksAndSelections) {
     EXPECT_EQ(c.set, 1);
 }
 
+TEST(WyseScreenModel, LinkHighlights) {
+    WyseTerminal t;
+    t.Feed(At(3, 0) + "see http://x.example and mail@x.example");
+    CTextScreen& s = t.Screen();
+    EXPECT_EQ(s.HotlinkAt(3, 5), 0);
+    EXPECT_GT(s.HighlightLinks(1, 3, 4, 19), 0);
+    s.HighlightLinks(2, 3, 25, 38);
+    EXPECT_EQ(s.HotlinkAt(3, 4), 1);
+    EXPECT_EQ(s.HotlinkAt(3, 30), 2);
+    EXPECT_EQ(s.HotlinkAt(3, 22), 0);
+    const int sum = s.HighlightLinks(2, 99, 0, 500);  // a row beyond the screen changes nothing
+    EXPECT_EQ(s.HighlightLinks(2, 99, 0, 500), sum);
+    EXPECT_GT(s.HighlightLinks(1, 5, 7, 7), sum);     // a single cell counts too
+    EXPECT_GT(s.HighlightLinks(0, 0, 0, 0), 0);
+    EXPECT_EQ(s.HotlinkAt(3, 4), 0);
+    EXPECT_EQ(t.Attr(3, 30), 0);
+    EXPECT_EQ(s.HighlightLinks(0, 0, 0, 0), 0);
+}
+
 TEST(WyseResets, HardAndSoft) {
     WyseTerminal t;
     t.Feed("text" + E("#") + At(3, 3) + E("`H"));
