@@ -29,7 +29,10 @@ class CBitmap;
 #define WM_SETMESSAGESTRING 0x0362
 #define WM_POPMESSAGESTRING 0x0375
 #define WM_HELPPROMPTADDR   0x0376
-#define WM_REFLECT_BASE     0xBC00  // reflected control notifications: WM_REFLECT_BASE + msg
+#define WM_REFLECT_BASE     0xBC00
+#ifndef WM_CTLCOLOR
+#  define WM_CTLCOLOR 0x0019  // stands for every WM_CTLCOLOR* in message maps
+#endif  // reflected control notifications: WM_REFLECT_BASE + msg
 
 // The window class name every frame and view window is registered under.
 #define AFX_WNDFRAMEORVIEW "AfxFrameOrView42"
@@ -37,19 +40,16 @@ class CBitmap;
 #define AFX_WNDMDIFRAME    "AfxMDIFrame42"
 #define AFX_WNDCONTROLBAR  "AfxControlBar42"
 
-// Ids the framework reserves.
-#define AFX_IDW_PANE_FIRST      0xE900
-#define AFX_IDW_PANE_LAST       0xE9FF
-#define AFX_IDW_STATUS_BAR      0xE801
-#define AFX_IDW_TOOLBAR         0xE800
-#define AFX_IDW_DOCKBAR_TOP     0xE81B
-#define AFX_IDW_DOCKBAR_LEFT    0xE81C
-#define AFX_IDW_DOCKBAR_RIGHT   0xE81D
-#define AFX_IDW_DOCKBAR_BOTTOM  0xE81E
-#define AFX_IDW_DOCKBAR_FLOAT   0xE81F
-#define AFX_IDW_CONTROLBAR_FIRST 0xE800
-#define AFX_IDW_CONTROLBAR_LAST  0xE8FF
-#define AFX_IDW_SIZE_BOX        0xEA20
+// Ids the framework reserves (AFX_IDW_*) and the standard command ids.
+#include "afxres.h"
+
+// winuser.h spells these as macros; CWnd has members of the same names.
+#ifdef GetNextWindow
+#  undef GetNextWindow
+#endif
+#ifndef RT_DLGINIT
+#  define RT_DLGINIT MAKEINTRESOURCE(240)
+#endif
 
 class AFX_API CWnd : public CCmdTarget {
   DECLARE_DYNCREATE(CWnd)
@@ -69,6 +69,10 @@ class AFX_API CWnd : public CCmdTarget {
   // (freed at idle); FromHandlePermanent finds only attached objects.
   static CWnd* PASCAL FromHandle(HWND hWnd);
   static CWnd* PASCAL FromHandlePermanent(HWND hWnd);
+  // The child (at any depth) with id nID; bOnlyPerm: only attached objects.
+  CWnd* GetDescendantWindow(int nID, BOOL bOnlyPerm = FALSE) const;
+  // Insert-after markers for SetWindowPos.
+  static const CWnd wndTop, wndBottom, wndTopMost, wndNoTopMost;
   static void PASCAL DeleteTempMap();
   BOOL Attach(HWND hWndNew);
   HWND Detach();
@@ -307,11 +311,14 @@ class AFX_API CWnd : public CCmdTarget {
   afx_msg BOOL OnQueryEndSession();
   afx_msg void OnEndSession(BOOL bEnding);
   afx_msg void OnCaptureChanged(CWnd* pWnd);
+  afx_msg void OnNcPaint();
+  afx_msg void OnNcCalcSize(BOOL bCalcValidRects, NCCALCSIZE_PARAMS* lpncsp);
 
  protected:
   DECLARE_MESSAGE_MAP()
   friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
-  // The message being handled (for Default()).
+  friend LRESULT AFXAPI AfxCallWndProc(CWnd*, HWND, UINT, WPARAM, LPARAM);
+  // Unused: the message being handled is kept per thread (GetCurrentMessage).
   MSG m_msgCur = {};
   int m_nModalResult = -1;
   UINT m_nFlags = 0;  // WF_* state bits
@@ -326,8 +333,11 @@ class AFX_API CWnd : public CCmdTarget {
 #define WF_OLECTLCONTAINER 0x0100
 #define WF_ISDIALOG     0x0200  // a dialog box: dispatch dialog-style (IsDialogMessage)
 
-// The window procedure of every window the library owns.
+// The window procedure of every window the library owns. A C++ exception
+// thrown by a handler stops here: it is reported and a default result returned.
 AFX_API LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+// Sends one message to pWnd's WindowProc as AfxWndProc does.
+AFX_API LRESULT AFXAPI AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam = 0, LPARAM lParam = 0);
 // Hooks window creation on the calling thread so the first messages (WM_NCCREATE,
 // WM_CREATE) reach pWnd; AfxUnhookWindowCreate ends it.
 AFX_API void AFXAPI AfxHookWindowCreate(CWnd* pWnd);
@@ -387,6 +397,23 @@ AFX_API CWnd* AFXAPI AfxGetMainWnd();
 #define ON_WM_HELPINFO()      {WM_HELP, 0, 0, 0, AfxSig_vHELPINFO, AFX_MSGCAST(BOOL (CWnd::*)(HELPINFO*), OnHelpInfo)},
 #define ON_WM_MOUSEACTIVATE() {WM_MOUSEACTIVATE, 0, 0, 0, AfxSig_iWww_ma, AFX_MSGCAST(int (CWnd::*)(CWnd*, UINT, UINT), OnMouseActivate)},
 #define AfxSig_iWww_ma ((UINT_PTR)AfxSig_COUNT + 2)
+#define ON_WM_MOVE()          {WM_MOVE, 0, 0, 0, AfxSig_vii, AFX_MSGCAST(void (CWnd::*)(int, int), OnMove)},
+#define ON_WM_ENABLE()        {WM_ENABLE, 0, 0, 0, AfxSig_vw, AFX_MSGCAST(void (CWnd::*)(BOOL), OnEnable)},
+#define ON_WM_NCHITTEST()     {WM_NCHITTEST, 0, 0, 0, AfxSig_up, AFX_MSGCAST(LRESULT (CWnd::*)(CPoint), OnNcHitTest)},
+#define ON_WM_NCLBUTTONDOWN() {WM_NCLBUTTONDOWN, 0, 0, 0, AfxSig_vwp, AFX_MSGCAST(void (CWnd::*)(UINT, CPoint), OnNcLButtonDown)},
+#define ON_WM_SYSCOLORCHANGE() {WM_SYSCOLORCHANGE, 0, 0, 0, AfxSig_vv, AFX_MSGCAST(void (CWnd::*)(), OnSysColorChange)},
+#define ON_WM_SETTINGCHANGE() {WM_SETTINGCHANGE, 0, 0, 0, AfxSig_vws, AFX_MSGCAST(void (CWnd::*)(UINT, LPCTSTR), OnSettingChange)},
+#define ON_WM_CANCELMODE()    {WM_CANCELMODE, 0, 0, 0, AfxSig_vv, AFX_MSGCAST(void (CWnd::*)(), OnCancelMode)},
+#define ON_WM_ENTERIDLE()     {WM_ENTERIDLE, 0, 0, 0, AfxSig_vwW, AFX_MSGCAST(void (CWnd::*)(UINT, CWnd*), OnEnterIdle)},
+#define ON_WM_CAPTURECHANGED() {WM_CAPTURECHANGED, 0, 0, 0, AfxSig_vW2, AFX_MSGCAST(void (CWnd::*)(CWnd*), OnCaptureChanged)},
+#define ON_WM_COMPAREITEM()   {WM_COMPAREITEM, 0, 0, 0, AfxSig_iCOMPARE, AFX_MSGCAST(int (CWnd::*)(int, LPCOMPAREITEMSTRUCT), OnCompareItem)},
+#define ON_WM_DELETEITEM()    {WM_DELETEITEM, 0, 0, 0, AfxSig_vDELETE, AFX_MSGCAST(void (CWnd::*)(int, LPDELETEITEMSTRUCT), OnDeleteItem)},
+#define ON_WM_QUERYENDSESSION() {WM_QUERYENDSESSION, 0, 0, 0, AfxSig_bv, AFX_MSGCAST(BOOL (CWnd::*)(), OnQueryEndSession)},
+#define ON_WM_ENDSESSION()    {WM_ENDSESSION, 0, 0, 0, AfxSig_vw, AFX_MSGCAST(void (CWnd::*)(BOOL), OnEndSession)},
+#define ON_WM_NCPAINT()       {WM_NCPAINT, 0, 0, 0, AfxSig_vv, AFX_MSGCAST(void (CWnd::*)(), OnNcPaint)},
+#define ON_WM_NCCALCSIZE()    {WM_NCCALCSIZE, 0, 0, 0, AfxSig_vCALC, AFX_MSGCAST(void (CWnd::*)(BOOL, NCCALCSIZE_PARAMS*), OnNcCalcSize)},
+// Reflected WM_CTLCOLOR*: HBRUSH CtlColor(CDC*, UINT nCtlColor); a null brush lets the parent decide.
+#define ON_WM_CTLCOLOR_REFLECT() {WM_CTLCOLOR + WM_REFLECT_BASE, 0, 0, 0, AfxSig_hDu, AFX_MSGCAST(HBRUSH (CWnd::*)(CDC*, UINT), CtlColor)},
 // Reflected owner-draw and control notifications, handled by the control itself.
 #define ON_WM_DRAWITEM_REFLECT()    {WM_DRAWITEM + WM_REFLECT_BASE, 0, 0, 0, AfxSig_vDRAWREFLECT, AFX_MSGCAST(void (CWnd::*)(LPDRAWITEMSTRUCT), DrawItem)},
 #define ON_WM_MEASUREITEM_REFLECT() {WM_MEASUREITEM + WM_REFLECT_BASE, 0, 0, 0, AfxSig_vMEASUREREFLECT, AFX_MSGCAST(void (CWnd::*)(LPMEASUREITEMSTRUCT), MeasureItem)},

@@ -1,0 +1,4 @@
+// Control bars and the other extended window classes.
+#pragma once
+#include "afxwin.h"
+#include "afx/bar.h"

@@ -1,0 +1,452 @@
+// The sample MDI program driven in-process: document, frames and view from a
+// multi-document template, command routing and command UI through a real
+// menu and the idle pass, registered messages, timers, worker threads, and
+// exceptions stopped at the window procedure.
+#include <gtest/gtest.h>
+
+#include "sample_app.h"
+
+CSampleApp theApp;
+
+namespace {
+
+// Runs the thread's messages and idle pass until cond() holds or the time is up.
+template <class F>
+bool PumpUntil(F cond, DWORD timeoutMs = 3000)
+{
+  DWORD end = ::GetTickCount() + timeoutMs;
+  for (;;) {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT)
+        continue;
+      if (!theApp.PreTranslateMessage(&msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+      }
+    }
+    theApp.OnIdle(0);
+    theApp.OnIdle(1);
+    if (cond())
+      return true;
+    if ((LONG)(::GetTickCount() - end) >= 0)
+      return false;
+    ::Sleep(5);
+  }
+}
+
+void Pump(DWORD ms = 50) { PumpUntil([] { return false; }, ms); }
+
+class SampleEnv : public ::testing::Environment {
+ public:
+  void SetUp() override
+  {
+    AfxWinInit(::GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
+    ASSERT_TRUE(theApp.InitInstance());
+    Pump();
+  }
+};
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new SampleEnv);
+
+CMainFrame* MainFrame() { return static_cast<CMainFrame*>(theApp.m_pMainWnd); }
+
+CChildFrame* ActiveChild()
+{
+  return static_cast<CChildFrame*>(MainFrame()->MDIGetActive());
+}
+
+CSampleView* ActiveView() { return static_cast<CSampleView*>(ActiveChild()->GetActiveView()); }
+CSampleDoc* ActiveDoc() { return ActiveView()->GetDocument(); }
+
+// The popup of the frame's menu bar whose items include nID.
+HMENU PopupWith(UINT nID)
+{
+  HMENU hBar = ::GetMenu(MainFrame()->m_hWnd);
+  for (int i = 0; i < ::GetMenuItemCount(hBar); i++) {
+    HMENU hPopup = ::GetSubMenu(hBar, i);
+    if (hPopup && ::GetMenuState(hPopup, nID, MF_BYCOMMAND) != (UINT)-1)
+      return hPopup;
+  }
+  return nullptr;
+}
+
+CString MenuText(HMENU hMenu, UINT nID)
+{
+  char buf[128] = {};
+  ::GetMenuStringA(hMenu, nID, buf, sizeof buf, MF_BYCOMMAND);
+  return buf;
+}
+
+void InitPopup(HMENU hPopup) { MainFrame()->SendMessage(WM_INITMENUPOPUP, (WPARAM)hPopup, MAKELPARAM(1, FALSE)); }
+
+}  // namespace
+
+TEST(MdiSample, TemplateBuildsDocumentFrameAndView)
+{
+  ASSERT_NE(MainFrame(), nullptr);
+  CChildFrame* pChild = ActiveChild();
+  ASSERT_NE(pChild, nullptr);
+  EXPECT_TRUE(pChild->IsKindOf(RUNTIME_CLASS(CChildFrame)));
+  CView* pView = pChild->GetActiveView();
+  ASSERT_NE(pView, nullptr);
+  EXPECT_TRUE(pView->IsKindOf(RUNTIME_CLASS(CSampleView)));
+  CDocument* pDoc = pView->GetDocument();
+  ASSERT_NE(pDoc, nullptr);
+  EXPECT_TRUE(pDoc->IsKindOf(RUNTIME_CLASS(CSampleDoc)));
+  EXPECT_EQ(pDoc->GetDocTemplate(), theApp.m_pTemplate);
+  EXPECT_EQ(MainFrame()->GetActiveDocument(), pDoc);
+  EXPECT_EQ(CWnd::FromHandlePermanent(pView->m_hWnd), pView);
+  EXPECT_EQ(pView->GetParentFrame(), pChild);
+  EXPECT_EQ(pChild->GetMDIFrame(), MainFrame());
+
+  // Title from the template's strings, and the shared menu of the document type.
+  EXPECT_STREQ(pDoc->GetTitle(), "Sample1");
+  CString title;
+  MainFrame()->GetWindowText(title);
+  EXPECT_STREQ(title, "Orva Sample - Sample1");
+  EXPECT_EQ(::GetMenu(MainFrame()->m_hWnd), theApp.m_pTemplate->m_hMenuShared);
+  CString docName;
+  EXPECT_TRUE(theApp.m_pTemplate->GetDocString(docName, CDocTemplate::fileNewName));
+  EXPECT_STREQ(docName, "Sample document");
+}
+
+TEST(MdiSample, MenuCommandUiReachesTheDocument)
+{
+  CSampleDoc* pDoc = ActiveDoc();
+  pDoc->m_bFlag = TRUE;
+  pDoc->m_bToggleEnabled = TRUE;
+  HMENU hEdit = PopupWith(ID_SAMPLE_TOGGLE);
+  ASSERT_NE(hEdit, nullptr);
+  InitPopup(hEdit);
+  UINT state = ::GetMenuState(hEdit, ID_SAMPLE_TOGGLE, MF_BYCOMMAND);
+  EXPECT_TRUE(state & MF_CHECKED);
+  EXPECT_FALSE(state & MF_GRAYED);
+  EXPECT_STREQ(MenuText(hEdit, ID_SAMPLE_TOGGLE), "Flag is &on");
+  // Nobody handles this one: the frame disables it.
+  EXPECT_TRUE(::GetMenuState(hEdit, ID_SAMPLE_NOHANDLER, MF_BYCOMMAND) & MF_GRAYED);
+  // An update handler that sets only the text: the item has no command, so it is grayed.
+  pDoc->m_nCount = 7;
+  InitPopup(hEdit);
+  EXPECT_STREQ(MenuText(hEdit, ID_SAMPLE_COUNT), "Count 7");
+  EXPECT_TRUE(::GetMenuState(hEdit, ID_SAMPLE_COUNT, MF_BYCOMMAND) & MF_GRAYED);
+
+  pDoc->m_bFlag = FALSE;
+  pDoc->m_bToggleEnabled = FALSE;
+  InitPopup(hEdit);
+  state = ::GetMenuState(hEdit, ID_SAMPLE_TOGGLE, MF_BYCOMMAND);
+  EXPECT_FALSE(state & MF_CHECKED);
+  EXPECT_TRUE(state & MF_GRAYED);
+  EXPECT_STREQ(MenuText(hEdit, ID_SAMPLE_TOGGLE), "Flag is &off");
+  pDoc->m_bToggleEnabled = TRUE;
+}
+
+TEST(MdiSample, CommandsRouteFromFrameToDocument)
+{
+  CSampleDoc* pDoc = ActiveDoc();
+  pDoc->m_bToggleEnabled = TRUE;
+  int before = pDoc->m_nToggles;
+  MainFrame()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_SAMPLE_TOGGLE, 0), 0);
+  EXPECT_EQ(pDoc->m_nToggles, before + 1);
+
+  // A disabled command from a menu or accelerator is not run.
+  pDoc->m_bToggleEnabled = FALSE;
+  MainFrame()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_SAMPLE_TOGGLE, 0), 0);
+  EXPECT_EQ(pDoc->m_nToggles, before + 1);
+  pDoc->m_bToggleEnabled = TRUE;
+
+  // The accelerator of the frame, through the app's PreTranslateMessage.
+  MSG msg = {ActiveView()->m_hWnd, WM_KEYDOWN, 'T', 0};
+  ::SetFocus(ActiveView()->m_hWnd);
+  BYTE keys[256] = {};
+  ::GetKeyboardState(keys);
+  keys[VK_CONTROL] = 0x80;
+  ::SetKeyboardState(keys);
+  BOOL translated = theApp.PreTranslateMessage(&msg);
+  keys[VK_CONTROL] = 0;
+  ::SetKeyboardState(keys);
+  EXPECT_TRUE(translated);
+  Pump();
+  EXPECT_EQ(pDoc->m_nToggles, before + 2);
+}
+
+TEST(MdiSample, IdlePassUpdatesToolBarAndStatusBar)
+{
+  CSampleDoc* pDoc = ActiveDoc();
+  CToolBar& bar = MainFrame()->m_wndToolBar;
+  ASSERT_EQ(bar.GetCount(), 4);
+  int iToggle = bar.CommandToIndex(ID_SAMPLE_TOGGLE);
+  int iNobody = bar.CommandToIndex(ID_SAMPLE_NOHANDLER);
+  ASSERT_EQ(iToggle, 2);
+  EXPECT_EQ(bar.GetItemID(1), (UINT)ID_SEPARATOR);
+
+  pDoc->m_bFlag = TRUE;
+  pDoc->m_bToggleEnabled = TRUE;
+  pDoc->m_nCount = 42;
+  theApp.OnIdle(0);
+  EXPECT_TRUE(bar.GetButtonStyle(iToggle) & TBBS_CHECKED);
+  EXPECT_FALSE(bar.GetButtonStyle(iToggle) & TBBS_DISABLED);
+  EXPECT_TRUE(bar.GetButtonStyle(iNobody) & TBBS_DISABLED);
+  CStatusBar& status = MainFrame()->m_wndStatusBar;
+  EXPECT_STREQ(status.GetPaneText(status.CommandToIndex(ID_INDICATOR_SAMPLE)), "Count 42");
+
+  pDoc->m_bFlag = FALSE;
+  pDoc->m_bToggleEnabled = FALSE;
+  theApp.OnIdle(0);
+  EXPECT_FALSE(bar.GetButtonStyle(iToggle) & TBBS_CHECKED);
+  EXPECT_TRUE(bar.GetButtonStyle(iToggle) & TBBS_DISABLED);
+  pDoc->m_bToggleEnabled = TRUE;
+
+  // A tool bar button's command reaches the document through the dock bar and frame.
+  int before = pDoc->m_nToggles;
+  ::SendMessageA(::GetParent(bar.m_hWnd), WM_COMMAND, MAKEWPARAM(ID_SAMPLE_TOGGLE, BN_CLICKED), (LPARAM)bar.m_hWnd);
+  EXPECT_EQ(pDoc->m_nToggles, before + 1);
+}
+
+TEST(MdiSample, MenuHelpGoesToTheStatusBar)
+{
+  CStatusBar& status = MainFrame()->m_wndStatusBar;
+  MainFrame()->SendMessage(WM_SETMESSAGESTRING, ID_SAMPLE_TOGGLE);
+  EXPECT_STREQ(status.GetPaneText(0), "Toggle the flag");
+  MainFrame()->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
+  EXPECT_STREQ(status.GetPaneText(0), "Ready");
+  MainFrame()->SetMessageText("plain text");
+  CString shown;
+  status.GetWindowText(shown);
+  EXPECT_STREQ(shown, "plain text");
+}
+
+TEST(MdiSample, LayoutPlacesBarsAroundTheClient)
+{
+  MainFrame()->RecalcLayout();
+  CRect rcFrame, rcTool, rcStatus, rcClient;
+  MainFrame()->GetClientRect(&rcFrame);
+  MainFrame()->m_wndToolBar.GetWindowRect(&rcTool);
+  MainFrame()->m_wndStatusBar.GetWindowRect(&rcStatus);
+  ::GetWindowRect(MainFrame()->m_hWndMDIClient, &rcClient);
+  MainFrame()->ScreenToClient(&rcTool);
+  MainFrame()->ScreenToClient(&rcStatus);
+  MainFrame()->ScreenToClient(&rcClient);
+  EXPECT_GT(rcTool.Height(), 0);
+  EXPECT_GT(rcStatus.Height(), 0);
+  EXPECT_EQ(rcStatus.bottom, rcFrame.bottom);
+  EXPECT_LE(rcTool.bottom, rcClient.top);
+  EXPECT_LE(rcClient.bottom, rcStatus.top);
+  EXPECT_TRUE(MainFrame()->m_wndToolBar.m_pDockBar != nullptr);
+
+  // View > Toolbar hides it and gives the room to the client.
+  MainFrame()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_VIEW_TOOLBAR, 0), 0);
+  EXPECT_FALSE(MainFrame()->m_wndToolBar.IsVisible());
+  CRect rcClient2;
+  ::GetWindowRect(MainFrame()->m_hWndMDIClient, &rcClient2);
+  MainFrame()->ScreenToClient(&rcClient2);
+  EXPECT_LT(rcClient2.top, rcClient.top);
+  MainFrame()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_VIEW_TOOLBAR, 0), 0);
+  EXPECT_TRUE(MainFrame()->m_wndToolBar.IsVisible());
+
+  // Floating and docking again.
+  MainFrame()->FloatControlBar(&MainFrame()->m_wndToolBar, CPoint(50, 50));
+  EXPECT_TRUE(MainFrame()->m_wndToolBar.IsFloating());
+  theApp.OnIdle(0);  // floating bars still get their command UI
+  MainFrame()->DockControlBar(&MainFrame()->m_wndToolBar);
+  EXPECT_FALSE(MainFrame()->m_wndToolBar.IsFloating());
+  EXPECT_EQ(MainFrame()->GetControlBar(AFX_IDW_TOOLBAR), &MainFrame()->m_wndToolBar);
+}
+
+TEST(MdiSample, RegisteredMessageAndTimer)
+{
+  CSampleView* pView = ActiveView();
+  ASSERT_NE(g_msgSamplePing, 0u);
+  EXPECT_EQ(pView->SendMessage(g_msgSamplePing, 41), 42);
+  int ticks = pView->m_nTicks;
+  ASSERT_NE(pView->SetTimer(7, 10, nullptr), 0u);
+  EXPECT_TRUE(PumpUntil([&] { return pView->m_nTicks >= ticks + 3; }));
+  pView->KillTimer(7);
+}
+
+namespace {
+UINT AFX_CDECL PostFromWorker(LPVOID p)
+{
+  HWND hWnd = static_cast<HWND>(p);
+  for (WPARAM i = 1; i <= 5; i++)
+    ::PostMessageA(hWnd, WM_SAMPLE_WORKER, i, 0);
+  return 0;
+}
+
+class CPostingThread : public CWinThread {
+  DECLARE_DYNCREATE(CPostingThread)
+ public:
+  static HWND s_hWnd;
+  BOOL InitInstance() override
+  {
+    ::PostMessageA(s_hWnd, WM_SAMPLE_WORKER, 100, 0);
+    return FALSE;  // no message loop: ExitInstance ends the thread
+  }
+};
+HWND CPostingThread::s_hWnd = nullptr;
+IMPLEMENT_DYNCREATE(CPostingThread, CWinThread)
+}  // namespace
+
+TEST(MdiSample, WorkerThreadsPostToTheView)
+{
+  CSampleView* pView = ActiveView();
+  int before = pView->m_nWorkerMessages;
+  CWinThread* pThread = AfxBeginThread(PostFromWorker, pView->m_hWnd, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  ASSERT_NE(pThread, nullptr);
+  pThread->m_bAutoDelete = FALSE;
+  pThread->ResumeThread();
+  EXPECT_EQ(::WaitForSingleObject(pThread->m_hThread, 5000), WAIT_OBJECT_0);
+  delete pThread;
+  EXPECT_TRUE(PumpUntil([&] { return pView->m_nWorkerMessages == before + 5; }));
+  EXPECT_EQ(pView->m_lastWorker, 5u);
+
+  CPostingThread::s_hWnd = pView->m_hWnd;
+  CWinThread* pClassThread = AfxBeginThread(RUNTIME_CLASS(CPostingThread));
+  ASSERT_NE(pClassThread, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return pView->m_lastWorker == 100; }));
+  EXPECT_EQ(AfxBeginThread(RUNTIME_CLASS(CSampleDoc)), nullptr);  // not a thread class
+}
+
+TEST(MdiSample, HandlerExceptionsStopAtTheWindowProcedure)
+{
+  CSampleView* pView = ActiveView();
+  int before = pView->m_nThrows;
+  // Through user32 (SendMessage) and through the posted-message path.
+  EXPECT_EQ(::SendMessageA(pView->m_hWnd, WM_SAMPLE_THROW, 0, 0), 0);
+  EXPECT_EQ(::SendMessageA(pView->m_hWnd, WM_SAMPLE_THROW_AFX, 0, 0), 0);
+  ::PostMessageA(pView->m_hWnd, WM_SAMPLE_THROW, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return pView->m_nThrows == before + 3; }));
+  // The window still works afterwards.
+  EXPECT_EQ(pView->SendMessage(g_msgSamplePing, 1), 2);
+}
+
+TEST(MdiSample, SecondDocumentAndClosing)
+{
+  theApp.OnFileNew();
+  Pump();
+  CSampleDoc* pDoc2 = ActiveDoc();
+  EXPECT_STREQ(pDoc2->GetTitle(), "Sample2");
+  EXPECT_EQ(theApp.GetOpenDocumentCount(), 2);
+  CString title;
+  MainFrame()->GetWindowText(title);
+  EXPECT_STREQ(title, "Orva Sample - Sample2");
+
+  // File > Close on the unmodified document closes its frame and deletes it.
+  MainFrame()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_FILE_CLOSE, 0), 0);
+  Pump();
+  EXPECT_EQ(theApp.GetOpenDocumentCount(), 1);
+  ASSERT_NE(ActiveChild(), nullptr);
+  EXPECT_STREQ(ActiveDoc()->GetTitle(), "Sample1");
+
+  // Closing the last child gives the frame its own menu back.
+  ActiveChild()->SendMessage(WM_CLOSE);
+  Pump();
+  EXPECT_EQ(theApp.GetOpenDocumentCount(), 0);
+  EXPECT_EQ(MainFrame()->MDIGetActive(), nullptr);
+  EXPECT_EQ(::GetMenu(MainFrame()->m_hWnd), MainFrame()->m_hMenuDefault);
+  MainFrame()->GetWindowText(title);
+  EXPECT_STREQ(title, "Orva Sample");
+  theApp.OnFileNew();
+  Pump();
+  EXPECT_EQ(theApp.GetOpenDocumentCount(), 1);
+}
+
+TEST(WindowCore, TemporaryObjectsForForeignWindowsAndMenus)
+{
+  HWND hForeign = ::CreateWindowExA(0, "STATIC", "x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hForeign, nullptr);
+  EXPECT_EQ(CWnd::FromHandlePermanent(hForeign), nullptr);
+  CWnd* pTemp = CWnd::FromHandle(hForeign);
+  ASSERT_NE(pTemp, nullptr);
+  EXPECT_EQ(pTemp->m_hWnd, hForeign);
+  EXPECT_EQ(CWnd::FromHandle(hForeign), pTemp);  // one per handle until idle
+  CWnd::DeleteTempMap();
+  ::DestroyWindow(hForeign);  // the temporary object never owned it
+  EXPECT_FALSE(::IsWindow(hForeign));
+
+  // Subclassing a foreign window routes its messages through a map; detaching restores it.
+  HWND hEdit = ::CreateWindowExA(0, "EDIT", "abc", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
+  CWnd wnd;
+  ASSERT_TRUE(wnd.SubclassWindow(hEdit));
+  EXPECT_EQ(CWnd::FromHandlePermanent(hEdit), &wnd);
+  CString text;
+  wnd.GetWindowText(text);
+  EXPECT_STREQ(text, "abc");  // the edit's own procedure still answers
+  EXPECT_EQ(wnd.UnsubclassWindow(), hEdit);
+  EXPECT_EQ(CWnd::FromHandlePermanent(hEdit), nullptr);
+  ::DestroyWindow(hEdit);
+
+  CMenu menu;
+  ASSERT_TRUE(menu.CreatePopupMenu());
+  menu.AppendMenu(MF_STRING, 10, "Ten");
+  menu.CheckMenuRadioItem(10, 10, 10, MF_BYCOMMAND);
+  EXPECT_TRUE(menu.GetMenuState(10, MF_BYCOMMAND) & MF_CHECKED);
+  CString s;
+  menu.GetMenuString(10, s, MF_BYCOMMAND);
+  EXPECT_STREQ(s, "Ten");
+  EXPECT_EQ(CMenu::FromHandle(menu.m_hMenu)->m_hMenu, menu.m_hMenu);
+  CMenu::DeleteTempMap();
+  EXPECT_TRUE(::IsMenu(menu.m_hMenu));  // the temporary object did not destroy it
+}
+
+TEST(WindowCore, GdiSelectionReturnsThePreviousObject)
+{
+  CClientDC screen(nullptr);
+  CDC mem;
+  ASSERT_TRUE(mem.CreateCompatibleDC(&screen));
+  CBitmap bmp;
+  ASSERT_TRUE(bmp.CreateCompatibleBitmap(&screen, 20, 10));
+  CBitmap* pOldBmp = mem.SelectObject(&bmp);
+  ASSERT_NE(pOldBmp, nullptr);
+  BITMAP bm = {};
+  bmp.GetBitmap(&bm);
+  EXPECT_EQ(bm.bmWidth, 20);
+  EXPECT_EQ(bm.bmHeight, 10);
+
+  CPen pen(PS_SOLID, 1, RGB(255, 0, 0));
+  CPen* pOldPen = mem.SelectObject(&pen);
+  EXPECT_EQ(mem.SelectObject(pOldPen)->m_hObject, pen.m_hObject);
+  mem.FillSolidRect(0, 0, 20, 10, RGB(0, 0, 255));
+  EXPECT_EQ(mem.GetPixel(5, 5), RGB(0, 0, 255));
+
+  CFont font;
+  ASSERT_TRUE(font.CreatePointFont(120, "Arial", &mem));
+  LOGFONTA lf = {};
+  font.GetLogFont(&lf);
+  EXPECT_LT(lf.lfHeight, 0);
+  CFont* pOldFont = mem.SelectObject(&font);
+  CSize ext = mem.GetTextExtent("Hello", 5);
+  EXPECT_GT(ext.cx, 0);
+  mem.SelectObject(pOldFont);
+  mem.SelectObject(pOldBmp);
+
+  int saved = mem.SaveDC();
+  mem.SetMapMode(MM_TWIPS);
+  CPoint pt(1440, -1440);
+  mem.LPtoDP(&pt);
+  EXPECT_EQ(pt.x, mem.GetDeviceCaps(LOGPIXELSX));
+  EXPECT_TRUE(mem.RestoreDC(saved));
+  EXPECT_EQ(mem.GetMapMode(), MM_TEXT);
+}
+
+TEST(WindowCore, ProfileStringsAndIntsInIniAndRegistry)
+{
+  struct Case {
+    const char* registryKey;
+  } cases[] = {{nullptr}, {"OrvaTest"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.registryKey ? "registry" : "ini");
+    theApp.SetRegistryKey(c.registryKey);
+    EXPECT_TRUE(theApp.WriteProfileString("Settings", "Name", "value with spaces"));
+    EXPECT_STREQ(theApp.GetProfileString("Settings", "Name"), "value with spaces");
+    EXPECT_STREQ(theApp.GetProfileString("Settings", "Missing", "dflt"), "dflt");
+    EXPECT_TRUE(theApp.WriteProfileInt("Settings", "Count", -12));
+    EXPECT_EQ((int)theApp.GetProfileInt("Settings", "Count", 5), -12);
+    EXPECT_EQ(theApp.GetProfileInt("Settings", "Nope", 5), 5u);
+    CString big('x', 3000);  // longer than the first read buffer
+    EXPECT_TRUE(theApp.WriteProfileString("Settings", "Big", big));
+    EXPECT_EQ(theApp.GetProfileString("Settings", "Big").GetLength(), 3000);
+    EXPECT_TRUE(theApp.WriteProfileString("Settings", "Name", nullptr));  // removes the entry
+    EXPECT_STREQ(theApp.GetProfileString("Settings", "Name", "gone"), "gone");
+  }
+  theApp.SetRegistryKey(nullptr);
+}
