@@ -10,6 +10,7 @@ namespace zm {
 namespace {
 constexpr int kScratch = 8192;
 constexpr int kWritePiece = 4096;
+constexpr int kOutBuffer = 16384;
 constexpr int kRefusedRetryMs = 2;
 const XferLineConfig kLineRequest = {{1, 8, 0, 0, 0, 0, 0}};
 }  // namespace
@@ -113,6 +114,7 @@ void CRxRing::Clear() {
 CZmodemLink::CZmodemLink(ZmodemPort* port) : port_(port), savedLine_(kLineRequest) {
   ring_.Init(60000, 4096);
   scratch_.resize(kScratch);
+  out_.resize(kOutBuffer);
   if (!port_) status_ = kLinkRxError;
 }
 
@@ -136,6 +138,7 @@ const uint8_t* CZmodemLink::Peek(int& count, int timeoutMs) {
   if (ring_.Size() == 0) { count = kLinkNoRxBuffer; return nullptr; }
   const uint8_t* p = ring_.Peek(count);
   if (p) return p;
+  if (timeoutMs > 0) FlushOutput(timeoutMs);
   // Flow-control bytes are taken out, so a refill may bring nothing readable.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
@@ -164,29 +167,59 @@ int CZmodemLink::GetByte(int timeoutMs) {
   return b + 256;
 }
 
+bool CZmodemLink::DrainOutput() {
+  while (outHead_ < outTail_) {
+    if (ring_.Stopped()) {
+      Refill(kScratch, 0);  // an XON may be waiting
+      if (ring_.Stopped()) return false;
+    }
+    int sent = port_->Send(out_.data() + outHead_, std::min(kWritePiece, outTail_ - outHead_));
+    if (sent < 0) {
+      status_ = kLinkTxError;
+      return false;
+    }
+    if (sent == 0) {
+      // The line refused the block: it stays buffered and goes again later.
+      std::this_thread::sleep_for(std::chrono::milliseconds(kRefusedRetryMs));
+      return false;
+    }
+    outHead_ += sent;
+  }
+  outHead_ = outTail_ = 0;
+  return true;
+}
+
+bool CZmodemLink::FlushOutput(int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!DrainOutput()) {
+    if (status_ < 0 || std::chrono::steady_clock::now() >= deadline || Closing()) return false;
+  }
+  return true;
+}
+
 int CZmodemLink::Write(const uint8_t* data, int length) {
   int written = 0;
   while (written < length) {
-    if (ring_.Stopped()) {
-      Refill(kScratch, 0);  // an XON may be waiting
-      if (ring_.Stopped()) break;
+    if (outTail_ == kOutBuffer && !DrainOutput()) break;
+    if (outTail_ == kOutBuffer) continue;
+    if (outHead_ > 0 && outTail_ + (length - written) > kOutBuffer) {
+      std::memmove(out_.data(), out_.data() + outHead_, static_cast<size_t>(outTail_ - outHead_));
+      outTail_ -= outHead_;
+      outHead_ = 0;
     }
-    int piece = std::min(kWritePiece, length - written);
-    int sent = port_->Send(data + written, piece);
-    if (sent < 0) { status_ = kLinkTxError; break; }
-    status_ = 0;
-    if (sent == 0) {
-      // The line refused the block: give it a moment and let the caller retry.
-      std::this_thread::sleep_for(std::chrono::milliseconds(kRefusedRetryMs));
-      break;
-    }
-    written += sent;
+    int n = std::min(kOutBuffer - outTail_, length - written);
+    std::memcpy(out_.data() + outTail_, data + written, static_cast<size_t>(n));
+    outTail_ += n;
+    written += n;
   }
   return written;
 }
 
 void CZmodemLink::Flush(bool receive, bool transmit) {
   if (receive) ring_.Clear();
+  // What the engine wrote counts as sent: the buffer goes out first, and only
+  // the line's own queue is flushed.
+  if (transmit && !FlushOutput(1000)) outHead_ = outTail_ = 0;
   if (port_) port_->Flush(receive, transmit);
 }
 

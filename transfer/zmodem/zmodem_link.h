@@ -84,9 +84,13 @@ class CZmodemLink {
   // Returns nullptr with count 0 on time-out; count < 0 on a link error.
   const uint8_t* Peek(int& count, int timeoutMs);
   void Consume(int count) { ring_.Consume(count); }
-  // Writes in pieces of at most 4,096 bytes; stops early while the peer holds
-  // XOFF or the line refuses. Returns bytes written.
+  // Takes bytes into the output buffer, which goes to the line in pieces of at
+  // most 4,096 bytes when full and before every wait for input; stops early
+  // while the peer holds XOFF or the line refuses. Returns bytes taken.
   int Write(const uint8_t* data, int length);
+  // Hands the buffered output to the line, retrying refusals for at most
+  // timeoutMs; true when nothing is left.
+  bool FlushOutput(int timeoutMs);
   void PushBack(const uint8_t* bytes, int count) { ring_.PushBack(bytes, count); }
   void Flush(bool receive, bool transmit);
   bool Closing() { return port_ && port_->Closing(); }
@@ -103,11 +107,14 @@ class CZmodemLink {
  private:
   int Refill(int limit, int timeoutMs);
   bool ReadLine(XferLineConfig& config);
+  bool DrainOutput();  // false when the line refused or failed
 
   ZmodemPort* port_;
   int status_ = 0;
   CRxRing ring_;
   std::vector<uint8_t> scratch_;
+  std::vector<uint8_t> out_;
+  int outHead_ = 0, outTail_ = 0;
   XferLineConfig savedLine_;
   bool lineSaved_ = false;
 };

@@ -40,7 +40,10 @@ uint64_t CZmodemSession::NowMs() {
 CZmodemSession::CZmodemSession(ZmodemOwner* owner) : owner_(owner) { Reset(); }
 
 CZmodemSession::~CZmodemSession() {
-  if (link_) link_->RestoreLineConfig();
+  if (link_) {
+    link_->FlushOutput(1000);
+    link_->RestoreLineConfig();
+  }
   file_.Close();
 }
 
@@ -502,6 +505,7 @@ void CZmodemSession::CancelTransfer() {
   std::memset(seq, CAN, 10);
   std::memset(seq + 10, 0x08, 10);
   link_->Write(seq, sizeof seq);
+  link_->FlushOutput(1000);
   link_->Flush(true, false);
   std::this_thread::yield();
 }
@@ -521,6 +525,7 @@ void CZmodemSession::ErrorEnd() {
 void CZmodemSession::SendOverAndOut() {
   const uint8_t oo[4] = {'O', 'O', 0x08, 0x08};
   TimedWrite(oo, 4);
+  link_->FlushOutput(1000);
 }
 
 void CZmodemSession::ReadOverAndOut() {

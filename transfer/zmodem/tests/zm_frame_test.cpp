@@ -87,12 +87,14 @@ TEST(ZmodemFrames, HeadersRoundTrip) {
     SCOPED_TRACE(c.kind * 100 + c.type);
     p.a.SetUseCrc32(c.kind == 2);
     int sent = c.kind == 0 ? p.a.SendHexHeader(c.type, bytes) : p.a.SendBinaryHeader(c.type, bytes);
+    p.a.Link()->FlushOutput(1000);
     ASSERT_EQ(sent, 0);
     ASSERT_EQ(p.b.ReadHeader(1000), c.type);
     EXPECT_EQ(std::memcmp(p.b.HeaderBytes(), bytes, 4), 0);
     EXPECT_EQ(p.b.HeaderWasCrc32(), c.kind == 2);
   }
   p.a.SendPosHeader(zm::ZRPOS, 0x12345678u);
+  p.a.Link()->FlushOutput(1000);
   ASSERT_EQ(p.b.ReadHeader(1000), zm::ZRPOS);
   EXPECT_EQ(p.b.HeaderValue(), 0x12345678u);
 }
@@ -101,6 +103,7 @@ TEST(ZmodemFrames, HeaderReaderFaults) {
   // ZRPOS 0x00000400 as a hex header: "**\x18B0900000400" + CRC.
   SessionPair p;
   p.a.SendPosHeader(zm::ZRPOS, 0x400);
+  p.a.Link()->FlushOutput(1000);
   uint8_t wire[64];
   int n = p.line.b->Receive(wire, sizeof wire, 1000);
   ASSERT_GT(n, 20);
@@ -162,12 +165,14 @@ TEST(ZmodemFrames, SubpacketsRoundTripAndDetectDamage) {
     if (kind == 2) p.a.ApplyReceiverFlags(zm::ESCCTL | zm::CANFC32);
     for (uint8_t end : {zm::ZCRCG, zm::ZCRCW}) {
       ASSERT_EQ(p.a.SendDataSubpacket(data.data(), static_cast<int>(data.size()), end), 1);
+      p.a.Link()->FlushOutput(1000);
       ASSERT_EQ(p.b.ReadDataSubpacket(crc32, 1000), end);
       ASSERT_EQ(p.b.DataLength(), 1024);
       EXPECT_EQ(std::memcmp(p.b.DataBuffer(), data.data(), 1024), 0);
     }
     // One flipped byte on the wire is caught.
     ASSERT_EQ(p.a.SendDataSubpacket(data.data(), 300, zm::ZCRCE), 1);
+    p.a.Link()->FlushOutput(1000);
     uint8_t wire[4096];
     int n = p.line.b->Receive(wire, sizeof wire, 1000);
     ASSERT_GT(n, 300);
@@ -190,15 +195,18 @@ TEST(ZmodemFrames, Esc8EscapesHighBytesAndDropsRawOnes) {
   // What the ESC8 side sends arrives intact at a plain receiver.
   const uint8_t hb[4] = {0x80, 0xFF, 0x91, 0x01};
   ASSERT_EQ(p.a.SendBinaryHeader(zm::ZDATA, hb), 0);
+  p.a.Link()->FlushOutput(1000);
   ASSERT_EQ(p.b.ReadHeader(1000), zm::ZDATA);
   EXPECT_EQ(std::memcmp(p.b.HeaderBytes(), hb, 4), 0);
   std::vector<uint8_t> data = {'x', 0xC1, 0x81};
   ASSERT_EQ(p.a.SendDataSubpacket(data.data(), 3, zm::ZCRCE), 1);
+  p.a.Link()->FlushOutput(1000);
   ASSERT_EQ(p.b.ReadDataSubpacket(false, 1000), zm::ZCRCE);
   ASSERT_EQ(p.b.DataLength(), 3);
   EXPECT_EQ(std::memcmp(p.b.DataBuffer(), data.data(), 3), 0);
   // Raw high bytes arriving at the ESC8 side outside escapes are dropped.
   p.b.SendPosHeader(zm::ZACK, 7);
+  p.b.Link()->FlushOutput(1000);
   uint8_t wire[64];
   int n = p.line.a->Receive(wire, sizeof wire, 1000);
   std::vector<uint8_t> v(wire, wire + n);

@@ -233,23 +233,27 @@ SocketPort::~SocketPort() {
 }
 
 int SocketPort::Receive(uint8_t* buffer, int max, int timeoutMs) {
-  pollfd p = {fd_, POLLIN, 0};
-  int r = poll(&p, 1, timeoutMs);
-  if (r < 0) return errno == EINTR ? 0 : -1;
-  if (r == 0) return 0;
-  ssize_t n = recv(fd_, buffer, static_cast<size_t>(max), 0);
+  if (timeoutMs > 0) {
+    pollfd p = {fd_, POLLIN, 0};
+    int r = poll(&p, 1, timeoutMs);
+    if (r < 0) return errno == EINTR ? 0 : -1;
+    if (r == 0) return 0;
+  }
+  ssize_t n = recv(fd_, buffer, static_cast<size_t>(max), MSG_DONTWAIT);
   if (n == 0) return -1;  // the peer closed
-  if (n < 0) return errno == EAGAIN || errno == EINTR ? 0 : -1;
+  if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
   return static_cast<int>(n);
 }
 
 int SocketPort::Send(const uint8_t* data, int length) {
-  pollfd p = {fd_, POLLOUT, 0};
-  int r = poll(&p, 1, 50);
-  if (r <= 0) return r < 0 && errno != EINTR ? -1 : 0;
-  ssize_t n = send(fd_, data, static_cast<size_t>(length), MSG_NOSIGNAL);
-  if (n < 0) return errno == EAGAIN || errno == EINTR ? 0 : -1;
-  return static_cast<int>(n);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ssize_t n = send(fd_, data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) return static_cast<int>(n);
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
+    pollfd p = {fd_, POLLOUT, 0};
+    if (poll(&p, 1, 50) < 0 && errno != EINTR) return -1;
+  }
+  return 0;  // the line is full: refused for now
 }
 
 int FreePort() {
