@@ -26,7 +26,7 @@ enum : uint16_t {
 
 // Colour index: 0 is the terminal's default, 1..8 the ANSI colours 0..7.
 struct Cell {
-  char32_t ch = U' ';
+  char32_t ch = 0;  // 0: never written or erased (reads as a blank)
   uint16_t attr = 0;
   uint8_t fg = 0;
   uint8_t bg = 0;

@@ -339,7 +339,7 @@ void Vt420Core::EraseCells(Line& l, int row, int c0, int c1, bool selective) {
     Cell& cell = l.cells[c];
     if (selective) {
       if (!(cell.attr & kAttrProtected)) {
-        cell.ch = U' ';  // selective erase keeps the rendition
+        cell.ch = 0;  // selective erase keeps the rendition
       }
     } else {
       cell = blank;

@@ -9,7 +9,11 @@
 //   send TEXT           type TEXT (escapes \r \n \e \t \\ \xHH)
 //   key NAME            press a key (Up Down Right Left PF1..PF4 F6..F20 Return ...)
 //   dump FILE           write the screen rows to FILE
-//   expect FILE         compare the screen with FILE ('~' at a line's end: rest ignored)
+//   expect FILE         compare the screen with FILE ('~' at a line's end: rest ignored);
+//                       with VT420_RECORD set, a missing FILE is recorded instead
+//   dumpattr FILE       write the cells' attributes (hex digit: bold 1, underline 2,
+//                       blink 4, inverse 8)
+//   expectattr FILE     compare the attributes with FILE
 //   print               write the screen to standard output
 #include <poll.h>
 #include <pty.h>
@@ -19,6 +23,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -96,6 +101,7 @@ struct Runner {
   int fd;
   bool eof = false;
   double timeout_s = 20;
+  FILE* log = nullptr;  // VT420_LOG: a copy of everything the program wrote
 
   // Reads what the program wrote, up to `ms` of waiting; false when nothing came.
   bool PumpOnce(int ms) {
@@ -108,6 +114,7 @@ struct Runner {
       eof = true;
       return false;
     }
+    if (log) std::fwrite(buf, 1, static_cast<size_t>(n), log);
     core->Receive(buf, static_cast<size_t>(n));
     return true;
   }
@@ -135,8 +142,25 @@ std::vector<std::string> ReadLines(const std::string& path, bool* ok) {
   return v;
 }
 
+// A fixture path is relative to the script's folder.
+std::string Resolve(const std::string& script, const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  const size_t slash = script.rfind('/');
+  return slash == std::string::npos ? path : script.substr(0, slash + 1) + path;
+}
+
 std::string RTrim(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// One hex digit per cell: bold 1, underline 2, blink 4, inverse 8.
+std::string AttrText(const scan420::Vt420Core& core) {
+  std::string s;
+  for (int r = 0; r < core.Rows(); ++r) {
+    for (int c = 0; c < core.Columns(); ++c) s += "0123456789abcdef"[core.CellAt(r, c).attr & 0x0F];
+    s += "\n";
+  }
   return s;
 }
 
@@ -212,7 +236,9 @@ int main(int argc, char** argv) {
   host.fd = master;
   Runner run{&core, master};
   run.timeout_s = timeout_s;
+  if (const char* lp = std::getenv("VT420_LOG")) run.log = std::fopen(lp, "wb");
 
+  const bool record = std::getenv("VT420_RECORD") != nullptr;
   int failures = 0;
   int lineno = 0;
   for (const std::string& raw : lines) {
@@ -243,10 +269,37 @@ int main(int argc, char** argv) {
     } else if (cmd == "dump") {
       std::ofstream f(arg);
       f << core.ScreenText() << "\n";
+    } else if (cmd == "dumpattr") {
+      std::ofstream f(arg);
+      f << AttrText(core);
+    } else if (cmd == "expectattr") {
+      bool okf = false;
+      const std::string path = Resolve(script, arg);
+      const std::vector<std::string> want = ReadLines(path, &okf);
+      if (!okf && record) {
+        std::ofstream f(path);
+        f << AttrText(core);
+        continue;
+      }
+      std::string got = AttrText(core), w;
+      for (const std::string& l : want) w += l + "\n";
+      if (!okf || w != got) {
+        std::fprintf(stderr, "%s:%d: attributes differ from %s; got:\n%s", script.c_str(), lineno, arg.c_str(),
+                     got.c_str());
+        ++failures;
+      }
     } else if (cmd == "print") {
       std::printf("%s\n----\n", core.ScreenText().c_str());
     } else if (cmd == "expect") {
-      const std::vector<std::string> want = ReadLines(arg, &ok);
+      const std::string path = Resolve(script, arg);
+      std::vector<std::string> want = ReadLines(path, &ok);
+      if (!ok && record) {  // first run: keep what the screen shows once the program is quiet
+        run.Settle(500);
+        std::ofstream f(path);
+        for (int r = 0; r < core.Rows(); ++r) f << RTrim(core.RowText(r)) << "\n";
+        std::fprintf(stderr, "recorded %s\n", path.c_str());
+        continue;
+      }
       if (!ok) {
         std::fprintf(stderr, "%s:%d: cannot read %s\n", script.c_str(), lineno, arg.c_str());
         ++failures;
