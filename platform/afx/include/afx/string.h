@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstddef>
+#include <type_traits>
 
 // Lets the compiler check Format's arguments: a CString passed to "%s"
 // without its (LPCSTR) cast would print garbage.
@@ -59,7 +61,17 @@ public:
 
     // Out of range: GetAt gives '\0' and SetAt does nothing.
     char GetAt(int nIndex) const;
-    char operator[](int nIndex) const { return GetAt(nIndex); }
+    // Any integer type, so a pointer-sized index is no ambiguity on 64 bits.
+    template <class I, class = typename std::enable_if<std::is_integral<I>::value>::type>
+    char operator[](I nIndex) const
+    {
+        if constexpr (std::is_signed<I>::value) {
+            if (nIndex < 0)
+                return '\0';
+        }
+        return static_cast<unsigned long long>(nIndex) < static_cast<unsigned long long>(GetLength())
+                   ? m_pchData[static_cast<size_t>(nIndex)] : '\0';
+    }
     void SetAt(int nIndex, char ch);
 
     void AFX_CDECL Format(LPCSTR lpszFormat, ...) AFX_PRINTF_LIKE_(2, 3);

@@ -68,6 +68,10 @@ TEST(CStringTest, ExtractionClampsEveryIndex)
     EXPECT_EQ(s.GetAt(4), 'o');
     EXPECT_EQ(s.GetAt(5), '\0');
     EXPECT_EQ(s[-1], '\0');
+    EXPECT_EQ(s[INT_PTR(1)], 'e');
+    EXPECT_EQ(s[size_t(4)], 'o');
+    EXPECT_EQ(s[~size_t(0)], '\0');
+    EXPECT_EQ(s[0x100000000LL], '\0');  // would wrap to 0 if narrowed to int
     EXPECT_STREQ(s.SpanIncluding("leH"), "Hell");
     EXPECT_STREQ(s.SpanExcluding("lo"), "He");
     EXPECT_STREQ(s.SpanExcluding(nullptr), "Hello");
