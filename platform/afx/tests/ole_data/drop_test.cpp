@@ -4,6 +4,7 @@
 #include <string>
 
 #include "afx/ole.h"
+#include "afx/wnd.h"
 #include "data_util.h"
 
 namespace {
@@ -78,6 +79,47 @@ TEST(OleDropTarget, ForwardsTheDragToItsOverridesInClientCoordinates) {
     dt->Release();
   }
   DestroyWindow(hWnd);
+}
+
+// The whole path: a window's registered drop target receives a real OLE drag
+// from a data source, and Revoke takes the registration away.
+TEST(OleDropTarget, ReceivesARealDragOnItsRegisteredWindow) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "OleDropTestWindow";
+  RegisterClassA(&wc);  // (a static control is transparent to hit tests)
+  CWnd wnd;
+  HWND hWnd = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "target", WS_POPUP | WS_VISIBLE, 200, 200, 200, 200,
+                              nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hWnd, nullptr);
+  ASSERT_TRUE(wnd.Attach(hWnd));
+  CTextDrop target;
+  ASSERT_TRUE(target.Register(&wnd));
+  EXPECT_EQ(target.m_pWnd, &wnd);
+
+  SetCursorPos(300, 300);
+  // Let the window be shown before the drag looks for it.
+  for (DWORD until = GetTickCount() + 300; GetTickCount() < until;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    Sleep(10);
+  }
+  POINT cur = {300, 300};
+  ASSERT_EQ(WindowFromPoint(cur), hWnd);
+
+  COleDataSource src;  // the caller's own: the drag does not end it
+  src.CacheGlobalData(CF_TEXT, TextGlobal("dragged for real"));
+  // No button is down, so the drag drops at once where the cursor is.
+  EXPECT_EQ(src.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE), (DROPEFFECT)DROPEFFECT_MOVE);
+  EXPECT_EQ(target.dropped, "dragged for real");
+  EXPECT_EQ(target.lastPoint.x, 100);  // the cursor in the window's client coordinates
+  EXPECT_EQ(target.lastPoint.y, 100);
+  EXPECT_EQ(src.m_dwRef, 1);
+
+  target.Revoke();
+  EXPECT_EQ(RevokeDragDrop(hWnd), DRAGDROP_E_NOTREGISTERED);
+  DestroyWindow(wnd.Detach());
 }
 
 }  // namespace
