@@ -364,6 +364,9 @@ LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM)
     OnUpdateFrameTitle(TRUE);
   if (flags & idleLayout)
     RecalcLayout((flags & idleNotify) != 0);
+  // Nothing shown yet (or a menu command just ran): the idle prompt.
+  if (m_nIDLastMessage == 0 && m_nIDTracking != AFX_IDS_IDLEMESSAGE && GetMessageBar())
+    SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
   // Floating bars live in their own frames, outside this window's children.
   for (POSITION pos = m_listControlBars.GetHeadPosition(); pos;) {
     CControlBar* pBar = static_cast<CControlBar*>(m_listControlBars.GetNext(pos));
