@@ -1,10 +1,11 @@
 // Throughput of the Wyse engine on a 16 MiB stream of mixed text, cursor addressing,
 // attributes and line drawing in 1 KiB blocks, beside libvterm with its screen layer
-// fed the equivalent VT stream.
+// fed the equivalent VT stream. Times are this thread's CPU time, best of three rounds.
 #include <vterm.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
+#include <memory>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -25,27 +26,42 @@ struct Figures {
     double MBps() const { return double(bytes) / seconds / 1e6; }
 };
 
-Figures Run(const std::string& data, const std::function<void(const char*, size_t)>& feed) {
-    using clock = std::chrono::steady_clock;
+// CPU time of this thread: other processes on the machine do not count.
+double ThreadSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+Figures RunOnce(const std::string& data, const std::function<void(const char*, size_t)>& feed) {
     Figures f;
     f.bytes = data.size();
     size_t blocks = 0;
-    auto start = clock::now();
     for (size_t i = 0; i < data.size(); i += 1024) {
         size_t n = std::min<size_t>(1024, data.size() - i);
-        auto t0 = clock::now();
+        double t0 = ThreadSeconds();
         feed(data.data() + i, n);
-        double us = std::chrono::duration<double, std::micro>(clock::now() - t0).count();
+        double us = (ThreadSeconds() - t0) * 1e6;
+        f.seconds += us * 1e-6;
         f.worstBlockUs = std::max(f.worstBlockUs, us);
         ++blocks;
     }
-    f.seconds = std::chrono::duration<double>(clock::now() - start).count();
     f.meanBlockUs = f.seconds * 1e6 / double(blocks);
     return f;
 }
 
+// The best of three rounds (each round feeds the whole stream to a fresh terminal).
+Figures Run(const std::string& data, const std::function<std::function<void(const char*, size_t)>()>& fresh) {
+    Figures best;
+    for (int round = 0; round < 3; ++round) {
+        Figures f = RunOnce(data, fresh());
+        if (round == 0 || f.seconds < best.seconds) best = f;
+    }
+    return best;
+}
+
 void Print(const char* name, const Figures& f) {
-    std::printf("%-28s %9.1f MB/s  %8.2f us/KiB mean  %8.2f us/KiB worst  (%zu bytes, %.3f s)\n", name, f.MBps(),
+    std::printf("%-28s %9.1f MB/s  %8.2f us/KiB mean  %8.2f us/KiB worst  (%zu bytes, %.3f s CPU)\n", name, f.MBps(),
                 f.meanBlockUs, f.worstBlockUs, f.bytes, f.seconds);
 }
 }  // namespace
@@ -54,17 +70,24 @@ int main() {
     const MixedStreams streams = MakeMixedStreams(16u << 20, 2024);
 
     NullHost host;
-    CWyseEngine engine;
-    engine.Init(&host);
-    engine.OnDocumentLoaded();
-    engine.SetActive(true);
-    Figures wyse = Run(streams.wyse, [&](const char* p, size_t n) { engine.HostDataReceived(p, int(n)); });
+    std::unique_ptr<CWyseEngine> engine;
+    Figures wyse = Run(streams.wyse, [&] {
+        engine = std::make_unique<CWyseEngine>();
+        engine->Init(&host);
+        engine->OnDocumentLoaded();
+        engine->SetActive(true);
+        return [&](const char* p, size_t n) { engine->HostDataReceived(p, int(n)); };
+    });
 
-    VTerm* vt = vterm_new(24, 80);
-    vterm_set_utf8(vt, 0);
-    VTermScreen* screen = vterm_obtain_screen(vt);
-    vterm_screen_reset(screen, 1);
-    Figures vterm = Run(streams.vt, [&](const char* p, size_t n) { vterm_input_write(vt, p, n); });
+    VTerm* vt = nullptr;
+    Figures vterm = Run(streams.vt, [&] {
+        if (vt) vterm_free(vt);
+        vt = vterm_new(24, 80);
+        vterm_set_utf8(vt, 0);
+        VTermScreen* screen = vterm_obtain_screen(vt);
+        vterm_screen_reset(screen, 1);
+        return [&](const char* p, size_t n) { vterm_input_write(vt, p, n); };
+    });
     vterm_free(vt);
 
     Print("wyse engine (Wyse stream)", wyse);

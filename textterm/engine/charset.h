@@ -15,6 +15,9 @@ public:
     virtual void UpdateTables() {}
     // Cells for a run of received bytes, each built from the template.
     virtual void MakeCellRun(const uint8_t* bytes, int n, const SCREEN_CELL& tmpl, SCREEN_CELL* out);
+    // True when a byte 32-127 makes the cell base with character and translator byte
+    // the byte itself; base gets the set and selector of such cells.
+    virtual bool PlainCell(SCREEN_CELL* base) { (void)base; return false; }
     void ResetHook() {}
     int PrimarySet() const { return m_primary; }
     int SecondarySet() const { return m_secondary; }
@@ -38,6 +41,11 @@ public:
     void MakeCellChar(uint8_t byte, SCREEN_CELL* cell, int primarySet, int secondarySet) override;
     uint8_t CellToChar(const SCREEN_CELL& cell) override { return cell.xlat; }
     void MakeCellRun(const uint8_t* bytes, int n, const SCREEN_CELL& tmpl, SCREEN_CELL* out) override;
+    bool PlainCell(SCREEN_CELL* base) override {
+        base->selector = uint8_t(m_active);
+        base->set = uint8_t(PrintableSetOf(m_active));
+        return true;
+    }
 
     void CellFromCode(SCREEN_CELL* cell) const;
     void SetActiveSelection(int which) { m_active = which ? 1 : 0; }

@@ -450,6 +450,18 @@ void CWyseScreen::PutCellRun(SCREEN_POS* pos, const SCREEN_CELL* cells, int n) {
     }
 }
 
+void CWyseScreen::PutTextRun(SCREEN_POS* pos, const uint8_t* bytes, int n, const SCREEN_CELL& base,
+                             CCharsetTranslator* translator) {
+    if (!graphics) return CTextScreen::PutTextRun(pos, bytes, n, base, translator);
+    SCREEN_CELL cells[256];
+    for (int done = 0; done < n;) {
+        int k = std::min(n - done, 256);
+        translator->MakeCellRun(bytes + done, k, base, cells);
+        PutCellRun(pos, cells, k);
+        done += k;
+    }
+}
+
 void CWyseScreen::RetranslateScreen() {
     auto* t = static_cast<CWyseCharsetTranslator*>(m_engine->Translator());
     for (int row = 0; row < m_rows; ++row)

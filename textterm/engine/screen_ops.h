@@ -105,6 +105,8 @@ public:
     void PreviousPage() override;
     bool PutCell(const SCREEN_POS& pos, const SCREEN_CELL& cell, bool respectProtection) override;
     void PutCellRun(SCREEN_POS* pos, const SCREEN_CELL* cells, int n) override;
+    void PutTextRun(SCREEN_POS* pos, const uint8_t* bytes, int n, const SCREEN_CELL& base,
+                    CCharsetTranslator* translator) override;
     void RetranslateScreen();
     bool graphics = false;
     CScreenOps* ops = nullptr;

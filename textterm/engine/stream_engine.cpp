@@ -175,8 +175,11 @@ void CStreamEngine::WritePrintable(const char** start, const char** end) {
     const int primary = t->PrimarySet(), secondary = t->SecondarySet();
     const bool remap = primary >= 14 && primary <= 26;
     SCREEN_CELL cell = MakeScreenCell(' ', a);
-    if (!protect && !remap) {
+    SCREEN_CELL plain = cell;
+    if (!protect && !remap && t->PlainCell(&plain)) {
         // The common case: the whole piece is translated and stored in one pass.
+        s->PutTextRun(&cur, reinterpret_cast<const uint8_t*>(p), n, plain, t);
+    } else if (!protect && !remap) {
         SCREEN_CELL cells[256];
         for (int done = 0; done < n;) {
             int k = std::min(n - done, 256);

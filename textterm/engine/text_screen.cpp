@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "charset.h"
 #include "display_callback.h"
 #include "settings_store.h"
 #include "text_engine.h"
@@ -379,6 +380,47 @@ void CTextScreen::PutCellRun(SCREEN_POS* pos, const SCREEN_CELL* cells, int n) {
     }
 }
 
+void CTextScreen::PutTextRun(SCREEN_POS* pos, const uint8_t* bytes, int n, const SCREEN_CELL& base,
+                             CCharsetTranslator* translator) {
+    SCREEN_ROW* r = RowAt(pos->row);
+    if (!r || m_cellSink || IsDoubleWidth(r->lineSize) || pos->column < 0) {
+        SCREEN_CELL cells[256];
+        for (int done = 0; done < n;) {
+            int k = std::min(n - done, 256);
+            translator->MakeCellRun(bytes + done, k, base, cells);
+            PutCellRun(pos, cells, k);
+            done += k;
+        }
+        return;
+    }
+    // Straight into the row, cell fields in registers: no intermediate cells.
+    int col = pos->column;
+    const int stop = std::min(std::min(r->cellCount, m_allocColumns), col + n);
+    const uint16_t attr = base.attr;
+    const uint8_t set = base.set, selector = base.selector;
+    for (int i = 0; col < stop; ++i, ++col) {
+        const uint8_t b = bytes[i];
+        SCREEN_CELL& target = r->cells[col];
+        if (b >= 32 && b < 128) {
+            if (target.ch == b && target.attr == attr && target.set == set && target.selector == selector) continue;
+            if (revealOnOutput) OnCellWrite();
+            target.ch = b;
+            target.attr = attr;
+            target.set = set;
+            target.selector = selector;
+            target.xlat = b;
+        } else {
+            SCREEN_CELL cell = base;
+            translator->MakeCellChar(b, &cell, translator->PrimarySet(), translator->SecondarySet());
+            if (SameCell(target, cell)) continue;
+            if (revealOnOutput) OnCellWrite();
+            target = cell;
+        }
+        if (attr & CA_BLINK) ++r->blinkCount;
+    }
+    pos->column += n;
+}
+
 bool CTextScreen::PutCellAdvance(SCREEN_POS* pos, const SCREEN_CELL& cell, bool respectProtection) {
     bool written = PutCell(*pos, cell, respectProtection);
     ++pos->column;
@@ -471,6 +513,10 @@ void CTextScreen::FillRegion(const SCREEN_POS& from, const SCREEN_POS& to, bool 
         int c0 = row == from.row ? std::max(from.column, 0) : left;
         int c1 = row == to.row ? std::min(to.column + 1, right) : right;
         c1 = std::min(c1, r->cellCount);
+        if (!unprotectedOnly && !clearProtection && !m_cellSink) {
+            if (c0 < c1) std::fill(r->cells + c0, r->cells + c1, f);
+            continue;
+        }
         for (int c = c0; c < c1; ++c) {
             SCREEN_CELL& cell = r->cells[c];
             if (unprotectedOnly && (cell.attr & CA_PROTECT)) continue;
@@ -811,12 +857,13 @@ void CTextScreen::ClearAllTabStops() { std::fill(std::begin(m_tabs), std::end(m_
 
 bool CTextScreen::MoveCursorTo(const SCREEN_POS& pos) {
     CTextPage& p = Page();
-    SCREEN_POS q = pos;
-    q.row = std::max(0, std::min(q.row, m_rows - 1));
-    q.column = std::max(0, std::min(q.column, m_allocColumns - 1));
-    q.page = m_current;
-    bool moved = q.row != p.cursor.row || q.column != p.cursor.column;
-    p.cursor = q;
+    // Field by field: whole-record copies here stall on store forwarding.
+    const int row = std::max(0, std::min(pos.row, m_rows - 1));
+    const int column = std::max(0, std::min(pos.column, m_allocColumns - 1));
+    const bool moved = row != p.cursor.row || column != p.cursor.column;
+    p.cursor.row = row;
+    p.cursor.column = column;
+    p.cursor.page = m_current;
     if (moved && m_cellSink) m_cellSink->CursorMoved(&p.cursor);
     return moved;
 }

@@ -9,6 +9,7 @@
 class CTextEngine;
 class CDisplayCallback;
 class ISettingsStore;
+class CCharsetTranslator;
 
 struct CScrollback {
     int sizeSetting = 2;  // 2 = no setting applied yet
@@ -56,6 +57,10 @@ public:
     virtual bool PutCell(const SCREEN_POS& pos, const SCREEN_CELL& cell, bool respectProtection);
     // Writes a run of cells from pos on one row (protection not respected), advancing pos.
     virtual void PutCellRun(SCREEN_POS* pos, const SCREEN_CELL* cells, int n);
+    // Translates and writes received bytes from pos on one row (protection not
+    // respected), advancing pos; base is the cell of a byte 32-127 (CCharsetTranslator::PlainCell).
+    virtual void PutTextRun(SCREEN_POS* pos, const uint8_t* bytes, int n, const SCREEN_CELL& base,
+                            CCharsetTranslator* translator);
 
     // Geometry, pages, modes.
     void SetGeometry(const TERM_GEOMETRY* g);
