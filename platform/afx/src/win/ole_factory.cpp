@@ -36,8 +36,8 @@ HRESULT AFXAPI AfxDllCanUnloadNow() { return AfxOleCanExitApp() ? S_OK : S_FALSE
 
 // ---- The factory list ---------------------------------------------------------------
 namespace {
-std::mutex& ListLock() {
-  static std::mutex m;
+std::recursive_mutex& ListLock() {  // recursive: overrides called under it may look factories up
+  static std::recursive_mutex m;
   return m;
 }
 COleObjectFactory* g_pFirstFactory = nullptr;
@@ -54,14 +54,14 @@ COleObjectFactory::COleObjectFactory(REFCLSID clsid, CRuntimeClass* pRuntimeClas
     : m_clsid(clsid), m_pRuntimeClass(pRuntimeClass), m_bMultiInstance(bMultiInstance), m_lpszProgID(lpszProgID) {
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                      reinterpret_cast<LPCSTR>(this), &m_hModule);
-  std::lock_guard<std::mutex> lock(ListLock());
+  std::lock_guard<std::recursive_mutex> lock(ListLock());
   m_pNextFactory = g_pFirstFactory;
   g_pFirstFactory = this;
 }
 
 COleObjectFactory::~COleObjectFactory() {
   Revoke();
-  std::lock_guard<std::mutex> lock(ListLock());
+  std::lock_guard<std::recursive_mutex> lock(ListLock());
   for (COleObjectFactory** pp = &g_pFirstFactory; *pp; pp = &(*pp)->m_pNextFactory)
     if (*pp == this) {
       *pp = m_pNextFactory;
@@ -70,7 +70,7 @@ COleObjectFactory::~COleObjectFactory() {
 }
 
 COleObjectFactory* PASCAL COleObjectFactory::Find(REFCLSID clsid) {
-  std::lock_guard<std::mutex> lock(ListLock());
+  std::lock_guard<std::recursive_mutex> lock(ListLock());
   for (COleObjectFactory* p = g_pFirstFactory; p; p = p->m_pNextFactory)
     if (IsEqualCLSID(p->m_clsid, clsid)) return p;
   return nullptr;
@@ -157,7 +157,7 @@ void COleObjectFactory::Revoke() {
 }
 
 BOOL PASCAL COleObjectFactory::RegisterAll() {
-  std::lock_guard<std::mutex> lock(ListLock());
+  std::lock_guard<std::recursive_mutex> lock(ListLock());
   BOOL ok = TRUE;
   for (COleObjectFactory* p = g_pFirstFactory; p; p = p->m_pNextFactory)
     if (!p->Register()) ok = FALSE;
@@ -165,7 +165,7 @@ BOOL PASCAL COleObjectFactory::RegisterAll() {
 }
 
 void PASCAL COleObjectFactory::RevokeAll() {
-  std::lock_guard<std::mutex> lock(ListLock());
+  std::lock_guard<std::recursive_mutex> lock(ListLock());
   for (COleObjectFactory* p = g_pFirstFactory; p; p = p->m_pNextFactory) p->Revoke();
 }
 
@@ -235,7 +235,7 @@ BOOL COleObjectFactory::UpdateRegistry(BOOL bRegister) {
 }
 
 BOOL PASCAL COleObjectFactory::UpdateRegistryModule(BOOL bRegister, HMODULE hModule) {
-  std::lock_guard<std::mutex> lock(ListLock());
+  std::lock_guard<std::recursive_mutex> lock(ListLock());
   BOOL ok = TRUE;
   for (COleObjectFactory* p = g_pFirstFactory; p; p = p->m_pNextFactory)
     if (p->m_hModule == hModule && !p->UpdateRegistry(bRegister)) ok = FALSE;
