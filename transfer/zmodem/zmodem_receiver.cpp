@@ -282,6 +282,11 @@ void CZmodemReceiver::HandleHeader(int r) {
   if (now - stateTime_ > static_cast<uint64_t>(5 * resendCount_ + 5) * 2000) {
     ++resendCount_;
     stateTime_ = now;
+    // Each unanswered wait counts, so a silent sender cannot hold us forever.
+    if (CheckRetries()) {
+      state_ = -100;
+      return;
+    }
     if (nextState_ != -1) {
       state_ = nextState_;
       ResetHeaderReader();

@@ -279,6 +279,7 @@ int CZmodemSender::InputPhase() {
   bool first = true;
   while (first || waitingForHeader_ || headerInProgress_) {
     first = false;
+    if (waitingForHeader_ && !waitArmed_ && !waitTimeout_) waitTimeout_ = LongWait();  // never unbounded
     if (!waitArmed_ && waitTimeout_) {
       int t = waitingForHeader_ ? waitTimeout_ : responseExpected_ ? 2000 : 1000;
       waitDeadline_ = NowMs() + static_cast<uint64_t>(t);

@@ -167,6 +167,16 @@ struct ScriptPeer {
   TestOwner owner;
   zm::CZmodemSession s;
 };
+
+// Ends an engine thread however the test leaves its scope.
+struct EndsWithAbort {
+  TestOwner& owner;
+  std::thread& thread;
+  ~EndsWithAbort() {
+    owner.record.abortRequested = 1;
+    thread.join();
+  }
+};
 }  // namespace
 
 TEST(ZmodemEngine, SenderKeepsWithinTheReceiversBuffer) {
@@ -182,14 +192,7 @@ TEST(ZmodemEngine, SenderKeepsWithinTheReceiversBuffer) {
     s.Init();
     s.Run();
   });
-  struct Join {
-    TestOwner& o;
-    std::thread& t;
-    ~Join() {
-      o.record.abortRequested = 1;
-      t.join();
-    }
-  } join{tx, sender};
+  EndsWithAbort join{tx, sender};
   const uint8_t zrinit[4] = {0x00, 0x08, 0, static_cast<uint8_t>((zm::CANFDX | zm::CANOVIO | zm::CANFC32) >> 24)};
   int h;
   while ((h = peer.NextHeader()) == zm::ZRQINIT) peer.s.SendHexHeader(zm::ZRINIT, zrinit);
@@ -223,14 +226,7 @@ TEST(ZmodemEngine, RemoteCommandsAreAnsweredButNeverRun) {
     r.Init();
     r.Run();
   });
-  struct Join {
-    TestOwner& o;
-    std::thread& t;
-    ~Join() {
-      o.record.abortRequested = 1;
-      t.join();
-    }
-  } join{rx, receiver};
+  EndsWithAbort join{rx, receiver};
   ASSERT_EQ(peer.NextHeader(), zm::ZRINIT);
   const uint8_t zero[4] = {0, 0, 0, 0};
   peer.s.SetUseCrc32(true);
@@ -246,5 +242,63 @@ TEST(ZmodemEngine, RemoteCommandsAreAnsweredButNeverRun) {
   peer.s.SendHexHeader(zm::ZFIN, zero);
   std::vector<uint8_t> none;
   EXPECT_FALSE(ReadFile(marker, none));
+  RemoveTree(dir);
+}
+
+TEST(ZmodemEngine, LineSettingsAreSetForTheTransferAndRestored) {
+  struct LinePort : PipePort {
+    using PipePort::PipePort;
+    bool GetLineConfig(zm::XferLineConfig& c) override {
+      c = line;
+      return true;
+    }
+    bool SetLineConfig(const zm::XferLineConfig& c) override {
+      line = c;
+      ++sets;
+      return true;
+    }
+    zm::XferLineConfig line = {{4, 7, 3, 9, 2, 19200, 5}};
+    int sets = 0;
+  };
+  auto ab = std::make_shared<Channel>(1024), ba = std::make_shared<Channel>(1024);
+  LinePort port(ba, ab);
+  const zm::XferLineConfig before = port.line;
+  TestOwner owner(&port);
+  {
+    zm::CZmodemSession s(&owner);
+    ASSERT_TRUE(s.OpenLink());
+    // Word 0 from 4 to 1, 8 data bits, words 2 and 4 set; the others kept.
+    const int32_t expected[7] = {1, 8, 0, 9, 1, 19200, 5};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(port.line.word[i], expected[i]) << i;
+  }
+  EXPECT_GT(port.sets, 1);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(port.line.word[i], before.word[i]) << i;
+}
+
+TEST(ZmodemEngine, SilentPeerEndsInFailureNotAHang) {
+  // Nobody answers on either line; one allowed error ends each side.
+  PipePair toNobody(1 << 16), fromNobody(1 << 16);
+  TestOwner tx(toNobody.a.get()), rx(fromNobody.a.get());
+  tx.settings.consecutiveRetries = rx.settings.consecutiveRetries = 0;
+  std::string dir = MakeTempDir("silent");
+  rx.directory = dir;
+  std::string src = JoinPath(dir, "s.bin");
+  WriteFile(src, RandomBytes(10, 1));
+  tx.files.push_back({src, ""});
+  double t0 = Seconds();
+  int rxOutcome = 0;
+  std::thread receiver([&] {
+    zm::CZmodemReceiver r(&rx);
+    r.Init();
+    EXPECT_EQ(r.Run(), 1);
+    rxOutcome = r.Outcome();
+  });
+  zm::CZmodemSender s(&tx);
+  s.Init();
+  EXPECT_EQ(s.Run(), 1);
+  EXPECT_EQ(s.Outcome(), zm::kResultFailed);
+  receiver.join();
+  EXPECT_EQ(rxOutcome, zm::kResultFailed);
+  EXPECT_LT(Seconds() - t0, 40.0);
   RemoveTree(dir);
 }

@@ -203,6 +203,10 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& data) {
   return true;
 }
 
+double Seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 EngineRun RunBothEngines(TestOwner& sender, TestOwner& receiver) {
   EngineRun run;
   std::thread rx([&] {
@@ -223,10 +227,6 @@ EngineRun RunBothEngines(TestOwner& sender, TestOwner& receiver) {
 
 #ifndef _WIN32
 // ---- sockets and peers ------------------------------------------------------------
-
-double Seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 SocketPort::~SocketPort() {
   if (fd_ >= 0) close(fd_);

@@ -165,8 +165,9 @@ class SocatPeer {
   std::unique_ptr<SocketPort> port_;
 };
 
-double Seconds();
 int FreePort();  // a loopback TCP port that was free a moment ago
 #endif
+
+double Seconds();
 
 }  // namespace zmt
