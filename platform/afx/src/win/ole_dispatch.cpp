@@ -289,6 +289,8 @@ HRESULT AfxDispInvoke(CCmdTarget* pTarget, DISPID dispid, WORD wFlags, DISPPARAM
   if (!bPut && e->vt != VT_VARIANT) {
     if (e->vt == VT_EMPTY) {
       VariantClear(&result);
+    } else if (e->vt == VT_ERROR && result.vt == VT_I4) {
+      result.vt = VT_ERROR;  // an SCODE result (VariantChangeType has no such conversion)
     } else if (result.vt != e->vt) {
       hr = VariantChangeType(&result, &result, 0, e->vt);
       if (FAILED(hr)) {

@@ -358,4 +358,74 @@ TEST(DispatchObject, IdentityAndFromIDispatch) {
   EXPECT_EQ(CCmdTarget::FromIDispatch(nullptr), nullptr);
 }
 
+// The remaining slot types, each passed through and back.
+class CTypes : public CCmdTarget {
+ public:
+  CTypes() { EnableAutomation(); }
+  float R4(float v) { return v * 2; }
+  BYTE UI1(BYTE v) { return (BYTE)(v + 1); }
+  SCODE Sc(SCODE v) { return v; }
+  BOOL HasUnknown(LPUNKNOWN p) { return p != nullptr; }
+  short I2(short v) { return (short)-v; }
+  DECLARE_DISPATCH_MAP()
+};
+
+BEGIN_DISPATCH_MAP(CTypes, CCmdTarget)
+  DISP_FUNCTION(CTypes, "R4", R4, VT_R4, VTS_R4)
+  DISP_FUNCTION(CTypes, "UI1", UI1, VT_UI1, VTS_UI1)
+  DISP_FUNCTION(CTypes, "Sc", Sc, VT_ERROR, VTS_SCODE)
+  DISP_FUNCTION(CTypes, "HasUnknown", HasUnknown, VT_BOOL, VTS_UNKNOWN)
+  DISP_FUNCTION(CTypes, "I2", I2, VT_I2, VTS_I2)
+END_DISPATCH_MAP()
+
+TEST(DispatchInvoke, EverySlotTypeRoundTrips) {
+  CTypes obj;
+  IDispatch* d = obj.GetIDispatch(FALSE);
+  VARIANT sc;
+  VariantInit(&sc);
+  sc.vt = VT_ERROR;
+  sc.scode = E_ABORT;
+  VARIANT unk;
+  VariantInit(&unk);
+  unk.vt = VT_DISPATCH;
+  unk.pdispVal = d;  // an IDispatch is an IUnknown
+  VARIANT nothing;
+  VariantInit(&nothing);
+  nothing.vt = VT_DISPATCH;  // a script's Nothing
+  struct Case {
+    const wchar_t* name;
+    VARIANT arg;
+    VARTYPE vt;
+    double value;  // the result as a number
+    HRESULT hr;
+  } cases[] = {
+      {L"R4", I4(3), VT_R4, 6.0, S_OK},
+      {L"UI1", Str(L"41"), VT_UI1, 42.0, S_OK},
+      {L"UI1", I4(300), VT_EMPTY, 0, DISP_E_OVERFLOW},
+      {L"I2", I4(70000), VT_EMPTY, 0, DISP_E_OVERFLOW},
+      {L"I2", I4(-5), VT_I2, 5.0, S_OK},
+      {L"Sc", sc, VT_ERROR, (double)E_ABORT, S_OK},
+      {L"HasUnknown", unk, VT_BOOL, -1.0, S_OK},
+      {L"HasUnknown", nothing, VT_BOOL, 0.0, S_OK},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.name, c.name + wcslen(c.name)));
+    DISPPARAMS dp = {&c.arg, nullptr, 1, 0};
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(d->Invoke(IdOf(d, c.name), IID_NULL, 0, DISPATCH_METHOD, &dp, &r, nullptr, nullptr), c.hr);
+    EXPECT_EQ(r.vt, c.vt);
+    if (c.hr != S_OK) continue;
+    double got = r.vt == VT_ERROR ? (double)r.scode : 0;
+    if (r.vt != VT_ERROR) {
+      VARIANT n;
+      VariantInit(&n);
+      ASSERT_EQ(VariantChangeType(&n, &r, 0, VT_R8), S_OK);
+      got = n.dblVal;
+    }
+    EXPECT_DOUBLE_EQ(got, c.value);
+    VariantClear(&r);
+  }
+}
+
 }  // namespace
