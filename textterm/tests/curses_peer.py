@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Runs one seeded curses program twice: in a pty with TERM=wy60 (its output bytes are
+"""Runs one seeded curses program twice: in a pty with a Wyse TERM (its output bytes are
 saved) and inside a private tmux server (its final screen text is saved).
 
-    curses_peer.py --seed N --out DIR     writes DIR/wy60.bytes and DIR/tmux.txt
+    curses_peer.py --seed N --out DIR [--term wy60]   writes DIR/term.bytes and DIR/tmux.txt
     curses_peer.py --program N FLAGFILE   the curses program itself
 """
 import curses
@@ -114,9 +114,9 @@ def wait_for(path, deadline):
         time.sleep(0.05)
 
 
-def run_pty(seed, out):
+def run_pty(seed, out, term):
     flag = os.path.join(out, "pty.flag")
-    env = dict(os.environ, TERM="wy60", LINES=str(ROWS), COLUMNS=str(COLS))
+    env = dict(os.environ, TERM=term, LINES=str(ROWS), COLUMNS=str(COLS))
     pid, fd = pty.fork()
     if pid == 0:
         os.execve(sys.executable, [sys.executable, __file__, "--program", str(seed), flag], env)
@@ -144,7 +144,7 @@ def run_pty(seed, out):
         os.kill(pid, signal.SIGKILL)
         os.waitpid(pid, 0)
         os.close(fd)
-    with open(os.path.join(out, "wy60.bytes"), "wb") as f:
+    with open(os.path.join(out, "term.bytes"), "wb") as f:
         f.write(data)
 
 
@@ -175,13 +175,14 @@ def main():
         return
     seed = int(sys.argv[sys.argv.index("--seed") + 1])
     out = sys.argv[sys.argv.index("--out") + 1]
+    term = sys.argv[sys.argv.index("--term") + 1] if "--term" in sys.argv else "wy60"
     if not shutil.which("tmux"):
         raise SystemExit("tmux is not installed")
     os.makedirs(out, exist_ok=True)
     for name in ("pty.flag", "tmux.flag"):
         if os.path.exists(os.path.join(out, name)):
             os.remove(os.path.join(out, name))
-    run_pty(seed, out)
+    run_pty(seed, out, term)
     run_tmux(seed, out)
 
 
