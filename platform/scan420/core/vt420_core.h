@@ -300,7 +300,7 @@ class Vt420Core {
 
   // rectangles and checksums (vt420_rect.cpp)
   struct Rect { int top, left, bottom, right; };
-  bool RectParams(int first, Rect* r) const;
+  bool RectParams(int first, Rect* r, bool stream = false) const;
   void CopyRect();
   void FillRect();
   void EraseRect(bool selective);

@@ -8,7 +8,7 @@ namespace scan420 {
 
 // Reads top;left;bottom;right from parameter `first` on, in the page's
 // coordinates (relative to the margins in origin mode), clipped to the page.
-bool Vt420Core::RectParams(int first, Rect* r) const {
+bool Vt420Core::RectParams(int first, Rect* r, bool stream) const {
   int top = Param(first, 1) - 1, left = Param(first + 1, 1) - 1;
   int bottom = Param(first + 2, 0), right = Param(first + 3, 0);
   int lo_r = 0, hi_r = rows_ - 1, lo_c = 0, hi_c = cols_ - 1;
@@ -26,7 +26,8 @@ bool Vt420Core::RectParams(int first, Rect* r) const {
   r->left = std::max(left, lo_c);
   r->bottom = std::min(bottom, hi_r);
   r->right = std::min(right, hi_c);
-  return r->top <= r->bottom && r->left <= r->right;
+  // A stream runs from (top, left) to (bottom, right) in reading order.
+  return r->top <= r->bottom && (r->left <= r->right || (stream && r->top < r->bottom));
 }
 
 void Vt420Core::CopyRect() {
@@ -77,7 +78,8 @@ void Vt420Core::EraseRect(bool selective) {
 
 void Vt420Core::ChangeAttrRect(bool reverse) {
   Rect r;
-  if (on_status_ || !RectParams(0, &r)) return;
+  const bool rect = rect_stream_ == 2;
+  if (on_status_ || !RectParams(0, &r, !rect)) return;
   uint16_t set = 0, clear = 0, flip = 0;
   for (int i = 4; i < std::max(5, nparams_); ++i) {
     const int p = std::max(0, ParamRaw(i));
@@ -103,7 +105,6 @@ void Vt420Core::ChangeAttrRect(bool reverse) {
       set &= ~bit;
     }
   }
-  const bool rect = rect_stream_ == 2;
   for (int row = r.top; row <= r.bottom; ++row) {
     int c0 = r.left, c1 = r.right;
     if (!rect) {
