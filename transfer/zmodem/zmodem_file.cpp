@@ -1,5 +1,11 @@
 #include "zmodem_file.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace zm {
 
 #ifdef _WIN32
@@ -47,6 +53,15 @@ int64_t ZmFile::Size() {
 }
 
 bool ZmFile::Flush() { return f_ && std::fflush(f_) == 0; }
+
+bool ZmFile::Truncate(int64_t size) {
+  if (!Flush()) return false;
+#ifdef _WIN32
+  return _chsize_s(_fileno(f_), size) == 0;
+#else
+  return ftruncate(fileno(f_), static_cast<off_t>(size)) == 0;
+#endif
+}
 
 bool ZmFile::Exists(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");

@@ -24,6 +24,7 @@ class ZmFile {
   int64_t Tell();
   int64_t Size();  // -1 when it cannot be measured
   bool Flush();
+  bool Truncate(int64_t size);  // flushes, then cuts the file to size bytes
 
   static bool Exists(const std::string& path);
   static char Separator();

@@ -152,6 +152,11 @@ int CZmodemReceiver::Step() {
       case 8:
         if (file_.IsOpen()) {
           UpdateTransferRecord();
+          // A resumed or overwritten file may hold older bytes beyond the end.
+          if (file_.Size() > rxPos_ && !file_.Truncate(rxPos_)) {
+            Fail(kErrFileWrite);
+            continue;
+          }
           CloseFile(0);
           ++filesDone_;
           if (state_ == -100) continue;

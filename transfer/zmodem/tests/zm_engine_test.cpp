@@ -302,3 +302,47 @@ TEST(ZmodemEngine, SilentPeerEndsInFailureNotAHang) {
   EXPECT_LT(Seconds() - t0, 40.0);
   RemoveTree(dir);
 }
+
+TEST(ZmodemEngine, ResumedFileRewrittenShorterKeepsNoOldBytes) {
+  // Resume finds a CRC mismatch and restarts at 0; the sender then ends
+  // early. The local file must hold only what was received.
+  PipePair pipe(1 << 20);
+  TestOwner rx(pipe.b.get());
+  rx.settings.resumeFile = true;
+  std::string dir = MakeTempDir("short");
+  rx.directory = dir;
+  WriteFile(JoinPath(dir, "t.bin"), std::vector<uint8_t>(5000, 'o'));
+  ScriptPeer peer(pipe.a.get());
+  std::thread receiver([&] {
+    zm::CZmodemReceiver r(&rx);
+    r.Init();
+    r.Run();
+  });
+  EndsWithAbort join{rx, receiver};
+  const uint8_t zero[4] = {0, 0, 0, 0};
+  peer.s.SetUseCrc32(true);
+  ASSERT_EQ(peer.NextHeader(), zm::ZRINIT);
+  const char info[] = "t.bin\0" "10000";
+  peer.s.SendBinaryHeader(zm::ZFILE, zero);
+  peer.s.SendDataSubpacket(reinterpret_cast<const uint8_t*>(info), sizeof info, zm::ZCRCW);
+  int h;
+  while ((h = peer.NextHeader()) == zm::ZRINIT) {
+  }
+  ASSERT_EQ(h, zm::ZCRC);
+  EXPECT_EQ(peer.s.HeaderValue(), 4096u);
+  peer.s.SendPosHeader(zm::ZCRC, 0xDEADBEEF);  // does not match
+  ASSERT_EQ(peer.NextHeader(), zm::ZRPOS);
+  EXPECT_EQ(peer.s.HeaderValue(), 0u);
+  auto data = RandomBytes(100, 4);
+  peer.s.SendBinaryHeader(zm::ZDATA, zero);
+  peer.s.SendDataSubpacket(data.data(), 100, zm::ZCRCE);
+  peer.s.SendPosHeader(zm::ZEOF, 100);
+  ASSERT_EQ(peer.NextHeader(), zm::ZRINIT);
+  peer.s.SendHexHeader(zm::ZFIN, zero);
+  ASSERT_EQ(peer.NextHeader(), zm::ZFIN);
+  std::vector<uint8_t> got;
+  ASSERT_TRUE(ReadFile(JoinPath(dir, "t.bin"), got));
+  EXPECT_TRUE(got == data);
+  EXPECT_EQ(rx.EndedResult("t.bin"), 0);
+  RemoveTree(dir);
+}

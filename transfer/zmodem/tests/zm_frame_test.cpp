@@ -79,6 +79,24 @@ TEST(ZmodemRing, FlowControlPushBackAndLargeBlocks) {
   EXPECT_TRUE(got == big);
 }
 
+TEST(ZmodemRing, OutputHeldWhilePeerSendsXoff) {
+  PipePair line(1 << 16);
+  zm::CZmodemLink link(line.b.get());
+  const uint8_t xoff = zm::kXoff, xon = zm::kXon;
+  line.a->Send(&xoff, 1);
+  uint8_t none[4];
+  EXPECT_EQ(link.Read(none, 4, 50), 0);  // flow control is no data
+  auto data = RandomBytes(100, 1);
+  EXPECT_EQ(link.Write(data.data(), 100), 100);  // buffered, not sent
+  EXPECT_FALSE(link.FlushOutput(200));
+  uint8_t got[200];
+  EXPECT_EQ(line.a->Receive(got, sizeof got, 50), 0);
+  line.a->Send(&xon, 1);
+  EXPECT_TRUE(link.FlushOutput(1000));
+  ASSERT_EQ(line.a->Receive(got, sizeof got, 500), 100);
+  EXPECT_EQ(std::memcmp(got, data.data(), 100), 0);
+}
+
 TEST(ZmodemFrames, HeadersRoundTrip) {
   SessionPair p;
   const uint8_t bytes[4] = {0x11, 0x18, 0x93, 0xFF};  // needs escaping in binary headers
