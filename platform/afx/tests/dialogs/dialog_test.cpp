@@ -176,6 +176,21 @@ TEST_F(DialogTest, ModelessDialogIsNotCancelledForWantOfAnAnswer) {
   dlg.DestroyWindow();
 }
 
+TEST_F(DialogTest, ModelessDialogTakesTheDialogKeysBeforeTheLoopDispatchesThem) {
+  CDataDlg dlg;
+  ASSERT_TRUE(dlg.Create(IDD_DATA));
+  dlg.ShowWindow(SW_SHOW);
+  HWND hCount = ::GetDlgItem(dlg.m_hWnd, IDC_COUNT), hName = ::GetDlgItem(dlg.m_hWnd, IDC_NAME);
+  ::SetFocus(hCount);
+  ASSERT_EQ(::GetFocus(), hCount);
+  MSG msg = {hCount, WM_KEYDOWN, VK_TAB, 1};
+  EXPECT_TRUE(dlg.PreTranslateMessage(&msg));
+  EXPECT_EQ(::GetFocus(), hName);
+  MSG click = {hCount, WM_LBUTTONDOWN, 0, 0};
+  EXPECT_FALSE(dlg.PreTranslateMessage(&click));
+  dlg.DestroyWindow();
+}
+
 // ---- text conversions, on a modeless dialog with one edit ------------------
 enum class T { Int, UInt, Long, DWord, Byte, Short, Double, Text8 };
 
