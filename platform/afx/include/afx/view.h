@@ -2,8 +2,7 @@
 #pragma once
 #include "afx/doc.h"
 #include "afx/gdi.h"
-
-class CPrintDialog;
+#include "afx/dlg.h"  // CPrintDialog
 
 // The state of one print job, handed through the view's printing steps.
 struct AFX_API CPrintInfo {
@@ -12,9 +11,10 @@ struct AFX_API CPrintInfo {
   CPrintInfo(const CPrintInfo&) = delete;
   CPrintInfo& operator=(const CPrintInfo&) = delete;
 
-  PRINTDLGA* m_pPD;          // the print dialog's data; the DC is in m_pPD->hDC
-  CPrintDialog* m_pPrintDlg = nullptr;  // a dialog object a view may put here (owned by the view)
-  BOOL m_bDirect = FALSE;     // print without asking
+  // The print dialog, owned; a view may put its own in its place (deleting
+  // this one and its DC first). The printer DC ends up in m_pPD->m_pd.hDC.
+  CPrintDialog* m_pPD;
+  BOOL m_bDirect = FALSE;     // print to the default printer without asking
   BOOL m_bPreview = FALSE;
   BOOL m_bContinuePrinting = TRUE;
   UINT m_nCurPage = 1;
@@ -23,15 +23,13 @@ struct AFX_API CPrintInfo {
   LPVOID m_lpUserData = nullptr;
   CRect m_rectDraw;
 
-  void SetMinPage(UINT nMinPage) { m_pPD->nMinPage = (WORD)nMinPage; }
-  void SetMaxPage(UINT nMaxPage) { m_pPD->nMaxPage = (WORD)nMaxPage; }
-  UINT GetMinPage() const { return m_pPD->nMinPage; }
-  UINT GetMaxPage() const { return m_pPD->nMaxPage; }
-  UINT GetFromPage() const { return m_pPD->nFromPage; }
-  UINT GetToPage() const { return m_pPD->nToPage; }
+  void SetMinPage(UINT nMinPage) { m_pPD->m_pd.nMinPage = (WORD)nMinPage; }
+  void SetMaxPage(UINT nMaxPage) { m_pPD->m_pd.nMaxPage = (WORD)nMaxPage; }
+  UINT GetMinPage() const { return m_pPD->m_pd.nMinPage; }
+  UINT GetMaxPage() const { return m_pPD->m_pd.nMaxPage; }
+  UINT GetFromPage() const { return m_pPD->m_pd.nFromPage; }
+  UINT GetToPage() const { return m_pPD->m_pd.nToPage; }
   UINT GetOffsetPage() const { return 0; }
- private:
-  PRINTDLGA m_pd;
 };
 
 class AFX_API CView : public CWnd {

@@ -16,25 +16,18 @@ BEGIN_MESSAGE_MAP(CView, CWnd)
   ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 END_MESSAGE_MAP()
 
-CPrintInfo::CPrintInfo() : m_pPD(&m_pd), m_pd()
+CPrintInfo::CPrintInfo()
+    : m_pPD(new CPrintDialog(FALSE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOSELECTION | PD_HIDEPRINTTOFILE))
 {
-  m_pd.lStructSize = sizeof m_pd;
-  m_pd.Flags = PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOSELECTION | PD_HIDEPRINTTOFILE;
-  m_pd.nMinPage = 1;
-  m_pd.nMaxPage = 0xFFFF;
-  m_pd.nFromPage = 1;
-  m_pd.nToPage = 0xFFFF;
-  m_pd.nCopies = 1;
+  m_pPD->m_pd.nMinPage = 1;
+  m_pPD->m_pd.nMaxPage = 0xFFFF;
 }
 
 CPrintInfo::~CPrintInfo()
 {
-  if (m_pd.hDC)
-    ::DeleteDC(m_pd.hDC);
-  if (m_pd.hDevMode)
-    ::GlobalFree(m_pd.hDevMode);
-  if (m_pd.hDevNames)
-    ::GlobalFree(m_pd.hDevNames);
+  if (m_pPD && m_pPD->m_pd.hDC)
+    ::DeleteDC(m_pPD->m_pd.hDC);
+  delete m_pPD;
 }
 
 CView::CView() = default;
@@ -126,21 +119,23 @@ BOOL CView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInf
 
 BOOL CView::DoPreparePrinting(CPrintInfo* pInfo)
 {
-  PRINTDLGA* pd = pInfo->m_pPD;
-  CWnd* pOwner = GetParentFrame();
-  pd->hwndOwner = pOwner ? pOwner->m_hWnd : m_hWnd;
+  CPrintDialog* pDlg = pInfo->m_pPD;
+  if (!pDlg)
+    return FALSE;
   if (pInfo->m_bDirect) {
     // The default printer without asking.
-    pd->Flags |= PD_RETURNDEFAULT | PD_RETURNDC;
-    pd->Flags &= ~PD_RETURNIC;
-    if (!::PrintDlgA(pd))
+    if (!pDlg->GetDefaults()) {
+      TRACE("DoPreparePrinting: no default printer\n");
       return FALSE;
+    }
   } else {
-    pd->Flags |= PD_RETURNDC;
-    if (!::PrintDlgA(pd))
+    pDlg->m_pd.Flags |= PD_RETURNDC;
+    if (pDlg->DoModal() != IDOK)
       return FALSE;
   }
-  return pd->hDC != nullptr;
+  if (!pDlg->m_pd.hDC)
+    pDlg->CreatePrinterDC();
+  return pDlg->m_pd.hDC != nullptr;
 }
 
 void CView::OnBeginPrinting(CDC*, CPrintInfo*) {}
@@ -162,12 +157,12 @@ void CView::OnFilePrint()
   const MSG* pMsg = GetCurrentMessage();
   if (pMsg && pMsg->message == WM_COMMAND && LOWORD(pMsg->wParam) == ID_FILE_PRINT_DIRECT)
     info.m_bDirect = TRUE;
-  if (!OnPreparePrinting(&info) || !info.m_pPD->hDC)
+  if (!OnPreparePrinting(&info) || !info.m_pPD || !info.m_pPD->m_pd.hDC)
     return;
 
   CDC dc;
-  dc.Attach(info.m_pPD->hDC);
-  info.m_pPD->hDC = nullptr;  // the CDC owns it now
+  dc.Attach(info.m_pPD->m_pd.hDC);
+  info.m_pPD->m_pd.hDC = nullptr;  // the CDC owns it now
   dc.m_bPrinting = TRUE;
 
   CString title = m_pDocument ? m_pDocument->GetTitle() : CString();
@@ -176,13 +171,13 @@ void CView::OnFilePrint()
   OnBeginPrinting(&dc, &info);
   BOOL bError = dc.StartDoc(&di) <= 0;
   if (!bError) {
-    UINT nEnd = info.GetMaxPage();
-    if (!(info.m_pPD->Flags & PD_PAGENUMS)) {
-      info.m_pPD->nFromPage = (WORD)info.GetMinPage();
-    } else {
+    // Every page unless the user chose a range.
+    UINT nStart = info.GetMinPage(), nEnd = info.GetMaxPage();
+    if (info.m_pPD->m_pd.Flags & PD_PAGENUMS) {
+      nStart = info.GetFromPage();
       nEnd = info.GetToPage();
     }
-    for (info.m_nCurPage = info.GetFromPage() ? info.GetFromPage() : 1; info.m_nCurPage <= nEnd; info.m_nCurPage++) {
+    for (info.m_nCurPage = nStart ? nStart : 1; info.m_nCurPage <= nEnd; info.m_nCurPage++) {
       OnPrepareDC(&dc, &info);
       if (!info.m_bContinuePrinting)
         break;

@@ -54,6 +54,14 @@ void CSampleView::OnDraw(CDC* pDC)
 }
 
 void CSampleView::OnTimer(UINT_PTR) { m_nTicks++; }
+
+void CSampleView::OnBeginPrinting(CDC*, CPrintInfo*) { m_nBeginPrinting++; }
+void CSampleView::OnPrint(CDC* pDC, CPrintInfo* pInfo)
+{
+  m_nPagesPrinted++;
+  CView::OnPrint(pDC, pInfo);
+}
+void CSampleView::OnEndPrinting(CDC*, CPrintInfo*) { m_nEndPrinting++; }
 LRESULT CSampleView::OnPing(WPARAM wParam, LPARAM) { return (LRESULT)wParam + 1; }
 LRESULT CSampleView::OnWorker(WPARAM wParam, LPARAM)
 {

@@ -33,6 +33,10 @@ class CSampleView : public CView {
   WPARAM m_lastWorker = 0;
   int m_nWorkerMessages = 0;
   int m_nThrows = 0;
+  int m_nBeginPrinting = 0, m_nPagesPrinted = 0, m_nEndPrinting = 0;
+  void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+  void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
+  void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
   afx_msg void OnTimer(UINT_PTR nIDEvent);
   afx_msg LRESULT OnPing(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnWorker(WPARAM wParam, LPARAM lParam);

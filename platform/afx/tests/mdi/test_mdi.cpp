@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "sample_app.h"
+#include "afx/testhook.h"
+
+#include <string>
+#include <winspool.h>
 
 CSampleApp theApp;
 
@@ -348,6 +352,126 @@ TEST(MdiSample, SecondDocumentAndClosing)
   theApp.OnFileNew();
   Pump();
   EXPECT_EQ(theApp.GetOpenDocumentCount(), 1);
+}
+
+namespace {
+// A PostScript printer whose port is a file: the prefix has no printer of its own.
+const char kPpd[] =
+    "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+    "*LanguageEncoding: ISOLatin1\n*PCFileName: \"ORVATEST.PPD\"\n*Manufacturer: \"Orva\"\n*Product: \"(Test)\"\n"
+    "*PSVersion: \"(3010) 0\"\n*ModelName: \"Orva Test\"\n*ShortNickName: \"Orva Test\"\n*NickName: \"Orva Test\"\n"
+    "*LanguageLevel: \"3\"\n*ColorDevice: True\n*DefaultColorSpace: RGB\n*FileSystem: False\n*Throughput: \"1\"\n"
+    "*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n*DefaultResolution: 300dpi\n"
+    "*OpenUI *PageSize/Page Size: PickOne\n*DefaultPageSize: A4\n"
+    "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+    "*OpenUI *PageRegion: PickOne\n*DefaultPageRegion: A4\n"
+    "*PageRegion A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageRegion\n"
+    "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"18 18 577 824\"\n"
+    "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n";
+
+std::string InstallFilePrinter(const char* name)
+{
+  char dir[MAX_PATH] = {};
+  DWORD n = 0;
+  if (!::GetPrinterDriverDirectoryA(nullptr, nullptr, 1, (LPBYTE)dir, sizeof dir, &n))
+    return {};
+  std::string ppd = std::string(dir) + "\\orvatest.ppd";
+  HANDLE f = ::CreateFileA(ppd.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE)
+    return {};
+  DWORD written = 0;
+  ::WriteFile(f, kPpd, sizeof kPpd - 1, &written, nullptr);
+  ::CloseHandle(f);
+  DRIVER_INFO_3A di = {};
+  di.cVersion = 3;
+  di.pName = const_cast<LPSTR>("Orva Test PostScript");
+  di.pDriverPath = const_cast<LPSTR>("wineps.drv");
+  di.pDataFile = const_cast<LPSTR>("orvatest.ppd");
+  di.pConfigFile = const_cast<LPSTR>("wineps.drv");
+  ::AddPrinterDriverA(nullptr, 3, (LPBYTE)&di);
+  char tmp[MAX_PATH] = {};
+  ::GetTempPathA(MAX_PATH, tmp);
+  std::string out = std::string(tmp) + name + ".ps";
+  PRINTER_INFO_2A pi = {};
+  pi.pPrinterName = const_cast<LPSTR>(name);
+  pi.pPortName = const_cast<LPSTR>(out.c_str());
+  pi.pDriverName = di.pName;
+  pi.pPrintProcessor = const_cast<LPSTR>("WinPrint");
+  pi.pDatatype = const_cast<LPSTR>("RAW");
+  if (HANDLE h = ::AddPrinterA(nullptr, 2, (LPBYTE)&pi))
+    ::ClosePrinter(h);
+  if (!::SetDefaultPrinterA(name))
+    return {};
+  return out;
+}
+
+std::string ReadFile(const std::string& path)
+{
+  std::string data;
+  HANDLE f = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE)
+    return data;
+  char buf[4096];
+  DWORD n = 0;
+  while (::ReadFile(f, buf, sizeof buf, &n, nullptr) && n)
+    data.append(buf, n);
+  ::CloseHandle(f);
+  return data;
+}
+}  // namespace
+
+// Takes the test printer out of the prefix again, so other programs see the prefix as it was.
+struct PrinterCleanup {
+  char previous[256] = {};
+  PrinterCleanup()
+  {
+    DWORD n = sizeof previous;
+    if (!::GetDefaultPrinterA(previous, &n))
+      previous[0] = '\0';
+  }
+  ~PrinterCleanup()
+  {
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSA pd = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (::OpenPrinterA(const_cast<LPSTR>("OrvaTestPrinter"), &h, &pd)) {
+      ::DeletePrinter(h);
+      ::ClosePrinter(h);
+    }
+    if (previous[0])
+      ::SetDefaultPrinterA(previous);
+  }
+};
+
+TEST(MdiSample, PrintsThroughThePrintDialogToARealPrinter)
+{
+  PrinterCleanup cleanup;
+  std::string out = InstallFilePrinter("OrvaTestPrinter");
+  ASSERT_FALSE(out.empty());
+  ::DeleteFileA(out.c_str());
+  CSampleView* pView = ActiveView();
+  AfxTestHook::Install();
+
+  // Cancelled: nothing starts.
+  AfxTestHook::Expect(AfxTestKind::PrintDialog).Cancel();
+  MainFrame()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_FILE_PRINT, 0), 0);
+  EXPECT_EQ(pView->m_nBeginPrinting, 0);
+  EXPECT_EQ(::GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // OK on the printer: one page, the steps in order, PostScript in the port's file.
+  AfxTestHook::Expect(AfxTestKind::PrintDialog).Printer("OrvaTestPrinter");
+  MainFrame()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_FILE_PRINT, 0), 0);
+  EXPECT_EQ(pView->m_nBeginPrinting, 1);
+  EXPECT_EQ(pView->m_nPagesPrinted, 1);
+  EXPECT_EQ(pView->m_nEndPrinting, 1);
+  EXPECT_TRUE(PumpUntil([&] { return ReadFile(out).rfind("%!PS-Adobe", 0) == 0; }));
+
+  // Print Direct goes to the default printer without the dialog.
+  ::DeleteFileA(out.c_str());
+  MainFrame()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_FILE_PRINT_DIRECT, 0), 0);
+  EXPECT_EQ(pView->m_nPagesPrinted, 2);
+  EXPECT_TRUE(PumpUntil([&] { return ReadFile(out).rfind("%!PS-Adobe", 0) == 0; }));
+  AfxTestHook::Uninstall();
+  ::DeleteFileA(out.c_str());
 }
 
 TEST(WindowCore, TemporaryObjectsForForeignWindowsAndMenus)
