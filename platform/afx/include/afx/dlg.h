@@ -2,7 +2,9 @@
 // sheets over comctl32, and the common dialogs over comdlg32.
 #pragma once
 #include "afx/wnd.h"
+#include "afx/app.h"
 #include "afx/except.h"
+#include "afx/templ.h"  // POSITION
 #include <commctrl.h>
 #include <commdlg.h>
 #include <string>
@@ -11,21 +13,12 @@
 class CDC;
 class CPropertySheet;
 
-#include "afx/templ.h"  // POSITION
-#if __has_include("afx/app.h")
-#  include "afx/app.h"
-#endif
-
 // The module whose resources hold lpszName of lpszType (the resource chain).
 AFX_API HINSTANCE AFXAPI AfxFindResourceHandle(LPCTSTR lpszName, LPCTSTR lpszType);
 
 // AfxMessageBox (declared with the application in app.h) is answered by the
-// test hook when one is installed, else ::MessageBoxA owned by this thread's
-// active window or the main window, titled with the application's name.
-#if !__has_include("afx/app.h")
-AFX_API int AFXAPI AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
-AFX_API int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);
-#endif
+// test hook when one is installed, else shown by the application's
+// DoMessageBox (or, with no application, owned by this thread's active window).
 
 // ---- CDialog --------------------------------------------------------------
 class AFX_API CDialog : public CWnd {
