@@ -139,3 +139,69 @@ TEST(CommkitLrzsz, OurYmodemSendToRb) {
   EXPECT_EQ(0, b.PeerExit()) << b.peer.Log();
   for (auto& f : files) EXPECT_EQ(f.second, ReadFile(into / f.first)) << f.first;
 }
+
+TEST(CommkitLrzsz, AFaultyRelayBetweenUsAndThePeer) {
+  // Our engine <-> faulty relay <-> socat <-> lrzsz. lrzsz senders wait long
+  // for lost answers, so only bytes towards us are spoilt there; lrzsz
+  // receivers run with 1 s time-outs and get faults both ways.
+  struct Case {
+    Kind kind;
+    bool weSend;
+    const char* peer;
+    const char* received;  // file name on the receiving side
+  } cases[] = {
+      {Kind::Xmodem1K, false, "sx -b -k f.bin", "f.bin"},
+      {Kind::Ymodem, false, "sb -b f.bin", "f.bin"},
+      {Kind::Xmodem1K, true, "rx -b -c -t 10 out.bin", "out.bin"},
+      {Kind::Ymodem, true, "rb -b -t 10", "f.bin"},
+  };
+  int intact = 0, failed = 0, retries = 0;
+  for (const Case& c : cases) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(std::string(c.peer) + " seed " + std::to_string(seed));
+      TempDir src, dst;
+      auto data = Payload(48 * 1024, seed);
+      WriteFile(src / "f.bin", data);
+      BridgedPeer peer;
+      ASSERT_TRUE(peer.Start(c.peer, c.weSend ? dst.path() : src.path()));
+      auto tcp = peer.Connect();
+      ASSERT_TRUE(tcp);
+      Pipe line;
+      Faults toUs{40, 40, 40, seed};
+      line.b->SetFaults(toUs);
+      if (c.weSend) line.a->SetFaults({40, 40, 40, seed + 10});
+      int status;
+      {
+        Relay relay(*tcp, *line.b);
+        Side side(line.a.get());
+        auto engine = MakeEngine(c.kind, side.serial, side.monitor);
+        GFTimeouts t = QuickTimeouts();
+        t.ackMs = 2500;  // longer than the peer's own time-out
+        t.blockMs = 15000;
+        t.byteMs = 300;
+        engine->SetTimeouts(t);
+        side.monitor.totalRetryLimit = 30;
+        status = c.weSend ? engine->Send((src / "f.bin").c_str())
+                          : engine->Receive(IsBatch(c.kind) ? dst.path().c_str() : (dst / "f.bin").c_str());
+        retries += side.monitor.totalErrors;
+        line.a->Close();
+      }
+      tcp->Shutdown();
+      int exit = peer.Wait(60000);
+      EXPECT_NE(-1, exit) << "the peer hung";
+      bool receiverOk = c.weSend ? exit == 0 : status == GF_OK;
+      if (!receiverOk) {
+        ++failed;
+        continue;
+      }
+      ++intact;
+      auto got = ReadFile(dst / c.received);
+      ASSERT_GE(got.size(), data.size());
+      EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
+      EXPECT_TRUE(std::all_of(got.begin() + data.size(), got.end(), [](unsigned char x) { return x == 0x1A; }));
+    }
+  }
+  EXPECT_GT(intact, 0);
+  EXPECT_GT(retries, 0);  // the relay did spoil bytes
+  std::printf("faulty relay: %d intact, %d failed and reported, %d retries on our side\n", intact, failed, retries);
+}

@@ -105,6 +105,40 @@ int TcpLink::Write(const unsigned char* data, int n) {
   return static_cast<int>(sent);
 }
 
+Relay::Relay(TcpLink& tcp, PipeEnd& end) : tcp_(tcp), end_(end) {
+  in_ = std::thread([this] {
+    unsigned char buf[4096];
+    while (!stop_) {
+      int n = tcp_.Read(buf, sizeof buf, 50);
+      if (n < 0) break;
+      for (int at = 0; at < n;) {
+        int took = end_.Write(buf + at, n - at);
+        if (took < 0) break;
+        at += took;
+      }
+    }
+    end_.Close();
+  });
+  out_ = std::thread([this] {
+    unsigned char buf[4096];
+    while (!stop_) {
+      int n = end_.Read(buf, sizeof buf, 50);
+      if (n < 0) break;
+      for (int at = 0; at < n;) {
+        int took = tcp_.Write(buf + at, n - at);
+        if (took < 0) return;
+        at += took;
+      }
+    }
+  });
+}
+
+Relay::~Relay() {
+  stop_ = true;
+  in_.join();
+  out_.join();
+}
+
 int ConnectLoopback(int port, int timeoutMs) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   do {

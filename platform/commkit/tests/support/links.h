@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include "commkit/gfcomlink.h"
 
@@ -75,6 +76,20 @@ class TcpLink : public GFByteLink {
 
  private:
   int fd_;
+};
+
+// Pumps bytes both ways between a TCP line and one end of a pipe, so that
+// the pipe's faults lie between a real peer and our engine on the other end.
+class Relay {
+ public:
+  Relay(TcpLink& tcp, PipeEnd& end);
+  ~Relay();
+
+ private:
+  TcpLink& tcp_;
+  PipeEnd& end_;
+  std::atomic<bool> stop_{false};
+  std::thread in_, out_;
 };
 
 // Connects to 127.0.0.1:port, trying for up to timeoutMs; -1 on failure.
