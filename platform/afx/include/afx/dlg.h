@@ -209,7 +209,8 @@ class AFX_API CPropertySheet : public CWnd {
   ~CPropertySheet() override;
 
   virtual INT_PTR DoModal();
-  // Modeless: a sheet window with the library's pages, or null-HWND FALSE.
+  // Modeless: the sheet shows with the system's own styles (dwStyle and
+  // dwExStyle are accepted for source compatibility and not used).
   virtual BOOL Create(CWnd* pParentWnd = nullptr, DWORD dwStyle = (DWORD)-1, DWORD dwExStyle = 0);
 
   void AddPage(CPropertyPage* pPage);
