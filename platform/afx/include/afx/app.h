@@ -3,6 +3,7 @@
 #pragma once
 #include "afx/wnd.h"
 #include "afx/coll.h"
+#include <commdlg.h>
 
 class CDocTemplate;
 class CDocument;
@@ -73,6 +74,8 @@ class AFX_API CWinApp : public CWinThread {
   LPCTSTR m_pszProfileName = nullptr;  // INI file (full path) unless a registry key is set
   LPCTSTR m_pszRegistryKey = nullptr;  // HKCU\Software\<key>\<app>
   CPtrList m_templateList;             // CDocTemplate*, owned
+  HANDLE m_hDevMode = nullptr;         // the app's printer (GetPrinterDeviceDefaults), owned
+  HANDLE m_hDevNames = nullptr;
 
   // The profile: the registry under the key given to SetRegistryKey, else the INI file.
   void SetRegistryKey(LPCTSTR lpszRegistryKey);
@@ -107,6 +110,12 @@ class AFX_API CWinApp : public CWinThread {
   BOOL OnIdle(LONG lCount) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
   virtual int DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt);
+  // The application's printer: fills hDevNames and hDevMode of pPrintDlg with
+  // the app's own handles (the system default printer until one is chosen);
+  // FALSE when there is no printer.
+  BOOL GetPrinterDeviceDefaults(PRINTDLGA* pPrintDlg);
+  // Makes the printer given by the handles the app's printer (the app owns them).
+  void SelectPrinter(HANDLE hDevNames, HANDLE hDevMode, BOOL bFreeOld = TRUE);
   virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
 
   // Commands (the app's message map routes these ids).

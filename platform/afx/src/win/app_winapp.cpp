@@ -41,6 +41,7 @@ CWinApp::CWinApp(LPCTSTR lpszAppName)
 
 CWinApp::~CWinApp()
 {
+  SelectPrinter(nullptr, nullptr, TRUE);
   while (!m_templateList.IsEmpty())
     delete static_cast<CDocTemplate*>(m_templateList.RemoveHead());
   if (AfxGetAppModuleState()->m_pCurrentWinApp == this)
@@ -142,6 +143,35 @@ int CWinApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT)
 }
 
 void CWinApp::WinHelp(DWORD_PTR, UINT) {}
+
+void CWinApp::SelectPrinter(HANDLE hDevNames, HANDLE hDevMode, BOOL bFreeOld)
+{
+  if (bFreeOld) {
+    if (m_hDevNames && m_hDevNames != hDevNames)
+      ::GlobalFree(m_hDevNames);
+    if (m_hDevMode && m_hDevMode != hDevMode)
+      ::GlobalFree(m_hDevMode);
+  }
+  m_hDevNames = hDevNames;
+  m_hDevMode = hDevMode;
+}
+
+BOOL CWinApp::GetPrinterDeviceDefaults(PRINTDLGA* pPrintDlg)
+{
+  if (!pPrintDlg)
+    return FALSE;
+  if (!m_hDevNames) {
+    // The system's default printer, asked for once.
+    PRINTDLGA pd = {};
+    pd.lStructSize = sizeof pd;
+    pd.Flags = PD_RETURNDEFAULT;
+    if (::PrintDlgA(&pd))
+      SelectPrinter(pd.hDevNames, pd.hDevMode, TRUE);
+  }
+  pPrintDlg->hDevNames = m_hDevNames;
+  pPrintDlg->hDevMode = m_hDevMode;
+  return m_hDevNames != nullptr;
+}
 void CWinApp::OnHelp() {}
 
 // AfxMessageBox lives with the dialogs (src/win/dlg_dialog.cpp): the test hook answers it.

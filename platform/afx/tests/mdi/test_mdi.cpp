@@ -465,6 +465,15 @@ TEST(MdiSample, PrintsThroughThePrintDialogToARealPrinter)
   EXPECT_EQ(pView->m_nEndPrinting, 1);
   EXPECT_TRUE(PumpUntil([&] { return ReadFile(out).rfind("%!PS-Adobe", 0) == 0; }));
 
+  // The application's printer is the system default.
+  PRINTDLGA pd = {};
+  ASSERT_TRUE(theApp.GetPrinterDeviceDefaults(&pd));
+  auto* names = static_cast<DEVNAMES*>(::GlobalLock(pd.hDevNames));
+  ASSERT_NE(names, nullptr);
+  EXPECT_STREQ(reinterpret_cast<const char*>(names) + names->wDeviceOffset, "OrvaTestPrinter");
+  ::GlobalUnlock(pd.hDevNames);
+  theApp.SelectPrinter(nullptr, nullptr);
+
   // Print Direct goes to the default printer without the dialog.
   ::DeleteFileA(out.c_str());
   MainFrame()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_FILE_PRINT_DIRECT, 0), 0);
