@@ -19,7 +19,7 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2) return 0;
+    if (size < 3) return 0;
     FuzzHost host;
     CWyseEngine engine;
     if (!engine.Init(&host)) std::abort();
@@ -30,9 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine.GetKeyboardSettings()[KS_RECEIVE_CRLF] = (options >> 2) & 1;
     engine.OnDocumentLoaded();
     engine.SetActive(true);
+    // The second byte may ask for another terminal type (another geometry) first.
+    if (data[1] < 60) engine.SetTermType(data[1]);
     uint32_t block = 1u + ((options >> 3) & 31u) * 37u;
-    const char* p = reinterpret_cast<const char*>(data + 1);
-    size_t left = size - 1;
+    const char* p = reinterpret_cast<const char*>(data + 2);
+    size_t left = size - 2;
     while (left > 0) {
         size_t n = left < block ? left : block;
         engine.HostDataReceived(p, int(n));

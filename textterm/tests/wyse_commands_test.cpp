@@ -217,6 +217,25 @@ TEST(WyseScreenSize, ColumnsRowsAndPages) {
     EXPECT_EQ(t.Text(0), "page0");
 }
 
+TEST(WyseScreenSize, OtherGeometriesAndBack) {
+    WyseTerminal t;
+    t.Feed(At(20, 70) + "here");
+    t.engine.SetTermType(50);  // 132 columns, room for 66 rows; the rows follow the modes
+    EXPECT_EQ(t.Screen().AllocRows(), 66);
+    EXPECT_EQ(t.Screen().Columns(), 132);
+    EXPECT_EQ(t.Screen().Rows(), 25);
+    t.Feed(E("e+") + E("a42R132C") + "X");
+    EXPECT_EQ(t.Cell(41, 131).ch, 'X');
+    t.engine.SetTermType('1');
+    EXPECT_EQ(t.Screen().AllocRows(), 43);
+    EXPECT_EQ(t.Screen().Columns(), 80);
+    EXPECT_EQ(t.Screen().DataRows(), 43);
+    t.Feed(E("e(") + At(22, 79) + "Z");
+    EXPECT_EQ(t.Screen().DataRows(), 24);
+    EXPECT_EQ(t.Cell(22, 79).ch, 'Z');
+    EXPECT_EQ(t.Cursor().row, 23);
+}
+
 TEST(WyseLabels, LabelLineAndKeyLabels) {
     auto status = [](WyseTerminal& t) {
         std::string s;
