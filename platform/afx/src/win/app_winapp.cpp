@@ -366,14 +366,14 @@ void CWinApp::OnFileNew()
 BOOL CWinApp::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
                                CDocTemplate* pTemplate)
 {
-  // Filter: each template's "name\0*.ext\0", then all files.
+  // Filter: each template's "name|*.ext|", then all files.
   CString filter;
   CString defExt;
   auto addFilter = [&](CDocTemplate* t) {
     CString name, ext;
     if (t->GetDocString(name, CDocTemplate::filterName) && !name.IsEmpty() &&
         t->GetDocString(ext, CDocTemplate::filterExt) && !ext.IsEmpty()) {
-      filter += name + '|' + '*' + ext + '|';
+      filter += name + "|*" + ext + "|";
       if (defExt.IsEmpty())
         defExt = ext.Mid(ext[0] == '.' ? 1 : 0);
     }
@@ -384,31 +384,20 @@ BOOL CWinApp::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, 
     for (POSITION pos = GetFirstDocTemplatePosition(); pos;)
       addFilter(GetNextDocTemplate(pos));
   CString all;
-  if (!all.LoadString(AFX_IDS_ALLFILTER))
+  if (!all.LoadString(AFX_IDS_ALLFILTER) || all.IsEmpty())
     all = "All Files (*.*)";
   filter += all + "|*.*||";
-  std::vector<char> filt(filter.GetLength() + 1);
-  for (int i = 0; i < filter.GetLength(); i++)
-    filt[i] = filter[i] == '|' ? '\0' : filter[i];
-  CString title;
-  title.LoadString(nIDSTitle);
 
-  char file[MAX_PATH] = {};
-  lstrcpynA(file, fileName, MAX_PATH);
-  OPENFILENAMEA ofn = {};
-  ofn.lStructSize = sizeof ofn;
-  CWnd* pMain = AfxGetMainWnd();
-  ofn.hwndOwner = pMain ? pMain->m_hWnd : nullptr;
-  ofn.lpstrFilter = filt.data();
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrTitle = title.IsEmpty() ? nullptr : (LPCSTR)title;
-  ofn.lpstrDefExt = defExt.IsEmpty() ? nullptr : (LPCSTR)defExt;
-  ofn.Flags = lFlags | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
-  BOOL ok = bOpenFileDialog ? ::GetOpenFileNameA(&ofn) : ::GetSaveFileNameA(&ofn);
-  if (ok)
-    fileName = file;
-  return ok;
+  CFileDialog dlg(bOpenFileDialog, defExt.IsEmpty() ? nullptr : (LPCSTR)defExt, fileName,
+                  lFlags | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | (bOpenFileDialog ? 0 : OFN_OVERWRITEPROMPT), filter,
+                  AfxGetMainWnd());
+  CString title;
+  if (title.LoadString(nIDSTitle) && !title.IsEmpty())
+    dlg.m_ofn.lpstrTitle = title;
+  if (dlg.DoModal() != IDOK)
+    return FALSE;
+  fileName = dlg.GetPathName();
+  return !fileName.IsEmpty();
 }
 
 void CWinApp::OnFileOpen()

@@ -156,7 +156,11 @@ LRESULT CALLBACK AfxCbtFilterHook(int code, WPARAM wParam, LPARAM lParam)
       CWnd* pWnd = ts->pWndInit;
       ts->pWndInit = nullptr;
       pWnd->Attach(hWnd);
-      pWnd->PreSubclassWindow();
+      try {
+        pWnd->PreSubclassWindow();
+      } catch (...) {
+        TRACE("PreSubclassWindow: exception ignored\n");  // must not reach user32
+      }
       WNDPROC old = (WNDPROC)::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, (LONG_PTR)AfxWndProc);
       if (old && old != AfxWndProc)
         *pWnd->GetSuperWndProcAddr() = old;

@@ -1,5 +1,6 @@
 #include "sample_app.h"
 
+#include <cstring>
 #include <stdexcept>
 
 UINT g_msgSamplePing = ::RegisterWindowMessageA("OrvaSamplePing");
@@ -11,6 +12,40 @@ BEGIN_MESSAGE_MAP(CSampleDoc, CDocument)
   ON_UPDATE_COMMAND_UI(ID_SAMPLE_COUNT, OnUpdateCount)
   ON_UPDATE_COMMAND_UI(ID_INDICATOR_SAMPLE, OnUpdateCount)
 END_MESSAGE_MAP()
+
+BOOL CSampleDoc::OnOpenDocument(LPCTSTR lpszPathName)
+{
+  HANDLE h = ::CreateFileA(lpszPathName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  char buf[16] = {};
+  DWORD n = 0;
+  BOOL ok = h != INVALID_HANDLE_VALUE && ::ReadFile(h, buf, sizeof buf - 1, &n, nullptr) &&
+            strncmp(buf, "flag=", 5) == 0 && (buf[5] == '0' || buf[5] == '1');
+  if (h != INVALID_HANDLE_VALUE)
+    ::CloseHandle(h);
+  if (!ok) {
+    ReportSaveLoadException(lpszPathName, nullptr, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+    return FALSE;
+  }
+  DeleteContents();
+  m_bFlag = buf[5] == '1';
+  SetModifiedFlag(FALSE);
+  return TRUE;
+}
+
+BOOL CSampleDoc::OnSaveDocument(LPCTSTR lpszPathName)
+{
+  HANDLE h = ::CreateFileA(lpszPathName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD n = 0;
+  BOOL ok = h != INVALID_HANDLE_VALUE && ::WriteFile(h, m_bFlag ? "flag=1" : "flag=0", 6, &n, nullptr) && n == 6;
+  if (h != INVALID_HANDLE_VALUE)
+    ::CloseHandle(h);
+  if (!ok) {
+    ReportSaveLoadException(lpszPathName, nullptr, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
+    return FALSE;
+  }
+  SetModifiedFlag(FALSE);
+  return TRUE;
+}
 
 void CSampleDoc::OnToggle()
 {

@@ -18,6 +18,9 @@ class CSampleDoc : public CDocument {
   BOOL m_bToggleEnabled = TRUE;
   int m_nToggles = 0;
   int m_nCount = 0;
+  // The document's file is one line: "flag=0" or "flag=1".
+  BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
+  BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
   afx_msg void OnToggle();
   afx_msg void OnUpdateToggle(CCmdUI* pCmdUI);
   afx_msg void OnUpdateCount(CCmdUI* pCmdUI);

@@ -483,6 +483,82 @@ TEST(MdiSample, PrintsThroughThePrintDialogToARealPrinter)
   ::DeleteFileA(out.c_str());
 }
 
+namespace {
+std::string TempPath(const char* name)
+{
+  char tmp[MAX_PATH] = {};
+  ::GetTempPathA(MAX_PATH, tmp);
+  return std::string(tmp) + name;
+}
+
+struct HookScope {
+  HookScope() { AfxTestHook::Install(); }
+  ~HookScope() { AfxTestHook::Uninstall(); }
+};
+}  // namespace
+
+TEST(MdiSample, ClosingAModifiedDocumentAsksFirst)
+{
+  HookScope hook;
+  std::string path = TempPath("orva_sample_save.smp");
+  ::DeleteFileA(path.c_str());
+  theApp.OnFileNew();
+  Pump();
+  int nDocs = theApp.GetOpenDocumentCount();
+  CSampleDoc* pDoc = ActiveDoc();
+  pDoc->m_bFlag = TRUE;
+  pDoc->SetModifiedFlag();
+
+  // Cancel keeps the document and its frame.
+  AfxTestHook::Expect(AfxTestKind::MessageBox).Result(IDCANCEL);
+  ActiveChild()->SendMessage(WM_CLOSE);
+  Pump();
+  EXPECT_EQ(theApp.GetOpenDocumentCount(), nDocs);
+  EXPECT_EQ(ActiveDoc(), pDoc);
+
+  // Yes with a file name saves it, then closes.
+  AfxTestHook::Expect(AfxTestKind::MessageBox).Result(IDYES);
+  AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({path});
+  ActiveChild()->SendMessage(WM_CLOSE);
+  Pump();
+  EXPECT_EQ(theApp.GetOpenDocumentCount(), nDocs - 1);
+  EXPECT_EQ(ReadFile(path), "flag=1");
+
+  // Opening it shows its content under its name; opening it again finds the open one.
+  AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({path});
+  theApp.OnFileOpen();
+  Pump();
+  ASSERT_EQ(theApp.GetOpenDocumentCount(), nDocs);
+  CSampleDoc* pOpened = ActiveDoc();
+  EXPECT_TRUE(pOpened->m_bFlag);
+  EXPECT_STREQ(pOpened->GetTitle(), "orva_sample_save.smp");
+  EXPECT_EQ(theApp.OpenDocumentFile(path.c_str()), pOpened);
+  EXPECT_EQ(theApp.GetOpenDocumentCount(), nDocs);
+
+  // A file that does not load: an error, no new document, no frame left behind.
+  std::string bad = TempPath("orva_sample_bad.smp");
+  HANDLE h = ::CreateFileA(bad.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ::CloseHandle(h);
+  AfxTestHook::Expect(AfxTestKind::MessageBox).Result(IDOK);
+  EXPECT_EQ(theApp.OpenDocumentFile(bad.c_str()), nullptr);
+  Pump();
+  EXPECT_EQ(theApp.GetOpenDocumentCount(), nDocs);
+  EXPECT_EQ(ActiveDoc(), pOpened);
+
+  // No on a modified document closes it without writing.
+  pOpened->m_bFlag = FALSE;
+  pOpened->SetModifiedFlag();
+  AfxTestHook::Expect(AfxTestKind::MessageBox).Result(IDNO);
+  ActiveChild()->SendMessage(WM_CLOSE);
+  Pump();
+  EXPECT_EQ(theApp.GetOpenDocumentCount(), nDocs - 1);
+  EXPECT_EQ(ReadFile(path), "flag=1");
+  ::DeleteFileA(path.c_str());
+  ::DeleteFileA(bad.c_str());
+  theApp.OnFileNew();
+  Pump();
+}
+
 TEST(WindowCore, TemporaryObjectsForForeignWindowsAndMenus)
 {
   HWND hForeign = ::CreateWindowExA(0, "STATIC", "x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
