@@ -285,6 +285,33 @@ TEST(WyseCharsets, BanksAndSelections) {
     EXPECT_EQ(c.set, 1);
 }
 
+TEST(WyseScreenModel, PageCountAndTabStops) {
+    WyseTerminal t;
+    CTextScreen& s = t.Screen();
+    s.SelectPage(3);  // only two pages
+    EXPECT_EQ(s.CurrentPage(), 0);
+    struct Pages { int asked, got; };
+    for (Pages p : {Pages{9, 5}, Pages{0, 1}, Pages{3, 3}}) {
+        t.engine.GetTerminalModes()[TM_PAGES] = p.asked;
+        s.ApplyTerminalModes();
+        EXPECT_EQ(s.PageCount(), p.got) << p.asked;
+    }
+    s.SelectPage(2);
+    EXPECT_EQ(s.CurrentPage(), 2);
+    t.engine.GetTerminalModes()[TM_PAGES] = 1;
+    s.ApplyTerminalModes();
+    EXPECT_EQ(s.CurrentPage(), 0);
+    EXPECT_EQ(s.PageAt(2), nullptr);
+    // Tab stops at 8, 16, ... within the 80 columns.
+    EXPECT_EQ(s.PreviousTabStop(0), 72);
+    EXPECT_EQ(s.NextTabStop(72), 0);
+    EXPECT_EQ(s.NextTabStop(8), 16);
+    EXPECT_EQ(s.PreviousTabStop(16), 8);
+    EXPECT_EQ(s.PreviousTabStop(8), 0);
+    t.Feed(At(0, 131) + E("1"));  // beyond the screen's columns: clamped, stop at 79
+    EXPECT_EQ(s.LastTabStop(), 79);
+}
+
 TEST(WyseScreenModel, LinkHighlights) {
     WyseTerminal t;
     t.Feed(At(3, 0) + "see http://x.example and mail@x.example");
