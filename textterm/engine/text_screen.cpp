@@ -457,27 +457,22 @@ void CTextScreen::AdvanceToProtected(SCREEN_POS* pos, const SCREEN_REGION* regio
     if (pos->column < 0) pos->column = 0;
 }
 
-void CTextScreen::InsertCells(int row, int column, int end, int n) {
-    SCREEN_ROW* r = RowAt(row);
-    if (!r || n <= 0) return;
-    end = std::min(end, r->cellCount);
-    if (column < 0 || column >= end || !ClipToUnprotected(row, column, &end)) return;
-    n = std::min(n, end - column);
-    std::memmove(&r->cells[column + n], &r->cells[column], size_t(end - column - n) * sizeof(SCREEN_CELL));
-    for (int c = column; c < column + n; ++c) r->cells[c] = MakeScreenCell(' ', CELL_ATTR{uint16_t(m_attr.attr & CA_HOSTCOLOURS), 1, 0, ' '});
-    OnCellWrite();
-    for (int c = column; c < end; ++c) NotifyCell(row, c, r->cells[c]);
-    InvalidateCells(row, column, end);
-}
+void CTextScreen::InsertCells(int row, int column, int end, int n) { ShiftCells(row, column, end, n, true); }
+void CTextScreen::DeleteCells(int row, int column, int end, int n) { ShiftCells(row, column, end, n, false); }
 
-void CTextScreen::DeleteCells(int row, int column, int end, int n) {
+// Insert (blanks open at column) or delete (blanks close at end) n cells in [column, end).
+void CTextScreen::ShiftCells(int row, int column, int end, int n, bool insert) {
     SCREEN_ROW* r = RowAt(row);
     if (!r || n <= 0) return;
     end = std::min(end, r->cellCount);
     if (column < 0 || column >= end || !ClipToUnprotected(row, column, &end)) return;
     n = std::min(n, end - column);
-    std::memmove(&r->cells[column], &r->cells[column + n], size_t(end - column - n) * sizeof(SCREEN_CELL));
-    for (int c = end - n; c < end; ++c) r->cells[c] = MakeScreenCell(' ', CELL_ATTR{uint16_t(m_attr.attr & CA_HOSTCOLOURS), 1, 0, ' '});
+    const size_t kept = size_t(end - column - n) * sizeof(SCREEN_CELL);
+    if (insert) std::memmove(&r->cells[column + n], &r->cells[column], kept);
+    else std::memmove(&r->cells[column], &r->cells[column + n], kept);
+    const SCREEN_CELL blank = MakeScreenCell(' ', CELL_ATTR{uint16_t(m_attr.attr & CA_HOSTCOLOURS), 1, 0, ' '});
+    const int from = insert ? column : end - n;
+    std::fill(r->cells + from, r->cells + from + n, blank);
     OnCellWrite();
     for (int c = column; c < end; ++c) NotifyCell(row, c, r->cells[c]);
     InvalidateCells(row, column, end);

@@ -161,6 +161,7 @@ protected:
     void FreePage(int n);
     void AllocateRing(CTextPage& p, int rows);
     void BlankRow(SCREEN_ROW& r, int from, int to);
+    void ShiftCells(int row, int column, int end, int n, bool insert);
     void ReportSize();
 
     CTextEngine* m_engine;
