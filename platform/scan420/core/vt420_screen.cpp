@@ -349,12 +349,10 @@ void Vt420Core::EraseCells(Line& l, int row, int c0, int c1, bool selective) {
 }
 
 void Vt420Core::EraseChars(int n) {
-  cur_.wrap_pending = false;
   EraseCells(Ln(cur_.row), cur_.row, cur_.col, std::min(cur_.col + n - 1, LineWidth(cur_.row) - 1), false);
 }
 
 void Vt420Core::EraseInLine(int mode, bool selective) {
-  cur_.wrap_pending = false;
   Line& l = Ln(cur_.row);
   switch (mode) {
     case 0: EraseCells(l, cur_.row, cur_.col, cols_ - 1, selective); break;
@@ -370,7 +368,6 @@ void Vt420Core::EraseInDisplay(int mode, bool selective) {
     EraseInLine(mode, selective);
     return;
   }
-  cur_.wrap_pending = false;
   int from = 0, to = rows_ - 1;
   switch (mode) {
     case 0:
