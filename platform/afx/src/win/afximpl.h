@@ -31,6 +31,17 @@ T* AfxTempObject(std::unordered_map<H, T*>& map, H h, F&& pfnNew)
   return p;
 }
 
+// Frees the temporary wrappers of a thread; detach lets go of each handle first.
+template <class H, class T, class F>
+void AfxFreeTempObjects(std::unordered_map<H, T*>& map, F&& detach)
+{
+  for (auto& kv : map) {
+    detach(kv.second);
+    delete kv.second;
+  }
+  map.clear();
+}
+
 // The library's window classes, registered once per process.
 void AfxRegisterStandardClasses();
 // Runs the command-UI update of every item of pMenu against pTarget.

@@ -28,12 +28,7 @@ CDC* PASCAL CDC::FromHandle(HDC hDC)
 
 void PASCAL CDC::DeleteTempMap()
 {
-  auto& map = AfxGetThreadState()->tempDC;
-  for (auto& kv : map) {
-    kv.second->m_hDC = kv.second->m_hAttribDC = nullptr;
-    delete kv.second;
-  }
-  map.clear();
+  AfxFreeTempObjects(AfxGetThreadState()->tempDC, [](CDC* p) { p->m_hDC = p->m_hAttribDC = nullptr; });
 }
 
 BOOL CDC::Attach(HDC hDC)

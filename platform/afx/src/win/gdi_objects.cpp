@@ -33,12 +33,8 @@ CGdiObject* PASCAL CGdiObject::FromHandle(HGDIOBJ hObject)
 
 void PASCAL CGdiObject::DeleteTempMap()
 {
-  auto& map = AfxGetThreadState()->tempGdi;
-  for (auto& kv : map) {
-    kv.second->m_hObject = nullptr;  // not ours to delete
-    delete kv.second;
-  }
-  map.clear();
+  // The handles are not ours to delete.
+  AfxFreeTempObjects(AfxGetThreadState()->tempGdi, [](CGdiObject* p) { p->m_hObject = nullptr; });
 }
 
 BOOL CGdiObject::Attach(HGDIOBJ hObject)

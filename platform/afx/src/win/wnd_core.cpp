@@ -66,12 +66,7 @@ CWnd* PASCAL CWnd::FromHandle(HWND hWnd)
 
 void PASCAL CWnd::DeleteTempMap()
 {
-  auto& map = AfxGetThreadState()->tempWnd;
-  for (auto& kv : map) {
-    kv.second->m_hWnd = nullptr;
-    delete kv.second;
-  }
-  map.clear();
+  AfxFreeTempObjects(AfxGetThreadState()->tempWnd, [](CWnd* p) { p->m_hWnd = nullptr; });
 }
 
 CWnd::CWnd() = default;

@@ -18,12 +18,7 @@ CMenu* PASCAL CMenu::FromHandle(HMENU hMenu)
 
 void PASCAL CMenu::DeleteTempMap()
 {
-  auto& map = AfxGetThreadState()->tempMenu;
-  for (auto& kv : map) {
-    kv.second->m_hMenu = nullptr;
-    delete kv.second;
-  }
-  map.clear();
+  AfxFreeTempObjects(AfxGetThreadState()->tempMenu, [](CMenu* p) { p->m_hMenu = nullptr; });
 }
 
 BOOL CMenu::Attach(HMENU hMenu)
