@@ -300,6 +300,7 @@ class AFX_API CFileDialog : public CCommonDialog {
   virtual BOOL OnFileNameOK();
 
   static UINT_PTR CALLBACK HookProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+  BOOL AcceptName();
   // The real dialog window (explorer style: the hook child's parent).
   HWND DialogHwnd() const;
   BOOL AnswerFromHook(INT_PTR& nResult);

@@ -149,19 +149,29 @@ UINT_PTR CALLBACK CFileDialog::HookProc(HWND hWnd, UINT nMsg, WPARAM, LPARAM lPa
         case CDN_FOLDERCHANGE: pDlg->OnFolderChange(); return 0;
         case CDN_TYPECHANGE: pDlg->OnTypeChange(); return 0;
         case CDN_FILEOK: {
-          BOOL bReject = pDlg->OnFileNameOK();
+          BOOL bReject = pDlg->AcceptName() ? FALSE : TRUE;
           ::SetWindowLongPtrA(hWnd, DWLP_MSGRESULT, bReject);
           return bReject;
         }
         default: return 0;
       }
     }
-    if (nMsg == s_nFileOK) return pDlg->OnFileNameOK();
+    // The old style's registered messages; an explorer-style dialog sends
+    // them too, after the CDN_ notifications that already served.
+    if (pDlg->m_ofn.Flags & OFN_EXPLORER) return 0;
+    if (nMsg == s_nFileOK) return pDlg->AcceptName() ? FALSE : TRUE;
     if (nMsg == s_nSelChange) pDlg->OnFileNameChange();
   } catch (...) {
     AfxReportUnexpected("file dialog");
   }
   return 0;
+}
+
+// OK on the real dialog: the child template's fields are read (a field that
+// fails validation keeps the dialog open), then the name is checked.
+BOOL CFileDialog::AcceptName() {
+  if (!UpdateData(TRUE)) return FALSE;
+  return !OnFileNameOK();
 }
 
 void CFileDialog::OnInitDone() {}

@@ -113,6 +113,37 @@ TEST_F(CommonDialogTest, RealExplorerDialogWithChildTemplateOpensAndTheHookPress
   EXPECT_EQ(rec[0].nAnswer, 0);
 }
 
+class CChildFieldDialog : public CFileDialog {
+ public:
+  CChildFieldDialog() : CFileDialog(FALSE, "txt", nullptr, OFN_HIDEREADONLY, "Text|*.txt||") {
+    m_ofn.Flags |= OFN_ENABLETEMPLATE;
+    m_ofn.lpTemplateName = MAKEINTRESOURCE(IDD_FILECHILD);
+  }
+  int m_bConvert = 0;
+  int m_nNameChecks = 0;
+  BOOL m_bRejectFirst = TRUE;
+  void DoDataExchange(CDataExchange* pDX) override { DDX_Check(pDX, IDC_CHILDFLAG, m_bConvert); }
+  BOOL OnFileNameOK() override {
+    ++m_nNameChecks;
+    BOOL bReject = m_bRejectFirst;
+    m_bRejectFirst = FALSE;
+    return bReject;
+  }
+};
+
+TEST_F(CommonDialogTest, RealSaveDialogReadsItsChildFieldsOnOkAndHonoursARejectedName) {
+  // cmb13 is the file name box of the system's template.
+  AfxTestHook::Expect(AfxTestKind::Dialog).Caption("Save").Check(IDC_CHILDFLAG).SetText(cmb13, "C:\\first.txt").Press(IDOK);
+  AfxTestHook::Expect(AfxTestKind::Dialog).Caption("Save").SetText(cmb13, "C:\\second.txt").Press(IDOK);
+  CChildFieldDialog dlg;
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_nNameChecks, 2);
+  EXPECT_EQ(dlg.m_bConvert, 1);
+  EXPECT_STREQ(dlg.GetPathName(), "C:\\second.txt");
+  EXPECT_STREQ(dlg.GetFileName(), "second.txt");
+  EXPECT_EQ(Records().size(), 2u);
+}
+
 TEST_F(CommonDialogTest, RealFileDialogWithoutAnAnswerIsCancelledByTheFallback) {
   AfxTestHook::SetTimeout(300);
   CFileDialog dlg(FALSE, "txt");

@@ -23,3 +23,4 @@
 #define IDC_LIST      1014
 #define IDC_PROMPT    1015
 #define IDC_ICONBTN   1016
+#define IDC_CHILDFLAG 1017
