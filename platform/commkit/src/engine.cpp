@@ -302,18 +302,20 @@ struct GFTransfer::Engine {
       }
       if (c < 0) return Fail(c);
       if (c == SOH || c == STX) {
-        started = true;
         eotSeen = false;
         int len = 0;
         int r = ReadBlock(c, buf.data(), &len);
         if (r < 0) return Fail(r);
         if (r == 1) {
           if (stream) return Fail(GF_PROTOCOL_ERROR);
+          // Before the first good block this may be noise: ask again the
+          // way we asked, so the sender's mode stays ours.
           Purge();
           if (!CountError()) return Fail(GF_TOO_MANY_ERRORS);
-          if (!Put(NAK)) return Fail(GF_LINK_FAILED);
+          if (!Put(started ? NAK : StartChar())) return Fail(GF_LINK_FAILED);
           continue;
         }
+        started = true;
         unsigned char blk = buf[0];
         if (blk == expected) {
           if (int w = Deliver(s, buf.data() + 2, len)) return Fail(w);

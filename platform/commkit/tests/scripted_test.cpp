@@ -333,11 +333,16 @@ TEST(CommkitScripted, TheHeaderSizeEndsTheFile) {
   }
 }
 
-TEST(CommkitScripted, RepeatedAndOutOfOrderBlocks) {
-  // A copy of the last block is answered and dropped; a gap cancels.
+TEST(CommkitScripted, NoiseRepeatsAndGaps) {
+  // Noise before the first block is answered with the start request again
+  // (a NAK there would switch the sender to checksums); a copy of the last
+  // block is answered and dropped; a gap cancels.
   TempDir into;
   Receiving r(Kind::Xmodem, into / "o.bin");
   ASSERT_EQ('C', r.peer.Get());
+  unsigned char noise[] = {SOH, 'x', 'y', 'z'};
+  r.peer.end.Write(noise, sizeof noise);
+  EXPECT_EQ('C', r.peer.Get());
   std::vector<unsigned char> one(128, '1'), two(128, '2');
   r.peer.SendFrame(1, one);
   EXPECT_EQ(ACK, r.peer.Get());
