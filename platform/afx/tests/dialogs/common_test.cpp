@@ -79,15 +79,18 @@ TEST_F(CommonDialogTest, AnswerTooLongForTheBufferCancels) {
 
 class CWatchedFileDialog : public CFileDialog {
  public:
-  CWatchedFileDialog() : CFileDialog(TRUE, "txt", nullptr, OFN_HIDEREADONLY, "Text|*.txt||") {
+  CWatchedFileDialog() : CFileDialog(TRUE, "txt", nullptr, 0, "Text|*.txt||") {
     m_ofn.Flags |= OFN_ENABLETEMPLATE;
     m_ofn.lpTemplateName = MAKEINTRESOURCE(IDD_FILECHILD);
   }
   int m_nInitDone = 0, m_nInitDialog = 0;
-  CString m_strParentCaption, m_strPrompt;
+  CString m_strParentCaption, m_strPrompt, m_strOkText;
+  BOOL m_bReadOnlyShown = TRUE;
   BOOL OnInitDialog() override {
     ++m_nInitDialog;
     GetDlgItemText(IDC_PROMPT, m_strPrompt);  // the child template's own control
+    HideControl(chx1);                        // the system's "Read only" box
+    SetControlText(IDOK, "&Send");
     return CFileDialog::OnInitDialog();
   }
   void OnInitDone() override {
@@ -95,6 +98,9 @@ class CWatchedFileDialog : public CFileDialog {
     char sz[64] = {};
     ::GetWindowTextA(DialogHwnd(), sz, sizeof sz);
     m_strParentCaption = sz;
+    ::GetDlgItemTextA(DialogHwnd(), IDOK, sz, sizeof sz);
+    m_strOkText = sz;
+    m_bReadOnlyShown = (::GetWindowLongA(::GetDlgItem(DialogHwnd(), chx1), GWL_STYLE) & WS_VISIBLE) != 0;
   }
 };
 
@@ -105,6 +111,8 @@ TEST_F(CommonDialogTest, RealExplorerDialogWithChildTemplateOpensAndTheHookPress
   EXPECT_EQ(dlg.m_nInitDialog, 1);
   EXPECT_EQ(dlg.m_nInitDone, 1);
   EXPECT_STREQ(dlg.m_strPrompt, "Files to send:");
+  EXPECT_STREQ(dlg.m_strOkText, "&Send");
+  EXPECT_FALSE(dlg.m_bReadOnlyShown);
   EXPECT_STREQ(dlg.m_strParentCaption, "Open");
   EXPECT_EQ(dlg.m_hWnd, nullptr);
   auto rec = Records();
