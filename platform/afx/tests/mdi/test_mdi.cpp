@@ -206,6 +206,38 @@ TEST(MdiSample, IdlePassUpdatesToolBarAndStatusBar)
   EXPECT_EQ(pDoc->m_nToggles, before + 1);
 }
 
+TEST(MdiSample, BarItemsCanBeChangedAndBadIndexesAreIgnored)
+{
+  CToolBar& bar = MainFrame()->m_wndToolBar;
+  UINT nID, nStyle;
+  int iImage;
+  bar.GetButtonInfo(3, nID, nStyle, iImage);
+  EXPECT_EQ(nID, (UINT)ID_SAMPLE_NOHANDLER);
+  EXPECT_EQ(iImage, 2);
+  bar.SetButtonInfo(3, ID_SAMPLE_COUNT, TBBS_BUTTON, 0);
+  EXPECT_EQ(bar.CommandToIndex(ID_SAMPLE_COUNT), 3);
+  EXPECT_EQ(bar.CommandToIndex(ID_SAMPLE_NOHANDLER), -1);
+  bar.SetButtonInfo(3, ID_SAMPLE_NOHANDLER, TBBS_BUTTON, 2);
+  bar.SetButtonInfo(99, 1, 0, 0);  // out of range: nothing happens
+  bar.GetButtonInfo(-1, nID, nStyle, iImage);
+  EXPECT_EQ(nID, 0u);
+  EXPECT_EQ(bar.GetCount(), 4);
+
+  CStatusBar& status = MainFrame()->m_wndStatusBar;
+  int iPane = status.CommandToIndex(ID_INDICATOR_SAMPLE);
+  ASSERT_GE(iPane, 0);
+  int cx;
+  status.GetPaneInfo(iPane, nID, nStyle, cx);
+  EXPECT_EQ(nID, (UINT)ID_INDICATOR_SAMPLE);
+  status.SetPaneInfo(iPane, nID, nStyle, 150);
+  CRect rc;
+  status.GetItemRect(iPane, &rc);
+  EXPECT_GE(rc.Width(), 150);
+  status.SetPaneInfo(iPane, nID, nStyle, cx);
+  EXPECT_FALSE(status.SetPaneText(42, "nowhere"));
+  EXPECT_STREQ(status.GetPaneText(-3), "");
+}
+
 TEST(MdiSample, MenuHelpGoesToTheStatusBar)
 {
   CStatusBar& status = MainFrame()->m_wndStatusBar;
@@ -288,6 +320,26 @@ class CPostingThread : public CWinThread {
 };
 HWND CPostingThread::s_hWnd = nullptr;
 IMPLEMENT_DYNCREATE(CPostingThread, CWinThread)
+
+// A thread with its own message loop and a thread-message entry.
+#define WM_SAMPLE_ECHO (WM_APP + 20)
+class CEchoThread : public CWinThread {
+  DECLARE_DYNCREATE(CEchoThread)
+ public:
+  static HWND s_hWnd;
+  BOOL InitInstance() override { return TRUE; }
+  afx_msg void OnEcho(WPARAM wParam, LPARAM)
+  {
+    ::PostMessageA(s_hWnd, WM_SAMPLE_WORKER, wParam * 2, 0);
+    ::PostQuitMessage(0);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+HWND CEchoThread::s_hWnd = nullptr;
+IMPLEMENT_DYNCREATE(CEchoThread, CWinThread)
+BEGIN_MESSAGE_MAP(CEchoThread, CWinThread)
+  ON_THREAD_MESSAGE(WM_SAMPLE_ECHO, OnEcho)
+END_MESSAGE_MAP()
 }  // namespace
 
 TEST(MdiSample, WorkerThreadsPostToTheView)
@@ -308,6 +360,17 @@ TEST(MdiSample, WorkerThreadsPostToTheView)
   ASSERT_NE(pClassThread, nullptr);
   EXPECT_TRUE(PumpUntil([&] { return pView->m_lastWorker == 100; }));
   EXPECT_EQ(AfxBeginThread(RUNTIME_CLASS(CSampleDoc)), nullptr);  // not a thread class
+
+  CEchoThread::s_hWnd = pView->m_hWnd;
+  CWinThread* pEcho = AfxBeginThread(RUNTIME_CLASS(CEchoThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  ASSERT_NE(pEcho, nullptr);
+  pEcho->m_bAutoDelete = FALSE;
+  pEcho->ResumeThread();
+  // Its queue exists once it runs its loop: retry the post until it is taken.
+  EXPECT_TRUE(PumpUntil([&] { return pEcho->PostThreadMessage(WM_SAMPLE_ECHO, 21, 0) != FALSE; }));
+  EXPECT_TRUE(PumpUntil([&] { return pView->m_lastWorker == 42; }));
+  EXPECT_EQ(::WaitForSingleObject(pEcho->m_hThread, 5000), WAIT_OBJECT_0);
+  delete pEcho;
 }
 
 TEST(MdiSample, HandlerExceptionsStopAtTheWindowProcedure)
@@ -333,6 +396,10 @@ TEST(MdiSample, SecondDocumentAndClosing)
   CString title;
   MainFrame()->GetWindowText(title);
   EXPECT_STREQ(title, "Orva Sample - Sample2");
+  // The Window menu lists the children.
+  HMENU hWindow = PopupWith(ID_WINDOW_CASCADE);
+  ASSERT_NE(hWindow, nullptr);
+  EXPECT_NE(::GetMenuState(hWindow, AFX_IDM_FIRST_MDICHILD + 1, MF_BYCOMMAND), (UINT)-1);
 
   // File > Close on the unmodified document closes its frame and deletes it.
   MainFrame()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_FILE_CLOSE, 0), 0);
@@ -616,6 +683,12 @@ TEST(WindowCore, GdiSelectionReturnsThePreviousObject)
   EXPECT_EQ(mem.SelectObject(pOldPen)->m_hObject, pen.m_hObject);
   mem.FillSolidRect(0, 0, 20, 10, RGB(0, 0, 255));
   EXPECT_EQ(mem.GetPixel(5, 5), RGB(0, 0, 255));
+  mem.Draw3dRect(2, 2, 10, 6, RGB(255, 255, 255), RGB(0, 0, 0));
+  EXPECT_EQ(mem.GetPixel(2, 2), RGB(255, 255, 255));  // top left edge
+  EXPECT_EQ(mem.GetPixel(11, 7), RGB(0, 0, 0));       // bottom right edge
+  EXPECT_EQ(mem.GetPixel(11, 2), RGB(0, 0, 0));       // the right edge runs to the top
+  EXPECT_EQ(mem.GetPixel(5, 5), RGB(0, 0, 255));      // inside untouched
+  EXPECT_EQ(mem.GetPixel(12, 5), RGB(0, 0, 255));     // nothing outside
 
   CFont font;
   ASSERT_TRUE(font.CreatePointFont(120, "Arial", &mem));
