@@ -1,6 +1,7 @@
 // CWnd's thin members over the Win32 window functions, and its default handlers.
 #include "afximpl.h"
 
+#include <string>
 #include <vector>
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
@@ -317,39 +318,52 @@ void CWnd::UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler)
   }
 }
 
+namespace {
+// Dialog init data: records of WORD id, WORD message, DWORD length and the
+// bytes, ending with id 0. Every record is checked against the data's size.
+BOOL RunDlgInit(HWND hWnd, const BYTE* p, size_t cb)
+{
+  size_t pos = 0;
+  while (pos + 2 <= cb) {
+    WORD nID, nMsg;
+    DWORD dwLen;
+    memcpy(&nID, p + pos, 2);
+    if (nID == 0)
+      return TRUE;
+    if (pos + 8 > cb)
+      break;
+    memcpy(&nMsg, p + pos + 2, 2);
+    memcpy(&dwLen, p + pos + 4, 4);
+    if (dwLen > cb - pos - 8)
+      break;
+    // The text as a string of its own: the record need not end with a NUL.
+    std::string text(reinterpret_cast<const char*>(p + pos + 8), dwLen);
+    text.resize(strnlen(text.c_str(), text.size()));
+    if (nMsg == 0x0401) nMsg = LB_ADDSTRING;  // the old list and combo box numbers
+    else if (nMsg == 0x0403) nMsg = CB_ADDSTRING;
+    if (nMsg == LB_ADDSTRING || nMsg == CB_ADDSTRING)
+      ::SendDlgItemMessageA(hWnd, nID, nMsg, 0, (LPARAM)text.c_str());
+    pos += 8 + dwLen;
+  }
+  TRACE("ExecuteDlgInit: malformed dialog init data\n");
+  return FALSE;
+}
+}  // namespace
+
 BOOL CWnd::ExecuteDlgInit(LPCTSTR lpszResourceName)
 {
   HINSTANCE hInst = AfxFindResourceHandle(lpszResourceName, RT_DLGINIT);
   HRSRC hRes = ::FindResourceA(hInst, lpszResourceName, RT_DLGINIT);
   if (!hRes)
     return TRUE;  // nothing to initialise
-  HGLOBAL hData = ::LoadResource(hInst, hRes);
-  return ExecuteDlgInit(::LockResource(hData));
+  const BYTE* p = static_cast<const BYTE*>(::LockResource(::LoadResource(hInst, hRes)));
+  return p ? RunDlgInit(m_hWnd, p, ::SizeofResource(hInst, hRes)) : FALSE;
 }
 
 BOOL CWnd::ExecuteDlgInit(LPVOID lpResource)
 {
-  // Records: WORD id, WORD message, DWORD length, bytes; ends with id 0.
-  const BYTE* p = static_cast<const BYTE*>(lpResource);
-  if (!p)
-    return TRUE;
-  for (int guard = 0; guard < 65536; guard++) {
-    WORD nID, nMsg;
-    DWORD dwLen;
-    memcpy(&nID, p, 2);
-    if (nID == 0)
-      return TRUE;
-    memcpy(&nMsg, p + 2, 2);
-    memcpy(&dwLen, p + 4, 4);
-    const char* data = reinterpret_cast<const char*>(p + 8);
-    // Old message numbers of list and combo boxes.
-    if (nMsg == 0x0401) nMsg = LB_ADDSTRING;
-    else if (nMsg == 0x0403) nMsg = CB_ADDSTRING;
-    if (nMsg == LB_ADDSTRING || nMsg == CB_ADDSTRING)
-      ::SendDlgItemMessageA(m_hWnd, nID, nMsg, 0, (LPARAM)data);
-    p += 8 + dwLen;
-  }
-  return FALSE;
+  // No size is known here: the records' own lengths and the end marker bound it.
+  return lpResource ? RunDlgInit(m_hWnd, static_cast<const BYTE*>(lpResource), (size_t)-1 / 2) : TRUE;
 }
 
 void CWnd::OnCommandHelp() {}

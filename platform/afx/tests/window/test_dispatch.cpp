@@ -228,3 +228,22 @@ TEST(WindowLife, NcDestroyDetachesThenCallsPostNcDestroy)
 }
 
 }  // namespace
+
+namespace {
+TEST(WindowInit, DialogInitDataFillsListsAndStopsAtBadRecords)
+{
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "p", WS_POPUP, CRect(0, 0, 100, 100), nullptr, 0));
+  HWND hList = ::CreateWindowExA(0, "LISTBOX", nullptr, WS_CHILD, 0, 0, 50, 50, parent.m_hWnd, (HMENU)200, nullptr,
+                                 nullptr);
+  ASSERT_NE(hList, nullptr);
+  EXPECT_TRUE(parent.ExecuteDlgInit(MAKEINTRESOURCE(300)));
+  ASSERT_EQ(::SendMessageA(hList, LB_GETCOUNT, 0, 0), 2);
+  char text[16] = {};
+  ::SendMessageA(hList, LB_GETTEXT, 1, (LPARAM)text);
+  EXPECT_STREQ(text, "two");  // a record without a NUL of its own
+  EXPECT_FALSE(parent.ExecuteDlgInit(MAKEINTRESOURCE(301)));
+  EXPECT_EQ(::SendMessageA(hList, LB_GETCOUNT, 0, 0), 2);
+  EXPECT_TRUE(parent.ExecuteDlgInit(MAKEINTRESOURCE(999)));  // none: nothing to do
+}
+}  // namespace
