@@ -275,8 +275,10 @@ int CControlBar::OnCreate(LPCREATESTRUCT lpcs)
 
 void CControlBar::OnDestroy()
 {
+  // The frame may go before this object does: forget it with the window.
   if (m_pDockSite)
     m_pDockSite->RemoveControlBar(this);
+  m_pDockSite = nullptr;
   if (m_pDockBar) {
     m_pDockBar->RemoveControlBar(this);
     m_pDockBar = nullptr;

@@ -28,10 +28,11 @@ std::unordered_map<HWND, CWnd*>& PermMap()
   static auto* m = new std::unordered_map<HWND, CWnd*>;  // outlives static destructors
   return *m;
 }
-void MapAdd(HWND h, CWnd* p)
+BOOL MapAdd(HWND h, CWnd* p)
 {
+  // One object per window: a second would be left holding a stale handle.
   std::lock_guard<std::mutex> lock(PermMutex());
-  PermMap()[h] = p;
+  return PermMap().emplace(h, p).second;
 }
 void MapRemove(HWND h, CWnd* p)
 {
@@ -85,10 +86,9 @@ CWnd::~CWnd()
 
 BOOL CWnd::Attach(HWND hWndNew)
 {
-  if (!hWndNew || m_hWnd)
+  if (!hWndNew || m_hWnd || !MapAdd(hWndNew, this))
     return FALSE;
   m_hWnd = hWndNew;
-  MapAdd(hWndNew, this);
   return TRUE;
 }
 
@@ -150,15 +150,16 @@ LRESULT CALLBACK AfxCbtFilterHook(int code, WPARAM wParam, LPARAM lParam)
     if (lstrcmpiA(cls, "IME") != 0 && lstrcmpiA(cls, "MSCTFIME UI") != 0) {
       CWnd* pWnd = ts->pWndInit;
       ts->pWndInit = nullptr;
-      pWnd->Attach(hWnd);
-      try {
-        pWnd->PreSubclassWindow();
-      } catch (...) {
-        TRACE("PreSubclassWindow: exception ignored\n");  // must not reach user32
+      if (pWnd->Attach(hWnd)) {
+        try {
+          pWnd->PreSubclassWindow();
+        } catch (...) {
+          TRACE("PreSubclassWindow: exception ignored\n");  // must not reach user32
+        }
+        WNDPROC old = (WNDPROC)::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, (LONG_PTR)AfxWndProc);
+        if (old && old != AfxWndProc)
+          *pWnd->GetSuperWndProcAddr() = old;
       }
-      WNDPROC old = (WNDPROC)::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, (LONG_PTR)AfxWndProc);
-      if (old && old != AfxWndProc)
-        *pWnd->GetSuperWndProcAddr() = old;
     }
   }
   return ::CallNextHookEx(ts->hHookCbt, code, wParam, lParam);

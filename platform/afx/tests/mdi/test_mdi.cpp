@@ -644,6 +644,9 @@ TEST(WindowCore, TemporaryObjectsForForeignWindowsAndMenus)
   CWnd wnd;
   ASSERT_TRUE(wnd.SubclassWindow(hEdit));
   EXPECT_EQ(CWnd::FromHandlePermanent(hEdit), &wnd);
+  CWnd second;
+  EXPECT_FALSE(second.Attach(hEdit));  // one object per window
+  EXPECT_EQ(second.m_hWnd, nullptr);
   CString text;
   wnd.GetWindowText(text);
   EXPECT_STREQ(text, "abc");  // the edit's own procedure still answers
