@@ -11,12 +11,13 @@
 //   AfxTestHook::Uninstall();
 //
 // Answers are taken in order: the first queued answer that matches a window
-// (kind, caption, template, text) is used and removed. Real windows of this
-// thread (dialogs, sheets, message boxes, common dialogs) are found through
-// a WH_CBT hook and a timer; message boxes and common dialogs of the library
-// are answered without showing a window when a matching answer is queued. A
-// modal window left without an answer is closed with IDCANCEL after the
-// timeout and recorded as unanswered.
+// (kind, caption, template, text) is used and removed. Real windows of the
+// process (dialogs, sheets, message boxes, common dialogs, on any thread) are
+// found through a WH_CBT hook and a timer on the installing thread, which
+// must run a message loop (any modal loop does). Message boxes and common
+// dialogs of the library are answered without showing a window when a
+// matching answer is queued. A modal window left without an answer is closed
+// with IDCANCEL after the timeout and recorded as unanswered.
 #pragma once
 #include "afx/afxdefs.h"
 #include <string>

@@ -14,7 +14,8 @@ struct Queued {
   AfxTestAnswer answer;
 };
 
-// Answers and records are per process; windows are watched on the installing thread.
+// Answers and records are per process; the installing thread watches every
+// dialog window of the process (other threads' are answered by messages).
 std::mutex g_lock;
 std::list<Queued> g_answers;
 std::vector<AfxTestRecord> g_records;
@@ -39,18 +40,21 @@ thread_local UINT_PTR t_nTimer = 0;
 thread_local std::vector<Watched> t_watched;
 thread_local std::string t_pendingMessageText;
 constexpr UINT kTickMs = 50;
+constexpr DWORD kOtherThreadSettleMs = 250;
 
 bool IsDialogClass(HWND hWnd) {
   char cls[16];
   return ::GetClassNameA(hWnd, cls, sizeof cls) && lstrcmpA(cls, "#32770") == 0;
 }
 
+bool OtherThread(HWND hWnd) { return ::GetWindowThreadProcessId(hWnd, nullptr) != ::GetCurrentThreadId(); }
+
+// A window's text; a window of a thread that does not answer gives "".
 std::string TextOf(HWND hWnd) {
-  int n = ::GetWindowTextLengthA(hWnd);
-  std::string s(n + 1, '\0');
-  n = ::GetWindowTextA(hWnd, &s[0], n + 1);
-  s.resize(n > 0 ? n : 0);
-  return s;
+  char buf[1024];
+  DWORD_PTR n = 0;
+  if (!::SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof buf, (LPARAM)buf, SMTO_ABORTIFHUNG, 1000, &n)) n = 0;
+  return std::string(buf, n < sizeof buf ? (size_t)n : sizeof buf - 1);
 }
 
 struct FindChild {
@@ -199,10 +203,14 @@ void Select(HWND hCtrl, int nIndex, const std::string* text) {
 
 bool IsSheet(HWND hWnd) { return ::SendMessageA(hWnd, PSM_GETTABCONTROL, 0, 0) != 0; }
 
+// Another thread's window gets the press posted, so its handler never holds up this thread.
 void Press(HWND hTop, int nID) {
   HWND hBtn = FindControl(hTop, nID);
   HWND hTarget = hBtn ? ::GetParent(hBtn) : hTop;
-  ::SendMessageA(hTarget, WM_COMMAND, MAKEWPARAM(nID, BN_CLICKED), (LPARAM)hBtn);
+  if (OtherThread(hTarget))
+    ::PostMessageA(hTarget, WM_COMMAND, MAKEWPARAM(nID, BN_CLICKED), (LPARAM)hBtn);
+  else
+    ::SendMessageA(hTarget, WM_COMMAND, MAKEWPARAM(nID, BN_CLICKED), (LPARAM)hBtn);
 }
 
 void Apply(HWND hTop, const AfxTestAnswer& a) {
@@ -258,6 +266,9 @@ void Service(HWND hWnd) {
     pw->dwSince = now;
     return;
   }
+  // Another thread's window gets its presses posted: give each one time to
+  // land before the window can take the next answer.
+  if (OtherThread(hWnd) && now - pw->dwSince < kOtherThreadSettleMs) return;
   std::string caption = TextOf(hWnd);
   AfxTestAnswer answer(AfxTestKind::Any);
   int seq = -1;
@@ -286,13 +297,16 @@ void Service(HWND hWnd) {
 }
 
 BOOL CALLBACK WatchProc(HWND h, LPARAM) {
-  if (IsDialogClass(h) && ::IsWindowVisible(h)) Watch(h);
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(h, &pid);
+  if (pid == ::GetCurrentProcessId() && IsDialogClass(h) && ::IsWindowVisible(h)) Watch(h);
   return TRUE;
 }
 
 void CALLBACK TimerProc(HWND, UINT, UINT_PTR, DWORD) {
-  // Pick up dialogs the activation hook did not see.
-  ::EnumThreadWindows(::GetCurrentThreadId(), WatchProc, 0);
+  // Pick up what the activation hook did not see, including the dialogs and
+  // message boxes of this process's other threads.
+  ::EnumWindows(WatchProc, 0);
   for (size_t i = 0; i < t_watched.size();) {
     if (!::IsWindow(t_watched[i].hWnd) && !t_watched[i].busy)
       t_watched.erase(t_watched.begin() + i);

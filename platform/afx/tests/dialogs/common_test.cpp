@@ -1,7 +1,9 @@
 // Common dialogs and message boxes under the test hook.
 #include "hookfixture.h"
 #include "resource.h"
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -219,6 +221,24 @@ TEST_F(MessageBoxTest, RealSystemMessageBoxIsAnsweredOnItsWindow) {
   EXPECT_EQ(rec[0].kind, AfxTestKind::MessageBox);
   EXPECT_EQ(rec[0].caption, "Question");
   EXPECT_EQ(rec[0].text, "Really disconnect?");
+}
+
+TEST_F(MessageBoxTest, MessageBoxOfAnotherThreadIsAnsweredWhileThisThreadPumps) {
+  AfxTestHook::Expect(AfxTestKind::MessageBox).Text("disk").Result(IDOK);
+  std::atomic<int> result{0};
+  std::thread worker([&] { result = ::MessageBoxA(nullptr, "The disk is full.", "Capture", MB_OKCANCEL); });
+  for (DWORD t0 = ::GetTickCount(); result == 0 && ::GetTickCount() - t0 < 10000;) {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  if (result == 0)  // not answered: close it so the test fails instead of hanging
+    if (HWND h = ::FindWindowA(nullptr, "Capture")) ::PostMessageA(h, WM_COMMAND, IDCANCEL, 0);
+  worker.join();
+  EXPECT_EQ(result, IDOK);
+  auto rec = Records();
+  ASSERT_EQ(rec.size(), 1u);
+  EXPECT_EQ(rec[0].text, "The disk is full.");
 }
 
 TEST_F(MessageBoxTest, AnswersAreMatchedByTextNotOnlyByOrder) {
