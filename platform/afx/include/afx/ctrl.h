@@ -202,6 +202,26 @@ class AFX_API CSpinButtonCtrl : public CWnd {
   UINT GetAccel(int nAccel, UDACCEL* pAccel) const { return (UINT)AFX_CTRL_SEND(UDM_GETACCEL, nAccel, pAccel); }
 };
 
+class AFX_API CProgressCtrl : public CWnd {
+  DECLARE_DYNAMIC(CProgressCtrl)
+ public:
+  CProgressCtrl() = default;
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  void SetRange(short nLower, short nUpper) { AFX_CTRL_SEND(PBM_SETRANGE, 0, MAKELPARAM(nLower, nUpper)); }
+  void SetRange32(int nLower, int nUpper) { AFX_CTRL_SEND(PBM_SETRANGE32, nLower, nUpper); }
+  void GetRange(int& nLower, int& nUpper) const {
+    PBRANGE r = {};
+    AFX_CTRL_SEND(PBM_GETRANGE, TRUE, &r);
+    nLower = r.iLow;
+    nUpper = r.iHigh;
+  }
+  int SetPos(int nPos) { return (int)AFX_CTRL_SEND(PBM_SETPOS, nPos, 0); }
+  int GetPos() const { return (int)AFX_CTRL_SEND(PBM_GETPOS, 0, 0); }
+  int OffsetPos(int nPos) { return (int)AFX_CTRL_SEND(PBM_DELTAPOS, nPos, 0); }
+  int SetStep(int nStep) { return (int)AFX_CTRL_SEND(PBM_SETSTEP, nStep, 0); }
+  int StepIt() { return (int)AFX_CTRL_SEND(PBM_STEPIT, 0, 0); }
+};
+
 class AFX_API CListCtrl : public CWnd {
   DECLARE_DYNAMIC(CListCtrl)
  public:

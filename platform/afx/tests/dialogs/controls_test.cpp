@@ -61,6 +61,15 @@ TEST(ControlsTest, CreatedControlsAnswerThroughTheirWrappers) {
   EXPECT_EQ(list.GetSelectedCount(), 1u);
   EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 0);
 
+  CProgressCtrl bar;
+  ASSERT_TRUE(bar.Create(WS_VISIBLE, CRect(0, 310, 200, 325), &host, 2005));
+  bar.SetRange(0, 100);
+  bar.SetPos(42);
+  EXPECT_EQ(bar.GetPos(), 42);
+  bar.GetRange(lo, hi);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 100);
+
   host.DestroyWindow();
   EXPECT_EQ(edit.m_hWnd, nullptr);
   EXPECT_EQ(list.m_hWnd, nullptr);
