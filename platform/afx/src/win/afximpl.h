@@ -10,7 +10,6 @@ struct AFX_THREAD_STATE {
   MSG msgCur = {};               // the message AfxCallWndProc is handling
   CWinThread* pThread = nullptr;  // this thread's CWinThread (the app on the main thread)
   AFX_MODULE_STATE* pModuleState = nullptr;  // AFX_MANAGE_STATE override
-  CView* pRoutingView = nullptr;
   std::unordered_map<HWND, CWnd*> tempWnd;
   std::unordered_map<HMENU, CMenu*> tempMenu;
   std::unordered_map<HDC, CDC*> tempDC;
@@ -46,7 +45,3 @@ void AfxFreeTempObjects(std::unordered_map<H, T*>& map, F&& detach)
 void AfxRegisterStandardClasses();
 // Runs the command-UI update of every item of pMenu against pTarget.
 void AfxUpdateMenu(CMenu* pMenu, CCmdTarget* pTarget, BOOL bAutoEnable);
-// Loads string nID into s from the resource chain; FALSE when absent.
-BOOL AfxLoadStringChain(UINT nID, CString& s);
-// A bare CDC around hDC, not owned.
-CDC* AfxNewTempDC(HDC hDC);

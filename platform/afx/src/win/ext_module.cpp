@@ -126,11 +126,6 @@ HINSTANCE AFXAPI AfxFindStringResource(UINT nID)
   return has(AfxGetLibraryHandle()) ? AfxGetLibraryHandle() : nullptr;
 }
 
-BOOL AfxLoadStringChain(UINT nID, CString& s)
-{
-  return s.LoadString(nID) && !s.IsEmpty();
-}
-
 namespace {
 // CString::LoadString asks the chain through this hook.
 struct HookInstaller {

@@ -6,12 +6,14 @@ IMPLEMENT_DYNAMIC(CPaintDC, CDC)
 IMPLEMENT_DYNAMIC(CClientDC, CDC)
 IMPLEMENT_DYNAMIC(CWindowDC, CDC)
 
-CDC* AfxNewTempDC(HDC hDC)
+namespace {
+CDC* NewTempDC(HDC hDC)
 {
   CDC* p = new CDC;
   p->m_hDC = p->m_hAttribDC = hDC;
   return p;
 }
+}  // namespace
 
 CDC::~CDC()
 {
@@ -23,7 +25,7 @@ CDC* PASCAL CDC::FromHandle(HDC hDC)
 {
   if (!hDC)
     return nullptr;
-  return AfxTempObject(AfxGetThreadState()->tempDC, hDC, AfxNewTempDC);
+  return AfxTempObject(AfxGetThreadState()->tempDC, hDC, NewTempDC);
 }
 
 void PASCAL CDC::DeleteTempMap()
