@@ -308,6 +308,8 @@ int main(int argc, char** argv) {
       // The program may still be drawing: keep reading until the screen matches.
       const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(timeout_s * 1000));
       while (!ScreenMatches(core, want, nullptr) && Clock::now() < end && !run.eof) run.PumpOnce(50);
+      // Let the program finish its output and wait for keys before the next line.
+      run.Settle(100);
       std::string diff;
       if (!ScreenMatches(core, want, &diff)) {
         std::fprintf(stderr, "%s:%d: screen differs from %s\n%s", script.c_str(), lineno, arg.c_str(), diff.c_str());
