@@ -265,7 +265,9 @@ TEST_F(DialogTest, TextConversionsAcceptWholeValuesAndRejectTheRestWithAClearMes
     if (!c.shown) {
       EXPECT_FALSE(ok);
       // Numbers are stored only when they convert; text is stored, then checked.
-      if (c.type != T::Text8) EXPECT_TRUE(dlg.Untouched());
+      if (c.type != T::Text8) {
+        EXPECT_TRUE(dlg.Untouched());
+      }
       auto rec = Records();
       ASSERT_EQ(rec.size(), 1u);
       EXPECT_EQ(rec[0].text, c.message);
