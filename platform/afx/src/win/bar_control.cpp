@@ -458,6 +458,12 @@ void CDockBar::RemoveControlBar(CControlBar* pBar)
   }
   if (pBar->m_pDockBar == this)
     pBar->m_pDockBar = nullptr;
+  // A floating frame left empty (its bar deleted or docked) goes away, once it is safe to.
+  if (m_bFloating && m_arrBars.GetSize() == 0 && m_hWnd) {
+    HWND hMini = ::GetParent(m_hWnd);
+    ::ShowWindow(hMini, SW_HIDE);
+    ::PostMessageA(hMini, WM_CLOSE, 0, 0);
+  }
 }
 
 CSize CDockBar::CalcFixedLayout(BOOL, BOOL bHorz)
@@ -551,6 +557,10 @@ void CMiniDockFrameWnd::RecalcLayout(BOOL)
 
 void CMiniDockFrameWnd::OnClose()
 {
+  if (m_wndDockBar.GetDockedCount() == 0) {
+    DestroyWindow();
+    return;
+  }
   // Closing a floating bar hides it; the View menu shows it again.
   for (INT_PTR i = 0; i < m_wndDockBar.m_arrBars.GetSize(); i++)
     static_cast<CControlBar*>(m_wndDockBar.m_arrBars[i])->ShowWindow(SW_HIDE);

@@ -286,6 +286,21 @@ TEST(MdiSample, LayoutPlacesBarsAroundTheClient)
   MainFrame()->DockControlBar(&MainFrame()->m_wndToolBar);
   EXPECT_FALSE(MainFrame()->m_wndToolBar.IsFloating());
   EXPECT_EQ(MainFrame()->GetControlBar(AFX_IDW_TOOLBAR), &MainFrame()->m_wndToolBar);
+
+  // A floating bar deleted with its frame still up takes the floating frame with it.
+  CToolBar* pBar = new CToolBar;
+  ASSERT_TRUE(pBar->Create(MainFrame(), WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR + 5));
+  ASSERT_TRUE(pBar->LoadToolBar(IDR_MAINFRAME));
+  pBar->EnableDocking(CBRS_ALIGN_ANY);
+  MainFrame()->DockControlBar(pBar);
+  MainFrame()->FloatControlBar(pBar, CPoint(0, 0));
+  MainFrame()->FloatControlBar(pBar, CPoint(40, 40));  // moves the same floating frame
+  ASSERT_TRUE(pBar->IsFloating());
+  HWND hMini = ::GetParent(::GetParent(pBar->m_hWnd));
+  ASSERT_TRUE(::IsWindow(hMini));
+  delete pBar;
+  EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(hMini); }));
+  EXPECT_EQ(MainFrame()->GetControlBar(AFX_IDW_TOOLBAR + 5), nullptr);
 }
 
 TEST(MdiSample, RegisteredMessageAndTimer)
