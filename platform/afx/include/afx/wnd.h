@@ -346,6 +346,14 @@ AFX_API BOOL AFXAPI AfxUnhookWindowCreate();
 AFX_API LPCTSTR AFXAPI AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr,
                                            HBRUSH hbrBackground = nullptr, HICON hIcon = nullptr);
 AFX_API BOOL AFXAPI AfxRegisterClass(WNDCLASS* lpWndClass);
+// Registers the library's own window classes (AFX_WND, AFX_WNDFRAMEORVIEW,
+// AFX_WNDMDIFRAME, AFX_WNDCONTROLBAR) and the common controls when first asked.
+#define AFX_WND_REG           0x0001
+#define AFX_WNDCONTROLBAR_REG 0x0002
+#define AFX_WNDMDIFRAME_REG   0x0004
+#define AFX_WNDFRAMEORVIEW_REG 0x0008
+#define AFX_WNDCOMMCTLS_REG   0x0010
+AFX_API BOOL AFXAPI AfxDeferRegisterClass(LONG fToRegister);
 AFX_API CWnd* AFXAPI AfxGetMainWnd();
 
 // ---- Window-message map entries (ON_WM_*) -------------------------------

@@ -340,6 +340,12 @@ void AfxRegisterStandardClasses()
   });
 }
 
+BOOL AFXAPI AfxDeferRegisterClass(LONG)
+{
+  AfxRegisterStandardClasses();  // all of them at once, the first time
+  return TRUE;
+}
+
 // ---- creation and destruction ----------------------------------------------
 BOOL CWnd::PreCreateWindow(CREATESTRUCT& cs)
 {

@@ -225,6 +225,11 @@ TEST(WindowLife, NcDestroyDetachesThenCallsPostNcDestroy)
   EXPECT_STREQ(AfxRegisterWndClass(CS_DBLCLKS, nullptr, (HBRUSH)(COLOR_WINDOW + 1)),
                AfxRegisterWndClass(CS_DBLCLKS, nullptr, (HBRUSH)(COLOR_WINDOW + 1)));
   EXPECT_STRNE(AfxRegisterWndClass(CS_DBLCLKS), AfxRegisterWndClass(0));
+
+  // The control-bar class, for bars that make their window themselves.
+  ASSERT_TRUE(AfxDeferRegisterClass(AFX_WNDCONTROLBAR_REG));
+  WNDCLASSA wc;
+  EXPECT_TRUE(::GetClassInfoA(AfxGetLibraryHandle(), AFX_WNDCONTROLBAR, &wc));
 }
 
 }  // namespace
