@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "helpers.h"
@@ -326,4 +327,38 @@ TEST(CommkitEngines, AFaultyLineEndsIntactOrReportsFailure) {
   // failure path.
   EXPECT_GT(intact, 0);
   EXPECT_GT(failed, 0);
+}
+
+TEST(CommkitEngines, LinkAnswersTheWayItsCallersRelyOn) {
+  // The codes the transfer framework reads: -802 no byte yet, -801 and -803
+  // not supported; buffered output goes out on flush, in order.
+  Pipe line;
+  GFComLink link(line.a.get(), false, 4);
+  EXPECT_EQ(GF_LINK_NO_DATA, link.GetChar());
+  EXPECT_EQ(GF_LINK_NOT_SUPPORTED, link.NewLinkSize(2048, 2048));
+  EXPECT_EQ(GF_LINK_BLOCKING, link.BlockingOn());
+  EXPECT_EQ(1, link.LineBreak(1));
+  EXPECT_EQ(1, link.LineBreak(-1));
+  EXPECT_EQ(0, link.LineBreak(0));
+
+  const unsigned char six[] = {1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(4, link.PutBuffer(six, 6));  // as much as fits, then flushed
+  EXPECT_EQ(2, link.PutBuffer(six + 4, 2));
+  link.PutChar(7);
+  GFBufferInfo info;
+  link.GetBufferInfo(&info);
+  EXPECT_EQ(1, info.txCount);
+  EXPECT_EQ(1, link.FlushTxBuffer());
+  unsigned char got[8] = {};
+  EXPECT_EQ(7, line.b->Read(got, 8, 1000));
+  EXPECT_EQ(0, std::memcmp(got, "\1\2\3\4\5\6\7", 7));
+
+  line.b->Write(six, 6);
+  EXPECT_EQ(1, link.GetChar());
+  unsigned char rest[8];
+  EXPECT_EQ(5, link.GetBuffer(rest, 8));  // stops when nothing more came
+  line.b->Write(six, 3);
+  EXPECT_EQ(1, link.GetChar());
+  EXPECT_EQ(0, link.ClearLink(0, 1));  // two bytes were still buffered
+  EXPECT_EQ(GF_LINK_NOT_SUPPORTED, link.ClearLink(0, 0));
 }
