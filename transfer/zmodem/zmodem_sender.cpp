@@ -374,6 +374,7 @@ int CZmodemSender::Step() {
       if (InputPhase() == 2) return 2;
     }
     pollInput_ = false;
+    if (state_ != 14) nextState_ = -1;  // each action names where its wait leads
     switch (state_) {
       case 0: {
         uint8_t zero[4] = {0, 0, 0, 0};
@@ -381,6 +382,7 @@ int CZmodemSender::Step() {
         zrqinitTime_ = NowMs();
         zfileSent_ = false;
         waitTimeout_ = LongWait();
+        nextState_ = 0;  // unanswered: ask again
         pollInput_ = responseExpected_ = true;
         break;
       }
@@ -471,7 +473,7 @@ int CZmodemSender::Step() {
           ackPending_ = responseExpected_ = true;
           forceAck_ = false;
         }
-        if (!(peerFlags_ & CANFDX)) endFrame = true;
+        if (!(peerFlags_ & CANFDX) || GarbageCount() >= 1000) endFrame = true;
         frameEnd_ = endFrame ? (answer ? ZCRCW : ZCRCE) : (answer ? ZCRCQ : ZCRCG);
         if (answer) ackPoint_ = txPos_ + txLength_;
         if (record_ && record_->convert && owner_ && txLength_) owner_->Translate(txData_.data(), txLength_, 1);
@@ -502,6 +504,7 @@ int CZmodemSender::Step() {
         eofSent_ = true;  // the file stays open until the receiver confirms
         dataPhase_ = false;
         waitTimeout_ = EndWait();
+        nextState_ = 10;  // unanswered: send ZEOF again
         pollInput_ = responseExpected_ = true;
         state_ = 14;
         break;

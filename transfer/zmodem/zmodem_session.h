@@ -179,6 +179,7 @@ class CZmodemSession {
   uint32_t OwnFlags() const { return ownFlags_; }
   const uint8_t* EscapeTable() const { return escapeTable_; }
   CZmodemLink* Link() { return link_.get(); }
+  int GarbageCount() const { return hrGarbage_; }
 
  protected:
   static uint64_t NowMs();
