@@ -83,15 +83,10 @@ std::string WriteScript(const std::string& dir, const std::string& name, const s
 bool BridgedPeer::Start(const std::string& command, const std::string& dir) {
   dir_ = dir;
   std::string script = WriteScript(dir, ".peer.sh", command);
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    port_ = FreePort();
-    if (port_ < 0) continue;
-    std::string listen = "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr";
-    if (!socat_.Start({"socat", listen, "EXEC:/bin/sh " + script + ",nofork"}, dir, dir + "/.peer.log"))
-      return false;
-    return true;
-  }
-  return false;
+  port_ = FreePort();
+  if (port_ < 0) return false;
+  std::string listen = "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr";
+  return socat_.Start({"socat", listen, "EXEC:/bin/sh " + script + ",nofork"}, dir, dir + "/.peer.log");
 }
 
 std::unique_ptr<TcpLink> BridgedPeer::Connect(int timeoutMs) {
