@@ -61,6 +61,12 @@ orva_env_up() {  # BUILD
   # first program would otherwise pass them its stdout, and a caller reading
   # that pipe (CTest) would wait for them for as long as the server lives.
   timeout 120 wine cmd.exe /c exit </dev/null >>"$build/wineboot.log" 2>&1 || true
+  # Unmanaged windows: without a window manager on Xvfb, Wine otherwise waits
+  # about two seconds on every managed window it hides.
+  if [ ! -f "$WINEPREFIX/.orva-unmanaged" ]; then
+    timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+      </dev/null >>"$build/wineboot.log" 2>&1 && touch "$WINEPREFIX/.orva-unmanaged"
+  fi
   export ORVA_WINE_UP="$build"
 }
 
