@@ -201,15 +201,7 @@ void Vt420Core::Byte(uint8_t c) {
         inter_[ninter_++] = c;
         state_ = dcs ? kDcsInter : kCsiInter;
       } else {
-        if (dcs) {
-          dcs_final_ = c;
-          strbuf_.clear();
-          str_overflow_ = false;
-          state_ = kDcsPass;
-        } else {
-          state_ = kGround;
-          CsiDispatch(c);
-        }
+        SequenceFinal(c, dcs);
       }
       return;
     }
@@ -223,14 +215,8 @@ void Vt420Core::Byte(uint8_t c) {
           inter_overflow_ = true;
       } else if (c < 0x40) {
         state_ = dcs ? kDcsIgnore : kCsiIgnore;
-      } else if (dcs) {
-        dcs_final_ = c;
-        strbuf_.clear();
-        str_overflow_ = false;
-        state_ = kDcsPass;
       } else {
-        state_ = kGround;
-        if (!inter_overflow_) CsiDispatch(c);
+        SequenceFinal(c, dcs);
       }
       return;
     }
@@ -240,6 +226,20 @@ void Vt420Core::Byte(uint8_t c) {
     default:
       state_ = kGround;
       return;
+  }
+}
+
+// The final byte of a control sequence runs it; that of a device control
+// string starts collecting the string's body.
+void Vt420Core::SequenceFinal(uint8_t c, bool dcs) {
+  if (dcs) {
+    dcs_final_ = c;
+    strbuf_.clear();
+    str_overflow_ = false;
+    state_ = kDcsPass;
+  } else {
+    state_ = kGround;
+    if (!inter_overflow_) CsiDispatch(c);
   }
 }
 
@@ -308,7 +308,7 @@ void Vt420Core::Print(const uint8_t* p, size_t n) {
       PutGlyph(MapGlyph(p[i++]));
       continue;
     }
-    const int right = InHMargins(cur_.col) ? RightMargin() : cols_ - 1;
+    const int right = PrintRight();
     if (cur_.col > right) {
       PutGlyph(MapGlyph(p[i++]));
       continue;
@@ -337,9 +337,7 @@ void Vt420Core::Print(const uint8_t* p, size_t n) {
 
 void Vt420Core::PutGlyph(char32_t g) {
   if (g == 0) return;
-  const int width = LineWidth(cur_.row);
-  if (cur_.col >= width) cur_.col = width - 1;
-  int right = (InHMargins(cur_.col) && Ln(cur_.row).size == kSingle) ? RightMargin() : width - 1;
+  if (cur_.col >= LineWidth(cur_.row)) cur_.col = LineWidth(cur_.row) - 1;
   if (cur_.wrap_pending) {
     cur_.wrap_pending = false;
     if (autowrap_) {
@@ -347,12 +345,11 @@ void Vt420Core::PutGlyph(char32_t g) {
       if (print_mode_ & kPrintAuto) AutoPrintLine(cur_.row);
       cur_.col = LeftMargin() <= cur_.col ? LeftMargin() : 0;
       Index();
-      const int w = LineWidth(cur_.row);
-      if (cur_.col >= w) cur_.col = w - 1;
-      right = (InHMargins(cur_.col) && Ln(cur_.row).size == kSingle) ? RightMargin() : w - 1;
+      cur_.col = std::min(cur_.col, LineWidth(cur_.row) - 1);
     }
   }
-  if (insert_) InsertChars(1);
+  const int right = PrintRight();
+  if (insert_) ShiftChars(1, true);
   Line& l = Ln(cur_.row);
   Cell& cell = l.cells[cur_.col];
   cell.ch = g;
@@ -555,7 +552,7 @@ void Vt420Core::CsiDispatch(uint8_t f) {
 
   if (i0 == 0) {
     switch (f) {
-      case '@': InsertChars(n1); return;
+      case '@': ShiftChars(n1, true); return;
       case 'A': CursorUp(n1, true); return;
       case 'B': CursorDown(n1, true); return;
       case 'C': CursorFwd(n1); return;
@@ -575,7 +572,7 @@ void Vt420Core::CsiDispatch(uint8_t f) {
       case 'K': EraseInLine(Param(0, 0), false); return;
       case 'L': InsertLines(n1); return;
       case 'M': DeleteLines(n1); return;
-      case 'P': DeleteChars(n1); return;
+      case 'P': ShiftChars(n1, false); return;
       case 'S':
         if (!on_status_) ScrollUp(top_, bottom_, LeftMargin(), RightMargin(), n1, false);
         return;
@@ -877,7 +874,7 @@ void Vt420Core::Sgr() {
 // ---------------------------------------------------------------- printer controller
 
 void Vt420Core::PrinterByte(uint8_t c) {
-  static const char* const kExits[] = {"\x1b[4i", "\x9b" "4i", "\x1b[0;4i"};
+  static const char* const kExits[] = {"\x1b[4i", ("\x9b" "4i"), "\x1b[0;4i"};
   static const char* const kExitsVt52[] = {"\x1bX"};
   prn_hold_.push_back(static_cast<char>(c));
   for (;;) {

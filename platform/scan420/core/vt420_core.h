@@ -241,6 +241,7 @@ class Vt420Core {
   void Execute(uint8_t c);
   void Print(const uint8_t* p, size_t n);
   void PutGlyph(char32_t g);
+  void SequenceFinal(uint8_t c, bool dcs);
   void EscDispatch(uint8_t final);
   void Vt52Dispatch(uint8_t final);
   void CsiDispatch(uint8_t final);
@@ -281,8 +282,8 @@ class Vt420Core {
   void ScrollUp(int top, int bottom, int left, int right, int n, bool to_history);
   void ScrollDown(int top, int bottom, int left, int right, int n);
   void ShiftColumns(int first, int last, int n, bool left);
-  void InsertChars(int n);
-  void DeleteChars(int n);
+  void ShiftChars(int n, bool insert);
+  int PrintRight() const;  // last column the cursor's line prints to
   void EraseChars(int n);
   void EraseInLine(int mode, bool selective);
   void EraseInDisplay(int mode, bool selective);

@@ -307,28 +307,29 @@ void Vt420Core::DeleteColumns(int n) {
   if (InHMargins(cur_.col)) ShiftColumns(cur_.col, RightMargin(), n, true);
 }
 
-void Vt420Core::InsertChars(int n) {
-  const int width = LineWidth(cur_.row);
-  const int right = InHMargins(cur_.col) && Ln(cur_.row).size == kSingle ? RightMargin() : width - 1;
+// ICH/DCH: shifts the cursor's line from the cursor to the right margin (or
+// the line's end when the cursor is outside the margins).
+void Vt420Core::ShiftChars(int n, bool insert) {
+  const int right = PrintRight();
   cur_.wrap_pending = false;
   if (cur_.col > right) return;
   n = std::min(n, right - cur_.col + 1);
   auto& cells = Ln(cur_.row).cells;
-  std::copy_backward(cells.begin() + cur_.col, cells.begin() + right + 1 - n, cells.begin() + right + 1);
-  std::fill(cells.begin() + cur_.col, cells.begin() + cur_.col + n, Blank());
+  const auto first = cells.begin() + cur_.col, end = cells.begin() + right + 1;
+  if (insert) {
+    std::copy_backward(first, end - n, end);
+    std::fill(first, first + n, Blank());
+  } else {
+    std::copy(first + n, end, first);
+    std::fill(end - n, end, Blank());
+  }
   Touch(cur_.row, cur_.col, right);
 }
 
-void Vt420Core::DeleteChars(int n) {
+int Vt420Core::PrintRight() const {
   const int width = LineWidth(cur_.row);
-  const int right = InHMargins(cur_.col) && Ln(cur_.row).size == kSingle ? RightMargin() : width - 1;
-  cur_.wrap_pending = false;
-  if (cur_.col > right) return;
-  n = std::min(n, right - cur_.col + 1);
-  auto& cells = Ln(cur_.row).cells;
-  std::copy(cells.begin() + cur_.col + n, cells.begin() + right + 1, cells.begin() + cur_.col);
-  std::fill(cells.begin() + right + 1 - n, cells.begin() + right + 1, Blank());
-  Touch(cur_.row, cur_.col, right);
+  const bool single = on_status_ || pages_[page_][cur_.row].size == kSingle;
+  return InHMargins(cur_.col) && single ? RightMargin() : width - 1;
 }
 
 void Vt420Core::EraseCells(Line& l, int row, int c0, int c1, bool selective) {

@@ -55,7 +55,7 @@ struct CapCase {
 // Writes a letter at the start of every row so moves and scrolls show.
 void Fill(Screen& s) {
   for (int r = 0; r < 24; ++r) {
-    char line[16];
+    char line[32];
     std::snprintf(line, sizeof line, "\x1b[%d;1H%c%c%c", r + 1, 'A' + r, 'A' + r, 'A' + r);
     s.Raw(line);
   }
