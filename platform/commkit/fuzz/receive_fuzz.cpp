@@ -2,9 +2,6 @@
 // The first byte picks the engine and the padding rule; then pieces follow,
 // each a length byte and that many bytes, length 0 standing for a time-out.
 // fuzz/seeds holds well-formed streams in this form.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -45,10 +42,14 @@ struct NoTranslation : GFTranslateHook {
   void XlateBuffer(unsigned char*, int, int) override {}
 };
 
-std::string& Dir() {
-  static std::string dir = [] {
-    char tmpl[] = "/tmp/commkit-fuzz-XXXXXX";
-    std::string d = mkdtemp(tmpl);
+// Received files go to a directory under the working directory (the build
+// tree when run by CTest), emptied after every input.
+const std::string& Dir() {
+  static const std::string dir = [] {
+    std::string d = (std::filesystem::current_path() / "commkit-fuzz-out").string();
+    std::error_code ec;
+    std::filesystem::remove_all(d, ec);
+    std::filesystem::create_directories(d, ec);
     return d;
   }();
   return dir;
