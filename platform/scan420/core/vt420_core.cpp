@@ -413,7 +413,9 @@ void Vt420Core::EscDispatch(uint8_t f) {
       case 'M': ReverseIndex(); return;
       case 'N': single_shift_ = 2; return;
       case 'O': single_shift_ = 3; return;
-      case 'P': state_ = kDcsEntry; return;
+      case 'P':  // device control strings start at VT220 level
+        state_ = level_ == kVT100 || level_ == kANSI ? kStrIgnore : kDcsEntry;
+        return;
       case '[': state_ = kCsiEntry; return;
       case ']': state_ = kOsc; return;
       case 'X': case '^': case '_': state_ = kStrIgnore; return;
@@ -483,9 +485,10 @@ void Vt420Core::Vt52Dispatch(uint8_t f) {
     case 'Z': Send("\x1b/Z"); break;
     case '=': app_keypad_ = true; break;
     case '>': app_keypad_ = false; break;
-    case '<':
+    case '<':  // leaving VT52 mode always lands in VT100 mode
       vt52_ = false;
-      if (level_ == kVT52) {
+      c1_8bit_out_ = false;
+      if (level_ != kVT100) {
         level_ = kVT100;
         if (display_) display_->LevelChanged(level_);
       }

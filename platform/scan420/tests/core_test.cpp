@@ -151,6 +151,8 @@ const ReportCase kReportCases[] = {
     {"da1_vt220_level", "\x1b[62;1\"p\x1b[c", "\x1b[?62;1;2;6;7;8;9c"},
     {"da1_vt100_level", "\x1b[61\"p\x1b[c", "\x1b[?1;2c"},
     {"vt52_identify", "\x1b[?2l\x1bZ", "\x1b/Z"},
+    // Leaving VT52 mode lands in VT100 mode: no 8-bit controls, no DCS requests.
+    {"vt52_exit_lands_in_vt100", "\x1b[?2l\x1b<\x1b G\x1bP$qm\x1b\\\x1b[c", "\x1b[?1;2c"},
     {"dsr_status", "\x1b[5n", "\x1b[0n"},
     {"cpr_origin_relative", "\x1b[2;4r\x1b[?6h\x1b[2;3H\x1b[6n", "\x1b[2;3R"},
     {"decxcpr_with_page", "\x1b[3;5H\x1b[2 P\x1b[?6n", "\x1b[?3;5;2R"},
