@@ -303,3 +303,12 @@ TEST(ZmodemPeer, CancelAndAbortEndAsAborted) {
     EXPECT_LT(Seconds() - t0, 20.0);
   }
 }
+
+TEST(ZmodemPeer, UnwritableDirectoryIsAFailure) {
+  Dirs d;
+  double t0 = Seconds();
+  int outcome = ReceiveFromSz(d, Files({3000}), "", [&](TestOwner& o) { o.directory = JoinPath(d.ours, "missing"); },
+                              nullptr, {}, false);
+  EXPECT_NE(outcome, zm::kResultSuccess);
+  EXPECT_LT(Seconds() - t0, 60.0);
+}

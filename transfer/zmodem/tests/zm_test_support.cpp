@@ -115,13 +115,11 @@ int FaultPort::Send(const uint8_t* data, int length) {
     pendingSend_.assign(data, data + length);
     Spoil(pendingSend_);
   }
-  int sent = 0;
   while (!pendingSend_.empty()) {
     int n = inner_->Send(pendingSend_.data(), static_cast<int>(pendingSend_.size()));
     if (n < 0) return n;
     if (n == 0) break;
     pendingSend_.erase(pendingSend_.begin(), pendingSend_.begin() + n);
-    sent += n;
   }
   if (!pendingSend_.empty()) return 0;  // the rest goes out on the retry
   return length;
