@@ -16,6 +16,8 @@ struct AFX_THREAD_STATE {
   std::unordered_map<HGDIOBJ, CGdiObject*> tempGdi;
 };
 AFX_THREAD_STATE* AfxGetThreadState();
+// Frees the calling thread's state (threads the library started, at their end).
+void AfxDeleteThreadState();
 
 // Temporary wrapper for a foreign handle, made once per thread until the idle
 // pass frees it; pfnNew makes a bare object around the handle.

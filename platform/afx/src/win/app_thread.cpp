@@ -60,6 +60,7 @@ unsigned __stdcall ThreadEntry(void* pv)
   AfxGetThreadState()->pThread = nullptr;
   if (pThread->m_bAutoDelete)
     pThread->Delete();
+  AfxDeleteThreadState();
   return nResult;
 }
 }  // namespace
@@ -246,5 +247,6 @@ void AFXAPI AfxEndThread(UINT nExitCode, BOOL bDelete)
   AfxGetThreadState()->pThread = nullptr;
   if (pThread && bDelete && pThread->m_bAutoDelete && pThread != AfxGetApp())
     pThread->Delete();
+  AfxDeleteThreadState();
   _endthreadex(nExitCode);
 }

@@ -10,10 +10,23 @@
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
 // ---- thread state -------------------------------------------------------
+// A plain pointer per thread: a thread_local object with a destructor would
+// be torn down by the runtime at thread exit, which is not reliable in a DLL.
+namespace {
+thread_local AFX_THREAD_STATE* t_pThreadState = nullptr;
+}
+
 AFX_THREAD_STATE* AfxGetThreadState()
 {
-  static thread_local AFX_THREAD_STATE state;
-  return &state;
+  if (!t_pThreadState)
+    t_pThreadState = new AFX_THREAD_STATE;
+  return t_pThreadState;
+}
+
+void AfxDeleteThreadState()
+{
+  delete t_pThreadState;
+  t_pThreadState = nullptr;
 }
 
 // ---- permanent map: one per process, shared by every thread ---------------

@@ -245,6 +245,12 @@ TEST(MdiSample, MenuHelpGoesToTheStatusBar)
   EXPECT_STREQ(status.GetPaneText(0), "Toggle the flag");
   MainFrame()->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
   EXPECT_STREQ(status.GetPaneText(0), "Ready");
+  // Moving over a menu item shows its help; closing the menu brings the prompt back.
+  HMENU hEdit = PopupWith(ID_SAMPLE_TOGGLE);
+  MainFrame()->SendMessage(WM_MENUSELECT, MAKEWPARAM(ID_SAMPLE_TOGGLE, MF_STRING), (LPARAM)hEdit);
+  EXPECT_STREQ(status.GetPaneText(0), "Toggle the flag");
+  MainFrame()->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  EXPECT_STREQ(status.GetPaneText(0), "Ready");
   MainFrame()->SetMessageText("plain text");
   CString shown;
   status.GetWindowText(shown);
@@ -415,6 +421,11 @@ TEST(MdiSample, SecondDocumentAndClosing)
   HMENU hWindow = PopupWith(ID_WINDOW_CASCADE);
   ASSERT_NE(hWindow, nullptr);
   EXPECT_NE(::GetMenuState(hWindow, AFX_IDM_FIRST_MDICHILD + 1, MF_BYCOMMAND), (UINT)-1);
+  // Its first item activates the first child (the MDI client's own command).
+  MainFrame()->SendMessage(WM_COMMAND, MAKEWPARAM(AFX_IDM_FIRST_MDICHILD, 0), 0);
+  EXPECT_STREQ(ActiveDoc()->GetTitle(), "Sample1");
+  MainFrame()->MDINext();
+  EXPECT_EQ(ActiveDoc(), pDoc2);
 
   // File > Close on the unmodified document closes its frame and deletes it.
   MainFrame()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_FILE_CLOSE, 0), 0);
