@@ -6,6 +6,8 @@
 
 // A data block (allocated with AllocCommDataBlock, freed with
 // FreeCommDataBlock of the utility library). Its byte layout is fixed.
+// Blocks live on the process heap (GetProcessHeap), so any module of the
+// process may free a block that another one allocated.
 enum { COMM_BLOCK_PAYLOAD = 1024 };
 
 struct CommDataBlock {

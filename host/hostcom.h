@@ -2,9 +2,8 @@
 // includes and the forward declarations the interfaces name.
 #pragma once
 
-#include <windows.h>
+#include <afxstr.h>   // brings winsock2.h and windows.h in their order
 #include <objbase.h>
-#include <afxstr.h>
 
 class CView;
 class CWnd;

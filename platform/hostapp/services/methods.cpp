@@ -1,0 +1,936 @@
+// Communication methods: telnet and raw TCP over Winsock, and a loopback
+// host for tests and scripted sessions.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "services.h"
+#include "telnet.h"
+
+#include <afxwin.h>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace svc {
+namespace {
+
+struct Messages {
+    UINT beginConnect = RegisterWindowMessageA(COMM_MSG_BEGINCONNECT);
+    UINT connected = RegisterWindowMessageA(COMM_MSG_CONNECTED);
+    UINT beginDisconnect = RegisterWindowMessageA(COMM_MSG_BEGINDISCONNECT);
+    UINT disconnected = RegisterWindowMessageA(COMM_MSG_DISCONNECTED);
+    UINT commError = RegisterWindowMessageA(COMM_MSG_COMMERROR);
+};
+const Messages& Msg()
+{
+    static Messages m;
+    return m;
+}
+
+enum EventId {
+    EV_SETTERMTYPE, EV_SENDBREAK, EV_CLEARPORT, EV_GETPACE, EV_SETPACE, EV_GETXFER, EV_SETXFER, EV_FLUSH,
+    EV_CONFIG, EV_LOOPBACK, EV_COUNT
+};
+const char* const kEventNames[EV_COUNT] = {
+    COMM_EVENT_SETTERMTYPE, COMM_EVENT_SENDBREAK, COMM_EVENT_CLEARPORT, COMM_EVENT_GETPACE, COMM_EVENT_SETPACE,
+    COMM_EVENT_GETXFER, COMM_EVENT_SETXFER, COMM_EVENT_FLUSH, CONFIG_EVENT_USINGFILE, LOOPBACK_EVENT_GETCONTROL};
+
+class MethodBase;
+
+class MethodEvent : public CEventHandlerBase {
+public:
+    MethodEvent(MethodBase* m, int id) : method_(m), id_(id) {}
+    int Invoke(void** args) override;
+    DWORD cookie = 0;
+    int id() const { return id_; }
+
+private:
+    MethodBase* method_;
+    int id_;
+};
+
+// What every method shares: the two queue ends, the session's events, the
+// view that hears about the connection, and one worker thread per connection.
+class MethodBase : public ComObject<ICommMethod> {
+public:
+    MethodBase()
+    {
+        stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        wake_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        recvWriter_ = ComPtr<IBlockWriter>(static_cast<IBlockWriter*>(CreateQueueObject(IID_IBlockWriter)), false);
+        sendReader_ = ComPtr<IBlockReader>(static_cast<IBlockReader*>(CreateQueueObject(IID_IBlockReader)), false);
+        sendReader_->GetEvent(&sendEvent_);
+    }
+    ~MethodBase() override
+    {
+        CloseHandle(stop_);
+        CloseHandle(wake_);
+    }
+
+    int STDMETHODCALLTYPE Initialize(IEventManager* events, LANGID, CView* view, COMM_TERMTYPE termType,
+                                     CCommCallback*) override
+    {
+        if (!events)
+            return 1;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (events_)
+            return 1;   // once per object
+        events_ = ComPtr<IEventManager>(events);
+        view_ = view ? view->GetSafeHwnd() : nullptr;
+        viewObject_ = view;
+        termType_ = termType;
+        OnTermType();
+        for (int i = 0; i < EV_COUNT; ++i) {
+            if (!HandlesEvent(i))
+                continue;
+            auto h = std::make_unique<MethodEvent>(this, i);
+            events_->Advise(&h->cookie, kEventNames[i], 0, h.get());
+            handlers_.push_back(std::move(h));
+        }
+        return 0;
+    }
+
+    int STDMETHODCALLTYPE GetEndpoints(IBlockWriter** receiveSource, IBlockReader** sendSink) override
+    {
+        if (!receiveSource || !sendSink)
+            return 1;
+        recvWriter_->AddRef();
+        sendReader_->AddRef();
+        *receiveSource = recvWriter_.Get();
+        *sendSink = sendReader_.Get();
+        return 0;
+    }
+
+    int STDMETHODCALLTYPE UpdateMenu(CWnd*) override { return 0; }
+    BOOL STDMETHODCALLTYPE IsConnected() override { return state_ == STATE_COMM_CONNECTED; }
+    BOOL STDMETHODCALLTYPE IsConnectedForOLEAutomation() override { return IsConnected(); }
+    STATE_COMM STDMETHODCALLTYPE GetCommState() override { return STATE_COMM(state_.load()); }
+    LPCSTR STDMETHODCALLTYPE GetHostName() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return InternText(host_.c_str());
+    }
+    int STDMETHODCALLTYPE SetAddress(LPCSTR host, UINT port) override
+    {
+        if (!host || strlen(host) > 255 || port > 65535)
+            return ERROR_COMM_HOSTNOTFOUND;
+        std::lock_guard<std::mutex> lock(mutex_);
+        host_ = host;
+        if (port)
+            port_ = port;
+        return 0;
+    }
+
+    int STDMETHODCALLTYPE Connect() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!events_)
+            return ERROR_COMM_INVALID;
+        if (thread_) {
+            if (WaitForSingleObject(thread_, 0) != WAIT_OBJECT_0)
+                return 0;   // a connection is under way or up
+            CloseHandle(thread_);
+            thread_ = nullptr;
+        }
+        int err = CheckAddress();
+        if (err)
+            return err;
+        if (!view_ && viewObject_)
+            view_ = viewObject_->GetSafeHwnd();
+        ResetEvent(stop_);
+        state_ = STATE_COMM_CONNECTING;
+        lastError_ = ERROR_COMM_NONE;
+        gate_ = 0;
+        thread_ = CreateThread(nullptr, 0, &MethodBase::ThreadMain, this, 0, nullptr);
+        if (!thread_) {
+            gate_ = 1;
+            state_ = STATE_COMM_NOTCONNECTED;
+            return ERROR_COMM_MEMORY;
+        }
+        return 0;
+    }
+
+    int STDMETHODCALLTYPE Disconnect() override
+    {
+        if (state_ == STATE_COMM_NOTCONNECTED)
+            return 0;
+        userStop_ = true;
+        SetEvent(stop_);
+        return 0;
+    }
+
+    void STDMETHODCALLTYPE SetHold(BOOL hold) override
+    {
+        hold_ = hold != FALSE;
+        SetEvent(wake_);
+    }
+
+    BOOL STDMETHODCALLTYPE IsAutoReconnect() override { return FALSE; }
+    ERROR_COMM STDMETHODCALLTYPE GetLastError() override { return ERROR_COMM(lastError_.load()); }
+
+    // Named events; the answer becomes word 0.
+    virtual EVENTWORD OnEvent(int id, EVENTWORD param)
+    {
+        switch (id) {
+        case EV_SETTERMTYPE:
+            if (param) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                termType_ = *reinterpret_cast<COMM_TERMTYPE*>(param);
+                OnTermType();
+            }
+            return 0;
+        case EV_CLEARPORT:
+            sendReader_->Flush();
+            return 0;
+        case EV_GETPACE:
+            if (param) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                *reinterpret_cast<CommPaceConfig*>(param) = pace_;
+            }
+            return 0;
+        case EV_SETPACE:
+            if (param) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                pace_ = *reinterpret_cast<CommPaceConfig*>(param);
+            }
+            return 0;
+        case EV_GETXFER:
+            if (param) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                *reinterpret_cast<XferLineConfig*>(param) = line_;
+            }
+            return 0;
+        case EV_SETXFER:
+            if (param) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                line_ = *reinterpret_cast<XferLineConfig*>(param);
+                OnLineConfig();
+            }
+            SetEvent(wake_);
+            return 0;
+        case EV_FLUSH:
+            if (param == 0)
+                sendReader_->Flush();
+            else
+                flushReceive_ = true;
+            SetEvent(wake_);
+            return 0;
+        }
+        return 0;
+    }
+
+protected:
+    void* QueryOther(REFIID iid) override
+    {
+        return iid == IID_ICommMethod ? static_cast<ICommMethod*>(this) : nullptr;
+    }
+
+    void FinalRelease() override
+    {
+        // Nobody holds us any more: end the subscriptions and the connection.
+        for (auto& h : handlers_)
+            events_->Unadvise(h->cookie, h.get());
+        handlers_.clear();
+        events_.Reset();
+        userStop_ = true;
+        SetEvent(stop_);
+        if (thread_) {
+            // A worker stuck in a hand-over to the session finishes on its own
+            // and then deletes the object.
+            WaitForSingleObject(thread_, 5000);
+            CloseHandle(thread_);
+            thread_ = nullptr;
+        }
+        if (gate_.fetch_add(1) == 1)
+            delete this;
+    }
+
+    virtual bool HandlesEvent(int id) const { return id != EV_LOOPBACK; }
+    virtual void OnTermType() {}
+    virtual void OnLineConfig() {}
+    virtual int CheckAddress() { return 0; }
+    // The connection: runs on the worker thread until it ends.
+    virtual void Run() = 0;
+
+    void Post(UINT msg, WPARAM w, LPARAM l)
+    {
+        if (view_)
+            PostMessageA(view_, msg, w, l);
+    }
+
+    void PostBeginConnect(const std::string& host)
+    {
+        Post(Msg().beginConnect, 0, reinterpret_cast<LPARAM>(InternText(host.c_str())));
+    }
+
+    void Connected()
+    {
+        state_ = STATE_COMM_CONNECTED;
+        Post(Msg().connected, 0, 0);
+    }
+
+    // A connect that failed: error message, then back to not connected.
+    void ConnectFailed(int error)
+    {
+        lastError_ = error;
+        state_ = STATE_COMM_NOTCONNECTED;
+        Post(Msg().commError, STATE_COMM_CONNECTING, error);
+        Post(Msg().disconnected, 0, error);
+    }
+
+    // The end of an open connection; error 0 when the user asked for it.
+    void Ended(int error)
+    {
+        state_ = STATE_COMM_DISCONNECTING;
+        if (error == ERROR_COMM_NETWORK || error == ERROR_COMM_COMM)
+            Post(Msg().commError, STATE_COMM_CONNECTED, error);
+        Post(Msg().beginDisconnect, 0, error);
+        if (error)
+            lastError_ = error;
+    }
+    void Closed(int error)
+    {
+        state_ = STATE_COMM_NOTCONNECTED;
+        Post(Msg().disconnected, 0, error);
+    }
+
+    // Hands received bytes to the receive queue in blocks of at most 1,024
+    // bytes, waiting for room while the session is behind. False when stopped.
+    bool Deliver(const char* data, size_t length)
+    {
+        while (length > 0) {
+            CommDataBlock* b = AllocBlock();
+            if (!b)
+                return false;
+            size_t n = length < COMM_BLOCK_PAYLOAD ? length : COMM_BLOCK_PAYLOAD;
+            memcpy(b->data, data, n);
+            b->length = DWORD(n);
+            HRESULT hr = recvWriter_->PutBlockWait(b, INFINITE, stop_);
+            if (hr != S_OK) {
+                FreeBlock(b);
+                if (hr == E_ABORT)
+                    return false;
+                // No session reader joined: the bytes have nowhere to go.
+            }
+            data += n;
+            length -= n;
+        }
+        return true;
+    }
+
+    ComPtr<IBlockWriter> recvWriter_;
+    ComPtr<IBlockReader> sendReader_;
+    HANDLE sendEvent_ = nullptr;
+    ComPtr<IEventManager> events_;
+    HWND view_ = nullptr;
+    CView* viewObject_ = nullptr;
+    COMM_TERMTYPE termType_ = COMM_TERM_NONE;
+    std::mutex mutex_;
+    std::string host_;
+    UINT port_ = 23;
+    CommPaceConfig pace_{};
+    XferLineConfig line_{1, 8, 0, 0, 0, 0, 0};
+    std::atomic<int> state_{STATE_COMM_NOTCONNECTED};
+    std::atomic<int> lastError_{ERROR_COMM_NONE};
+    std::atomic<bool> hold_{false}, userStop_{false}, flushReceive_{false};
+    HANDLE stop_, wake_;
+    HANDLE thread_ = nullptr;
+
+private:
+    static DWORD WINAPI ThreadMain(void* p)
+    {
+        auto* self = static_cast<MethodBase*>(p);
+        try {
+            self->Run();
+        } catch (...) {
+            self->Closed(ERROR_COMM_COMM);
+        }
+        self->userStop_ = false;
+        // The last of the worker and the final release deletes the object.
+        if (self->gate_.fetch_add(1) == 1)
+            delete self;
+        return 0;
+    }
+
+    std::vector<std::unique_ptr<MethodEvent>> handlers_;
+    std::atomic<int> gate_{1};   // 0 while a worker runs
+};
+
+int MethodEvent::Invoke(void** args)
+{
+    auto* block = static_cast<EVENTWORD*>(*args);
+    block[0] = method_->OnEvent(id_, block[1]);
+    return 1;
+}
+
+int MapSocketError(int wsa)
+{
+    switch (wsa) {
+    case WSAECONNREFUSED: return ERROR_COMM_REFUSED;
+    case WSAETIMEDOUT: return ERROR_COMM_TIMEOUT;
+    case WSAEHOSTUNREACH: return ERROR_COMM_HOSTUNREACHABLE;
+    case WSAENETUNREACH: return ERROR_COMM_HOSTUNREACHABLE;
+    case WSAEHOSTDOWN: return ERROR_COMM_HOSTUNAVAILABLE;
+    case WSAHOST_NOT_FOUND:
+    case WSANO_DATA:
+    case WSATRY_AGAIN: return ERROR_COMM_HOSTNOTFOUND;
+    case WSAECONNRESET:
+    case WSAECONNABORTED: return ERROR_COMM_HOSTDISCONNECT;
+    case WSAENETDOWN:
+    case WSAENETRESET: return ERROR_COMM_NETWORK;
+    case WSAEADDRNOTAVAIL: return ERROR_COMM_CONNECT;
+    default: return ERROR_COMM_CONNECT;
+    }
+}
+
+// Telnet and raw TCP: one socket per connection.
+class SocketMethod : public MethodBase {
+public:
+    explicit SocketMethod(bool telnet) : telnet_(telnet) { port_ = telnet ? 23 : 0; }
+
+    int STDMETHODCALLTYPE SettingsDialog(CView* view) override;
+
+    BOOL STDMETHODCALLTYPE IsConnectOnOpen() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return !host_.empty() && port_ != 0;
+    }
+
+    EVENTWORD OnEvent(int id, EVENTWORD param) override
+    {
+        if (id == EV_SENDBREAK) {
+            if (!telnet_ || state_ != STATE_COMM_CONNECTED)
+                return 1;
+            Control(std::string{char(telnet::IAC), char(telnet::BRK)});
+            return 0;
+        }
+        if (id == EV_CONFIG) {
+            auto* store = reinterpret_cast<IConfigReadWrite*>(param);
+            if (store)
+                ExchangeConfig(store);
+            return 0;
+        }
+        return MethodBase::OnEvent(id, param);
+    }
+
+protected:
+    const char* Section() const { return telnet_ ? COMM_SECTION_TELNET : COMM_SECTION_TCP; }
+
+    void ExchangeConfig(IConfigReadWrite* store)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (store->IsWriting()) {
+            store->WriteString(Section(), "Host", host_.c_str());
+            store->WriteInt(Section(), "Port", int(port_));
+            return;
+        }
+        CString host;
+        store->GetString(Section(), "Host", host_.c_str(), host, 0);
+        if (host.GetLength() <= 255)
+            host_ = host.GetString();
+        int port = store->GetInt(Section(), "Port", int(port_), 0);
+        if (port > 0 && port <= 65535)
+            port_ = UINT(port);
+    }
+
+    int CheckAddress() override { return host_.empty() || port_ == 0 ? ERROR_COMM_HOSTNOTFOUND : 0; }
+
+    void OnTermType() override { codec_.SetTermType(CommTermTypeName(termType_)); }
+
+    // BINARY both ways while a transfer asks for it (word 4 of the line record).
+    void OnLineConfig() override
+    {
+        if (telnet_)
+            control_ += codec_.SetBinary(line_.setting4 != 0);
+    }
+
+    void Control(const std::string& bytes)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            control_ += bytes;
+        }
+        SetEvent(wake_);
+    }
+
+    void Run() override;
+
+private:
+    bool SendAll(SOCKET s, const std::string& bytes);
+    int Open(SOCKET& out, const std::string& host, UINT port);
+
+    bool telnet_;
+    telnet::Codec codec_;    // under mutex_
+    std::string control_;    // negotiation bytes waiting to be sent, under mutex_
+};
+
+int SocketMethod::Open(SOCKET& out, const std::string& host, UINT port)
+{
+    out = INVALID_SOCKET;
+    addrinfo hints{}, *list = nullptr;
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    int r = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
+    if (r != 0)
+        return MapSocketError(r);
+    int error = ERROR_COMM_CONNECT;
+    HANDLE net = WSACreateEvent();
+    for (addrinfo* a = list; a; a = a->ai_next) {
+        SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        if (s == INVALID_SOCKET)
+            continue;
+        WSAEventSelect(s, net, FD_CONNECT);
+        if (connect(s, a->ai_addr, int(a->ai_addrlen)) == 0) {
+            out = s;
+            break;
+        }
+        int e = WSAGetLastError();
+        if (e == WSAEWOULDBLOCK) {
+            HANDLE h[2] = {stop_, net};
+            DWORD w = WaitForMultipleObjects(2, h, FALSE, 20000);
+            if (w == WAIT_OBJECT_0) {
+                closesocket(s);
+                error = ERROR_COMM_NONE;   // stopped by the user
+                break;
+            }
+            if (w == WAIT_OBJECT_0 + 1) {
+                WSANETWORKEVENTS ne;
+                WSAEnumNetworkEvents(s, net, &ne);
+                if ((ne.lNetworkEvents & FD_CONNECT) && ne.iErrorCode[FD_CONNECT_BIT] == 0) {
+                    out = s;
+                    break;
+                }
+                e = (ne.lNetworkEvents & FD_CONNECT) ? ne.iErrorCode[FD_CONNECT_BIT] : WSAECONNREFUSED;
+            } else {
+                e = WSAETIMEDOUT;
+            }
+        }
+        error = MapSocketError(e);
+        closesocket(s);
+    }
+    WSACloseEvent(net);
+    freeaddrinfo(list);
+    return out != INVALID_SOCKET ? 0 : error;
+}
+
+bool SocketMethod::SendAll(SOCKET s, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        int n = send(s, bytes.data() + done, int(bytes.size() - done), 0);
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        if (WSAGetLastError() != WSAEWOULDBLOCK)
+            return false;
+        fd_set w;
+        FD_ZERO(&w);
+        FD_SET(s, &w);
+        timeval tv{0, 100000};
+        select(0, nullptr, &w, nullptr, &tv);
+        if (WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0)
+            return false;
+    }
+    return true;
+}
+
+void SocketMethod::Run()
+{
+    std::string host;
+    UINT port;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        host = host_;
+        port = port_;
+        codec_ = telnet::Codec(CommTermTypeName(termType_));
+        control_.clear();
+    }
+    PostBeginConnect(host);
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) {
+        ConnectFailed(ERROR_COMM_NOWINSOCK);
+        return;
+    }
+    SOCKET s;
+    int err = Open(s, host, port);
+    if (s == INVALID_SOCKET) {
+        if (err == ERROR_COMM_NONE)
+            Closed(ERROR_COMM_NONE);   // the user gave up the connect
+        else
+            ConnectFailed(err);
+        WSACleanup();
+        return;
+    }
+    Connected();
+    if (telnet_) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        control_ += codec_.Start();
+    }
+    HANDLE net = WSACreateEvent();
+    WSAEventSelect(s, net, FD_READ | FD_CLOSE);
+    int end = ERROR_COMM_NONE;
+    bool peerClosed = false;
+    char buf[4096];
+    for (;;) {
+        HANDLE h[4] = {stop_, wake_, net, sendEvent_};
+        DWORD w = WaitForMultipleObjects(4, h, FALSE, INFINITE);
+        if (w == WAIT_OBJECT_0)
+            break;
+        std::string out;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            out.swap(control_);
+        }
+        CommDataBlock* b;
+        while (sendReader_->GetBlock(&b) == S_OK) {
+            if (telnet_) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                out += codec_.Encode(b->data, b->length > COMM_BLOCK_PAYLOAD ? COMM_BLOCK_PAYLOAD : b->length);
+            } else {
+                out.append(reinterpret_cast<char*>(b->data), b->length > COMM_BLOCK_PAYLOAD ? COMM_BLOCK_PAYLOAD : b->length);
+            }
+            FreeBlock(b);
+        }
+        if (!out.empty() && !SendAll(s, out)) {
+            end = WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0 ? ERROR_COMM_NONE : ERROR_COMM_HOSTDISCONNECT;
+            break;
+        }
+        WSANETWORKEVENTS ne{};
+        WSAEnumNetworkEvents(s, net, &ne);
+        if (ne.lNetworkEvents & FD_CLOSE)
+            peerClosed = true;
+        bool discard = flushReceive_.exchange(false);
+        // Read what is there unless the session holds; FD_READ comes again after each recv.
+        bool failed = false;
+        while (!hold_ || discard) {
+            int n = recv(s, buf, sizeof buf, 0);
+            if (n == 0) {
+                peerClosed = true;
+                break;
+            }
+            if (n < 0) {
+                int e = WSAGetLastError();
+                if (e != WSAEWOULDBLOCK) {
+                    end = MapSocketError(e);
+                    failed = true;
+                }
+                break;
+            }
+            if (discard)
+                continue;
+            std::string data, reply;
+            if (telnet_) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                codec_.Receive(reinterpret_cast<uint8_t*>(buf), size_t(n), data, reply);
+            } else {
+                data.assign(buf, size_t(n));
+            }
+            if (!reply.empty() && !SendAll(s, reply))
+                break;
+            if (!Deliver(data.data(), data.size()))
+                break;   // stopped while the session was behind
+            if (WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0)
+                break;
+        }
+        if (failed)
+            break;
+        if (peerClosed && !hold_) {
+            end = ERROR_COMM_HOSTDISCONNECT;
+            break;
+        }
+    }
+    if (end == ERROR_COMM_NONE && !userStop_ && WaitForSingleObject(stop_, 0) != WAIT_OBJECT_0)
+        end = ERROR_COMM_HOSTDISCONNECT;
+    Ended(end);
+    shutdown(s, SD_BOTH);
+    closesocket(s);
+    WSACloseEvent(net);
+    WSACleanup();
+    Closed(end);
+}
+
+// The host and port dialog of the socket methods (a template in memory).
+struct AddressDialogData {
+    std::string host;
+    UINT port;
+    const char* title;
+};
+
+INT_PTR CALLBACK AddressDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
+{
+    auto* d = reinterpret_cast<AddressDialogData*>(GetWindowLongPtrA(dlg, DWLP_USER));
+    switch (msg) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrA(dlg, DWLP_USER, lp);
+        d = reinterpret_cast<AddressDialogData*>(lp);
+        SetWindowTextA(dlg, d->title);
+        SetDlgItemTextA(dlg, 101, d->host.c_str());
+        SetDlgItemInt(dlg, 102, d->port, FALSE);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wp) == IDOK) {
+            char host[256];
+            GetDlgItemTextA(dlg, 101, host, sizeof host);
+            BOOL ok = FALSE;
+            UINT port = GetDlgItemInt(dlg, 102, &ok, FALSE);
+            if (!host[0] || !ok || port == 0 || port > 65535) {
+                MessageBeep(MB_ICONEXCLAMATION);
+                return TRUE;
+            }
+            d->host = host;
+            d->port = port;
+            EndDialog(dlg, IDOK);
+            return TRUE;
+        }
+        if (LOWORD(wp) == IDCANCEL) {
+            EndDialog(dlg, IDCANCEL);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+// Appends one item of a dialog template (DLGITEMTEMPLATE + class atom + text).
+void AddItem(std::vector<WORD>& t, DWORD style, short x, short y, short cx, short cy, WORD id, WORD cls,
+             const char* text)
+{
+    while (t.size() % 2)
+        t.push_back(0);   // DWORD alignment
+    DLGITEMTEMPLATE it{style | WS_CHILD | WS_VISIBLE, 0, x, y, cx, cy, id};
+    const WORD* w = reinterpret_cast<const WORD*>(&it);
+    t.insert(t.end(), w, w + sizeof it / 2);
+    t.push_back(0xFFFF);
+    t.push_back(cls);
+    for (const char* p = text; *p; ++p)
+        t.push_back(WORD(BYTE(*p)));
+    t.push_back(0);
+    t.push_back(0);   // no creation data
+}
+
+int SocketMethod::SettingsDialog(CView* view)
+{
+    AddressDialogData d;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        d.host = host_;
+        d.port = port_ ? port_ : 23;
+    }
+    d.title = telnet_ ? "Telnet Connection" : "TCP Connection";
+    std::vector<WORD> t;
+    DLGTEMPLATE dt{DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 6, 0, 0, 200, 70};
+    const WORD* w = reinterpret_cast<const WORD*>(&dt);
+    t.insert(t.end(), w, w + sizeof dt / 2);
+    t.push_back(0);   // menu
+    t.push_back(0);   // class
+    t.push_back(0);   // title (set in WM_INITDIALOG)
+    t.push_back(8);   // font size
+    for (const char* p = "MS Shell Dlg"; *p; ++p)
+        t.push_back(WORD(*p));
+    t.push_back(0);
+    AddItem(t, SS_LEFT, 7, 9, 40, 8, 0xFFFF, 0x0082, "&Host:");
+    AddItem(t, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 50, 7, 143, 12, 101, 0x0081, "");
+    AddItem(t, SS_LEFT, 7, 27, 40, 8, 0xFFFF, 0x0082, "&Port:");
+    AddItem(t, ES_NUMBER | WS_BORDER | WS_TABSTOP, 50, 25, 40, 12, 102, 0x0081, "");
+    AddItem(t, BS_DEFPUSHBUTTON | WS_TABSTOP, 89, 49, 50, 14, IDOK, 0x0080, "OK");
+    AddItem(t, BS_PUSHBUTTON | WS_TABSTOP, 143, 49, 50, 14, IDCANCEL, 0x0080, "Cancel");
+    HWND owner = view ? view->GetSafeHwnd() : nullptr;
+    INT_PTR r = DialogBoxIndirectParamA(g_instance, reinterpret_cast<DLGTEMPLATE*>(t.data()), owner,
+                                        AddressDialogProc, reinterpret_cast<LPARAM>(&d));
+    if (r != IDOK)
+        return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    host_ = d.host;
+    port_ = d.port;
+    return 1;
+}
+
+// The loopback host: what a test or a script feeds arrives as host data from
+// the method's thread; what the session sends is kept.
+class LoopbackMethod : public MethodBase, public ILoopbackControl {
+public:
+    LoopbackMethod() { host_ = "loopback"; }
+
+    // IUnknown of the second interface goes to the object's own.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override { return MethodBase::QueryInterface(iid, out); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return MethodBase::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return MethodBase::Release(); }
+
+    int STDMETHODCALLTYPE SettingsDialog(CView*) override { return 1; }
+    BOOL STDMETHODCALLTYPE IsConnectOnOpen() override { return TRUE; }
+    int STDMETHODCALLTYPE SetAddress(LPCSTR, UINT) override { return 0; }
+
+    HRESULT STDMETHODCALLTYPE Feed(const BYTE* data, DWORD length) override
+    {
+        if (!data && length)
+            return E_POINTER;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            fed_.insert(fed_.end(), data, data + length);
+        }
+        SetEvent(wake_);
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE FeedFile(LPCSTR path) override
+    {
+        if (!path)
+            return E_POINTER;
+        HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (f == INVALID_HANDLE_VALUE)
+            return HRESULT_FROM_WIN32(::GetLastError());
+        std::vector<BYTE> data;
+        BYTE buf[65536];
+        DWORD got = 0;
+        BOOL ok;
+        while ((ok = ReadFile(f, buf, sizeof buf, &got, nullptr)) && got)
+            data.insert(data.end(), buf, buf + got);
+        CloseHandle(f);
+        if (!ok)
+            return HRESULT_FROM_WIN32(::GetLastError());
+        return Feed(data.data(), DWORD(data.size()));
+    }
+
+    HRESULT STDMETHODCALLTYPE WaitDelivered(DWORD ms) override
+    {
+        DWORD start = GetTickCount();
+        for (;;) {
+            int pending = 0;
+            recvWriter_->GetPending(&pending);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (fed_.empty() && !delivering_ && pending == 0)
+                    return S_OK;
+            }
+            if (ms != INFINITE && GetTickCount() - start >= ms)
+                return HRESULT_FROM_WIN32(WAIT_TIMEOUT);
+            Sleep(2);
+        }
+    }
+
+    HRESULT STDMETHODCALLTYPE GetSent(BYTE* buffer, DWORD size, DWORD* total) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (total)
+            *total = DWORD(sent_.size());
+        if (buffer && size)
+            memcpy(buffer, sent_.data(), size < sent_.size() ? size : sent_.size());
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE ClearSent() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sent_.clear();
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE WaitSent(DWORD count, DWORD ms) override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        bool ok = sentChanged_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return sent_.size() >= count; });
+        return ok ? S_OK : HRESULT_FROM_WIN32(WAIT_TIMEOUT);
+    }
+
+    HRESULT STDMETHODCALLTYPE HostDisconnect() override
+    {
+        hostDrop_ = true;
+        SetEvent(wake_);
+        return S_OK;
+    }
+
+    EVENTWORD OnEvent(int id, EVENTWORD param) override
+    {
+        if (id == EV_LOOPBACK) {
+            auto** out = reinterpret_cast<ILoopbackControl**>(param);
+            if (!out)
+                return 1;
+            AddRef();
+            *out = this;
+            return 0;
+        }
+        return id == EV_SENDBREAK ? 0 : MethodBase::OnEvent(id, param);
+    }
+
+protected:
+    void* QueryOther(REFIID iid) override
+    {
+        if (iid == IID_ILoopbackControl)
+            return static_cast<ILoopbackControl*>(this);
+        return MethodBase::QueryOther(iid);
+    }
+    bool HandlesEvent(int id) const override { return id != EV_CONFIG; }
+
+    void Run() override
+    {
+        hostDrop_ = false;
+        PostBeginConnect("loopback");
+        Connected();
+        int end = ERROR_COMM_NONE;
+        for (;;) {
+            HANDLE h[3] = {stop_, wake_, sendEvent_};
+            DWORD w = WaitForMultipleObjects(3, h, FALSE, INFINITE);
+            if (w == WAIT_OBJECT_0)
+                break;
+            CommDataBlock* b;
+            while (sendReader_->GetBlock(&b) == S_OK) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    sent_.insert(sent_.end(), b->data, b->data + (b->length > COMM_BLOCK_PAYLOAD ? COMM_BLOCK_PAYLOAD : b->length));
+                }
+                sentChanged_.notify_all();
+                FreeBlock(b);
+            }
+            if (flushReceive_.exchange(false)) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                fed_.clear();
+            }
+            while (!hold_) {
+                std::vector<BYTE> chunk;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    size_t n = fed_.size() < COMM_BLOCK_PAYLOAD ? fed_.size() : COMM_BLOCK_PAYLOAD;
+                    chunk.assign(fed_.begin(), fed_.begin() + n);
+                    fed_.erase(fed_.begin(), fed_.begin() + n);
+                    delivering_ = n > 0;
+                }
+                if (chunk.empty())
+                    break;
+                bool ok = Deliver(reinterpret_cast<char*>(chunk.data()), chunk.size());
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    delivering_ = false;
+                }
+                if (!ok)
+                    break;
+            }
+            if (hostDrop_) {
+                end = ERROR_COMM_HOSTDISCONNECT;
+                break;
+            }
+        }
+        Ended(end);
+        Closed(end);
+    }
+
+private:
+    std::deque<BYTE> fed_;
+    std::vector<BYTE> sent_;
+    std::condition_variable sentChanged_;
+    bool delivering_ = false;
+    std::atomic<bool> hostDrop_{false};
+};
+
+}  // namespace
+
+IUnknown* CreateTelnetMethod() { return static_cast<ICommMethod*>(new SocketMethod(true)); }
+IUnknown* CreateRawTcpMethod() { return static_cast<ICommMethod*>(new SocketMethod(false)); }
+IUnknown* CreateLoopbackMethod() { return static_cast<ICommMethod*>(new LoopbackMethod); }
+
+}  // namespace svc

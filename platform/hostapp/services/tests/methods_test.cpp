@@ -1,0 +1,339 @@
+// Communication methods joined to a session side built the way a session
+// builds it: two queues, the session's writer and reader, a view window that
+// receives the connection messages.
+#include "svc_fixture.h"
+
+#include <afxwin.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+struct Posted {
+    UINT msg;
+    WPARAM w;
+    LPARAM l;
+};
+std::vector<Posted> g_posted;
+
+LRESULT CALLBACK RecordProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m >= 0xC000)
+        g_posted.push_back({m, w, l});
+    return DefWindowProcA(h, m, w, l);
+}
+
+class TestView : public CView {
+public:
+    void OnDraw(CDC*) override {}
+};
+
+UINT Msg(const char* name) { return RegisterWindowMessageA(name); }
+
+class Session {
+public:
+    explicit Session(const CLSID& method, COMM_TERMTYPE type = COMM_TERM_WY60)
+    {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = RecordProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "SvcTestView";
+        RegisterClassA(&wc);
+        hwnd = CreateWindowA("SvcTestView", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+        view.m_hWnd = hwnd;
+        g_posted.clear();
+
+        em = Create<IEventManager>(CLSID_EventManager, IID_IEventManager);
+        m = Create<ICommMethod>(method, IID_ICommMethod);
+        rq = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
+        sq = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
+        sendWriter = Create<IBlockWriter>(CLSID_BlockQueue, IID_IBlockWriter);
+        recvReader = Create<IBlockReader>(CLSID_BlockQueue, IID_IBlockReader);
+        EXPECT_EQ(m->Initialize(em, 0x409, &view, type, nullptr), 0);
+        rq->Init(128);
+        sq->Init(128);
+        IBlockWriter* source = nullptr;
+        IBlockReader* sink = nullptr;
+        EXPECT_EQ(m->GetEndpoints(&source, &sink), 0);
+        EXPECT_EQ(rq->Connect(source, recvReader), S_OK);
+        EXPECT_EQ(sq->Connect(sendWriter, sink), S_OK);
+        source->Release();
+        sink->Release();
+    }
+    ~Session()
+    {
+        rq->Disconnect();
+        sq->Disconnect();
+        for (IUnknown* p : {static_cast<IUnknown*>(m), static_cast<IUnknown*>(rq), static_cast<IUnknown*>(sq),
+                            static_cast<IUnknown*>(sendWriter), static_cast<IUnknown*>(recvReader),
+                            static_cast<IUnknown*>(em)})
+            p->Release();
+        view.m_hWnd = nullptr;
+        DestroyWindow(hwnd);
+    }
+
+    // Pumps messages until pred holds or ms pass.
+    bool PumpUntil(const std::function<bool()>& pred, DWORD ms = 10000)
+    {
+        DWORD start = GetTickCount();
+        while (!pred()) {
+            if (GetTickCount() - start > ms)
+                return false;
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            TakeReceived();
+            Sleep(5);
+        }
+        return true;
+    }
+    bool WaitPosted(const char* name, LPARAM* l = nullptr, WPARAM* w = nullptr, DWORD ms = 10000)
+    {
+        UINT id = Msg(name);
+        const Posted* found = nullptr;
+        bool ok = PumpUntil([&] {
+            for (auto& p : g_posted)
+                if (p.msg == id) {
+                    found = &p;
+                    return true;
+                }
+            return false;
+        }, ms);
+        if (ok && l)
+            *l = found->l;
+        if (ok && w)
+            *w = found->w;
+        return ok;
+    }
+    void TakeReceived()
+    {
+        CommDataBlock* b;
+        while (recvReader->GetBlock(&b) == S_OK) {
+            blockSizes.push_back(b->length);
+            received += BlockText(b);
+            FreeTestBlock(b);
+        }
+    }
+    void Send(const std::string& text) { EXPECT_EQ(sendWriter->PutBlock(TextBlock(text)), S_OK); }
+    EVENTWORD Fire(const char* name, EVENTWORD param)
+    {
+        DWORD cookie;
+        em->RegisterEvent(&cookie, name);
+        EVENTBLOCK b{0, param};
+        em->FireEvent(cookie, 0, &b);
+        return b.result;
+    }
+
+    HWND hwnd;
+    TestView view;
+    IEventManager* em;
+    ICommMethod* m;
+    IBlockQueue *rq, *sq;
+    IBlockWriter* sendWriter;
+    IBlockReader* recvReader;
+    std::string received;
+    std::vector<DWORD> blockSizes;
+};
+
+TEST(Loopback, FedDataArrivesInBlocksAndSentDataIsKept)
+{
+    Session s(CLSID_LoopbackCommMethod);
+    ILoopbackControl* lb = nullptr;
+    ASSERT_EQ(s.Fire(LOOPBACK_EVENT_GETCONTROL, reinterpret_cast<EVENTWORD>(&lb)), 0);
+    ASSERT_NE(lb, nullptr);
+    EXPECT_TRUE(s.m->IsConnectOnOpen());
+    ASSERT_EQ(s.m->Connect(), 0);
+    LPARAM host = 0;
+    ASSERT_TRUE(s.WaitPosted(COMM_MSG_BEGINCONNECT, &host));
+    EXPECT_STREQ(reinterpret_cast<const char*>(host), "loopback");
+    ASSERT_TRUE(s.WaitPosted(COMM_MSG_CONNECTED));
+    EXPECT_TRUE(s.m->IsConnected());
+
+    std::string data;
+    for (int i = 0; i < 2500; ++i)
+        data += char('a' + i % 26);
+    lb->Feed(reinterpret_cast<const BYTE*>(data.data()), DWORD(data.size()));
+    ASSERT_TRUE(s.PumpUntil([&] { return s.received.size() >= data.size(); }));
+    EXPECT_EQ(s.received, data);
+    EXPECT_EQ(s.blockSizes, (std::vector<DWORD>{1024, 1024, 452}));
+    EXPECT_EQ(lb->WaitDelivered(1000), S_OK);
+
+    s.Send("typed");
+    s.Send("\r");
+    ASSERT_EQ(lb->WaitSent(6, 5000), S_OK);
+    char sent[16] = {};
+    DWORD total = 0;
+    lb->GetSent(reinterpret_cast<BYTE*>(sent), sizeof sent - 1, &total);
+    EXPECT_EQ(total, 6u);
+    EXPECT_STREQ(sent, "typed\r");
+
+    ASSERT_EQ(lb->HostDisconnect(), S_OK);
+    LPARAM why = 0;
+    ASSERT_TRUE(s.WaitPosted(COMM_MSG_BEGINDISCONNECT, &why));
+    EXPECT_EQ(why, ERROR_COMM_HOSTDISCONNECT);
+    ASSERT_TRUE(s.WaitPosted(COMM_MSG_DISCONNECTED, &why));
+    EXPECT_EQ(why, ERROR_COMM_HOSTDISCONNECT);
+    EXPECT_EQ(s.m->GetCommState(), STATE_COMM_NOTCONNECTED);
+    lb->Release();
+}
+
+// The session holds: the method keeps what it was fed until the hold ends.
+TEST(Loopback, HoldKeepsDataBack)
+{
+    Session s(CLSID_LoopbackCommMethod);
+    ILoopbackControl* lb = nullptr;
+    s.m->QueryInterface(IID_ILoopbackControl, reinterpret_cast<void**>(&lb));
+    ASSERT_NE(lb, nullptr);
+    s.m->Connect();
+    ASSERT_TRUE(s.WaitPosted(COMM_MSG_CONNECTED));
+    s.m->SetHold(TRUE);
+    lb->Feed(reinterpret_cast<const BYTE*>("held"), 4);
+    s.PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(s.received, "");
+    s.m->SetHold(FALSE);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.received == "held"; }));
+    s.m->Disconnect();
+    LPARAM why = -1;
+    ASSERT_TRUE(s.WaitPosted(COMM_MSG_DISCONNECTED, &why));
+    EXPECT_EQ(why, 0);   // the user's disconnect, not the host's
+    lb->Release();
+}
+
+TEST(CommMethods, LineAndPaceRecordsRoundTrip)
+{
+    Session s(CLSID_TelnetCommMethod);
+    XferLineConfig line{1, 8, 0, 0, 0, 0, 0};
+    s.Fire(COMM_EVENT_GETXFER, reinterpret_cast<EVENTWORD>(&line));
+    line.setting4 = 1;
+    line.lineRate = 9600;
+    EXPECT_EQ(s.Fire(COMM_EVENT_SETXFER, reinterpret_cast<EVENTWORD>(&line)), 0);
+    XferLineConfig back{};
+    s.Fire(COMM_EVENT_GETXFER, reinterpret_cast<EVENTWORD>(&back));
+    EXPECT_EQ(back.setting4, 1);
+    EXPECT_EQ(back.lineRate, 9600);
+    CommPaceConfig pace{{1, 2, 3, 4, 5, 6, 7, 8, 9}}, got{};
+    s.Fire(COMM_EVENT_SETPACE, reinterpret_cast<EVENTWORD>(&pace));
+    s.Fire(COMM_EVENT_GETPACE, reinterpret_cast<EVENTWORD>(&got));
+    EXPECT_EQ(got.words[8], 9);
+}
+
+// Host and port come from the session file and go back into it.
+TEST(CommMethods, AddressFromTheSessionFile)
+{
+    std::string path = TempPath("telnet.cvw");
+    std::ofstream(path) << "[Telnet]\nHost=example.invalid\nPort=2323\n";
+    Session s(CLSID_TelnetCommMethod);
+    EXPECT_FALSE(s.m->IsConnectOnOpen());
+    IConfigReadWrite* store = Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
+    store->Open(path.c_str(), CONFIG_READ, "", "");
+    s.Fire(CONFIG_EVENT_USINGFILE, reinterpret_cast<EVENTWORD>(store));
+    store->Release();
+    EXPECT_STREQ(s.m->GetHostName(), "example.invalid");
+    EXPECT_TRUE(s.m->IsConnectOnOpen());
+
+    s.m->SetAddress("10.1.2.3", 23);
+    store = Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
+    store->Open(path.c_str(), CONFIG_WRITE, "", "");
+    s.Fire(CONFIG_EVENT_USINGFILE, reinterpret_cast<EVENTWORD>(store));
+    store->Release();
+    std::ifstream f(path);
+    std::stringstream text;
+    text << f.rdbuf();
+    EXPECT_EQ(text.str(), "[Telnet]\nHost=10.1.2.3\nPort=23\n");
+    DeleteFileA(path.c_str());
+}
+
+USHORT UnusedPort()
+{
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    int len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    closesocket(s);
+    return ntohs(a.sin_port);
+}
+
+// A refused connection ends quickly with the refused error, for both socket methods.
+TEST(CommMethods, RefusedPortGivesTheConnectionError)
+{
+    for (const CLSID* clsid : {&CLSID_TelnetCommMethod, &CLSID_RawTcpCommMethod}) {
+        Session s(*clsid);
+        s.m->SetAddress("127.0.0.1", UnusedPort());
+        DWORD start = GetTickCount();
+        ASSERT_EQ(s.m->Connect(), 0);
+        WPARAM state = 99;
+        LPARAM error = 0;
+        ASSERT_TRUE(s.WaitPosted(COMM_MSG_COMMERROR, &error, &state, 10000));
+        EXPECT_EQ(error, ERROR_COMM_REFUSED);
+        EXPECT_EQ(state, WPARAM(STATE_COMM_CONNECTING));
+        EXPECT_STREQ(CommErrorText(int(error)), "Connection refused.");
+        ASSERT_TRUE(s.WaitPosted(COMM_MSG_DISCONNECTED, &error));
+        EXPECT_LT(GetTickCount() - start, 5000u);
+        EXPECT_EQ(s.m->GetLastError(), ERROR_COMM_REFUSED);
+        EXPECT_FALSE(s.m->IsConnected());
+    }
+    Session none(CLSID_TelnetCommMethod);
+    EXPECT_EQ(none.m->Connect(), ERROR_COMM_HOSTNOTFOUND);   // no host at all
+}
+
+std::string ReadRecord(const std::string& path, DWORD ms)
+{
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        std::ifstream f(path);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        if (ss.str().find("\"done\": true") != std::string::npos)
+            return ss.str();
+        Sleep(20);
+    }
+    return "";
+}
+
+// Against the telnet peer of svc_peer_driver.py on loopback.
+TEST(TelnetPeer, NegotiatesAndCarriesData)
+{
+    const char* port = getenv("ORVA_PEER_PORT");
+    const char* record = getenv("ORVA_PEER_RECORD");
+    if (!port || !record)
+        GTEST_SKIP() << "run by svc_peer_driver.py";
+    Session s(CLSID_TelnetCommMethod, COMM_TERM_WY60);
+    s.m->SetAddress("127.0.0.1", UINT(atoi(port)));
+    ASSERT_EQ(s.m->Connect(), 0);
+    ASSERT_TRUE(s.WaitPosted(COMM_MSG_CONNECTED));
+    ASSERT_TRUE(s.PumpUntil([&] { return s.received.find("login: ") != std::string::npos; }));
+    s.Send("ping\r");
+    ASSERT_TRUE(s.PumpUntil([&] { return s.received.find("pong") != std::string::npos; }));
+    // An IAC in the data arrives as one 0xFF byte; commands never reach the session.
+    EXPECT_NE(s.received.find("pong\xFF!"), std::string::npos);
+    EXPECT_EQ(s.received.find("\xFF\xFF"), std::string::npos);
+    EXPECT_EQ(s.received.find("\xFF\xFA"), std::string::npos);
+
+    XferLineConfig line{1, 8, 0, 0, 1, 0, 0};   // a transfer asks for BINARY
+    s.Fire(COMM_EVENT_SETXFER, reinterpret_cast<EVENTWORD>(&line));
+    ASSERT_TRUE(s.PumpUntil([&] { return s.received.find("binary-on") != std::string::npos; }));
+    s.Send(std::string("bin\xFF\r", 5));
+    s.Send("bye\r");
+    LPARAM why = 0;
+    ASSERT_TRUE(s.WaitPosted(COMM_MSG_DISCONNECTED, &why));
+    EXPECT_EQ(why, ERROR_COMM_HOSTDISCONNECT);
+
+    std::string rec = ReadRecord(record, 10000);
+    ASSERT_FALSE(rec.empty());
+    EXPECT_NE(rec.find("\"ttype\": [\"wy60\"]"), std::string::npos) << rec;
+    EXPECT_NE(rec.find("\"naws\": [80, 24]"), std::string::npos) << rec;
+    EXPECT_NE(rec.find("\"WILL 0\""), std::string::npos) << rec;
+    EXPECT_NE(rec.find("\"DO 0\""), std::string::npos) << rec;
+    // Outside BINARY a CR goes as CR NUL; inside it goes alone, and IAC is doubled on the wire.
+    EXPECT_NE(rec.find("\"data\": \"ping\\r\\u0000bin\\u00ff\\rbye\\r\""), std::string::npos) << rec;
+}
+
+}  // namespace
