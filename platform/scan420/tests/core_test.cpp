@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "vt420_colors.h"
 #include "vt420_core.h"
 
 using namespace scan420;
@@ -479,6 +480,37 @@ TEST(HostileInput, HugeNumbersAndLongStringsStayBounded) {
   EXPECT_EQ(t.Take(), "");  // an overlong request is dropped whole
   t << std::string(100000, ';') + "\x1b[1;1HZ";
   EXPECT_EQ(t.core.CellAt(0, 0).ch, U'Z');
+}
+
+TEST(Colors, AttributeEntriesPartnersAndHostColours) {
+  TextColor t;
+  EXPECT_EQ(t, TextColor());
+  int p = -1;
+  EXPECT_TRUE(TextColor::InversePartner(3, &p));
+  EXPECT_EQ(p, 11);
+  EXPECT_TRUE(TextColor::InversePartner(12, &p));
+  EXPECT_EQ(p, 4);
+  EXPECT_FALSE(TextColor::InversePartner(kColorSelection, &p));
+  // Defaults already agree, so nothing changes until an entry is edited.
+  EXPECT_FALSE(t.SyncInverse(1));
+  t.entries[1] = {0x0000FF, 0x00FF00};
+  EXPECT_NE(t, TextColor());
+  EXPECT_TRUE(t.SyncInverse(1));
+  EXPECT_EQ(t.entries[9].fg, 0x00FF00u);
+  EXPECT_EQ(t.entries[9].bg, 0x0000FFu);
+
+  const TextColor d;
+  Cell c;
+  c.attr = kAttrBold | kAttrInverse | kAttrUnderline;
+  EXPECT_EQ(d.ForCell(c, false, false).bg, d.entries[11].bg);
+  c.attr = kAttrInvisible;
+  EXPECT_EQ(d.ForCell(c, false, false).fg, d.ForCell(c, false, false).bg);
+  c.attr = kAttrInverse;
+  c.fg = 3;  // ANSI 2, green, on the default background, exchanged
+  EXPECT_EQ(d.ForCell(c, false, false).bg, 0x00AA00u);
+  EXPECT_EQ(d.ForCell(c, true, false).fg, 0x00AA00u);
+  c = Cell();
+  EXPECT_EQ(d.ForCell(c, false, true).bg, d.entries[kColorHistory].bg);
 }
 
 // A seeded stream of text, controls and sequences; the result must not depend
