@@ -13,7 +13,7 @@ constexpr int kMaxParam = 65535;
 Vt420Core::Vt420Core(const Config& cfg) : cfg_(cfg) {
   cfg_.columns = std::clamp(cfg_.columns, 2, 208);
   cfg_.rows = std::clamp(cfg_.rows, 2, 144);
-  cfg_.history_lines = std::clamp(cfg_.history_lines, 0, 1000000);
+  cfg_.history_lines = std::clamp(cfg_.history_lines, 0, 100000);
   answerback_ = cfg_.answerback;
   HardReset();
 }
