@@ -54,9 +54,11 @@ bool Same(const std::string& path, const std::vector<uint8_t>& data) {
   return ReadFile(path, got) && got == data;
 }
 
-void Report(const char* what, double seconds, bool ok) {
+void Report(const char* what, double seconds, bool ok, double cpu = -1) {
   double mbs = ok && seconds > 0 ? kSize / 1e6 / seconds : 0;
-  std::printf("%-34s %8.2f s %8.1f MB/s%s\n", what, seconds, mbs, ok ? "" : "  (FAILED)");
+  std::printf("%-24s %6.2f s %7.1f MB/s", what, seconds, mbs);
+  if (cpu >= 0) std::printf("   engine CPU %.2f s (%.0f%% of the time)", cpu, seconds > 0 ? 100 * cpu / seconds : 0);
+  std::printf("%s\n", ok ? "" : "  (FAILED)");
 }
 
 }  // namespace
@@ -69,31 +71,33 @@ int main() {
   std::printf("64 MiB of random bytes over one socat loopback TCP bridge per run\n");
 
   // Our sender to rz.
-  double ours_send = 0;
+  double ours_send = 0, cpu_send = 0;
   bool ok_send;
   {
     SocatPeer peer("rz -y", dst);
     TestOwner owner(peer.Port());
     owner.files.push_back({JoinPath(src, "bench.bin"), ""});
-    double t0 = Seconds();
+    double t0 = Seconds(), c0 = CpuSeconds();
     zm::CZmodemSender s(&owner);
     ok_send = peer.Connected() && s.Init() && s.Run() == 0;
     ours_send = Seconds() - t0;
+    cpu_send = CpuSeconds() - c0;
     ok_send = peer.Wait(20000) == 0 && ok_send && Same(JoinPath(dst, "bench.bin"), data);
   }
   unlink(JoinPath(dst, "bench.bin").c_str());
 
   // sz to our receiver.
-  double ours_recv = 0;
+  double ours_recv = 0, cpu_recv = 0;
   bool ok_recv;
   {
     SocatPeer peer("sz bench.bin", src);
     TestOwner owner(peer.Port());
     owner.directory = dst;
-    double t0 = Seconds();
+    double t0 = Seconds(), c0 = CpuSeconds();
     zm::CZmodemReceiver r(&owner);
     ok_recv = peer.Connected() && r.Init() && r.Run() == 0;
     ours_recv = Seconds() - t0;
+    cpu_recv = CpuSeconds() - c0;
     ok_recv = peer.Wait(20000) == 0 && ok_recv && Same(JoinPath(dst, "bench.bin"), data);
   }
   unlink(JoinPath(dst, "bench.bin").c_str());
@@ -113,8 +117,8 @@ int main() {
     ok_peers = ok_peers && Same(JoinPath(dst, "bench.bin"), data);
   }
 
-  Report("engine send -> rz", ours_send, ok_send);
-  Report("sz -> engine receive", ours_recv, ok_recv);
+  Report("engine send -> rz", ours_send, ok_send, cpu_send);
+  Report("sz -> engine receive", ours_recv, ok_recv, cpu_recv);
   Report("sz -> rz (peer)", peers, ok_peers);
   if (ok_peers && peers > 0) {
     std::printf("ratio send/peer    %.2f\n", peers / ours_send);

@@ -285,7 +285,7 @@ TEST(ZmodemEngine, SilentPeerEndsInFailureNotAHang) {
   std::string src = JoinPath(dir, "s.bin");
   WriteFile(src, RandomBytes(10, 1));
   tx.files.push_back({src, ""});
-  double t0 = Seconds();
+  double t0 = Seconds(), c0 = CpuSeconds();
   int rxOutcome = 0;
   std::thread receiver([&] {
     zm::CZmodemReceiver r(&rx);
@@ -300,6 +300,8 @@ TEST(ZmodemEngine, SilentPeerEndsInFailureNotAHang) {
   receiver.join();
   EXPECT_EQ(rxOutcome, zm::kResultFailed);
   EXPECT_LT(Seconds() - t0, 40.0);
+  // Both sides blocked on the line while waiting: no busy waiting.
+  EXPECT_LT(CpuSeconds() - c0, 0.2 * (Seconds() - t0));
   RemoveTree(dir);
 }
 

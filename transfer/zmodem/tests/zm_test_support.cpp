@@ -20,6 +20,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -205,6 +206,21 @@ double Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+double CpuSeconds() {
+#ifdef _WIN32
+  FILETIME created, ended, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+  auto secs = [](const FILETIME& f) {
+    return ((static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e7;
+  };
+  return secs(kernel) + secs(user);
+#else
+  rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+#endif
+}
+
 EngineRun RunBothEngines(TestOwner& sender, TestOwner& receiver) {
   EngineRun run;
   std::thread rx([&] {
@@ -238,6 +254,11 @@ int SocketPort::Receive(uint8_t* buffer, int max, int timeoutMs) {
     if (r == 0) return 0;
   }
   ssize_t n = recv(fd_, buffer, static_cast<size_t>(max), MSG_DONTWAIT);
+  if (n > 0) {
+    // Acknowledge at once: a peer's small writes are not held back by Nagle.
+    int one = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+  }
   if (n == 0) return -1;  // the peer closed
   if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
   return static_cast<int>(n);

@@ -169,5 +169,6 @@ int FreePort();  // a loopback TCP port that was free a moment ago
 #endif
 
 double Seconds();
+double CpuSeconds();  // processor time this process has used
 
 }  // namespace zmt
