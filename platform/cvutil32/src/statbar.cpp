@@ -97,6 +97,14 @@ LRESULT CALLBACK StripProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case WM_DESTROY:
+            // With its status bar: the group shown is detached.
+            if (STATBARCHILDREG* reg = ShownGroup(hWnd)) {
+                reg->hStatusBar = nullptr;
+                reg->hStrip = nullptr;
+            }
+            SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
+            break;
         case WM_LBUTTONDOWN: {
             STATBARCHILDREG* reg = ShownGroup(hWnd);
             const CPoint pt((short)LOWORD(lParam), (short)HIWORD(lParam));
@@ -123,11 +131,7 @@ LRESULT CALLBACK BarSubclass(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, 
         if (msg == WM_SIZE)
             Layout(ShownGroup((HWND)GetPropA(hWnd, kStripProp)));
         else if (msg == WM_NCDESTROY) {
-            HWND hStrip = (HWND)RemovePropA(hWnd, kStripProp);
-            if (STATBARCHILDREG* reg = ShownGroup(hStrip)) {
-                reg->hStatusBar = nullptr;
-                reg->hStrip = nullptr;
-            }
+            RemovePropA(hWnd, kStripProp);
             RemoveWindowSubclass(hWnd, BarSubclass, 1);
         }
     } catch (...) {
