@@ -168,14 +168,20 @@ struct ScriptPeer {
   zm::CZmodemSession s;
 };
 
-// Ends an engine thread however the test leaves its scope.
-struct EndsWithAbort {
-  TestOwner& owner;
-  std::thread& thread;
-  ~EndsWithAbort() {
+// Runs an engine on its own thread, ended however the test leaves its scope.
+template <class Engine>
+struct EngineThread {
+  explicit EngineThread(TestOwner& o) : owner(o), thread([this] {
+    Engine e(&owner);
+    e.Init();
+    e.Run();
+  }) {}
+  ~EngineThread() {
     owner.record.abortRequested = 1;
     thread.join();
   }
+  TestOwner& owner;
+  std::thread thread;
 };
 }  // namespace
 
@@ -187,12 +193,7 @@ TEST(ZmodemEngine, SenderKeepsWithinTheReceiversBuffer) {
   WriteFile(src, RandomBytes(100000, 2));
   tx.files.push_back({src, ""});
   ScriptPeer peer(pipe.b.get());
-  std::thread sender([&] {
-    zm::CZmodemSender s(&tx);
-    s.Init();
-    s.Run();
-  });
-  EndsWithAbort join{tx, sender};
+  EngineThread<zm::CZmodemSender> sender(tx);
   const uint8_t zrinit[4] = {0x00, 0x08, 0, static_cast<uint8_t>((zm::CANFDX | zm::CANOVIO | zm::CANFC32) >> 24)};
   int h;
   while ((h = peer.NextHeader()) == zm::ZRQINIT) peer.s.SendHexHeader(zm::ZRINIT, zrinit);
@@ -221,12 +222,7 @@ TEST(ZmodemEngine, RemoteCommandsAreAnsweredButNeverRun) {
   rx.directory = dir;
   std::string marker = JoinPath(dir, "ran");
   ScriptPeer peer(pipe.a.get());
-  std::thread receiver([&] {
-    zm::CZmodemReceiver r(&rx);
-    r.Init();
-    r.Run();
-  });
-  EndsWithAbort join{rx, receiver};
+  EngineThread<zm::CZmodemReceiver> receiver(rx);
   ASSERT_EQ(peer.NextHeader(), zm::ZRINIT);
   const uint8_t zero[4] = {0, 0, 0, 0};
   peer.s.SetUseCrc32(true);
@@ -315,12 +311,7 @@ TEST(ZmodemEngine, ResumedFileRewrittenShorterKeepsNoOldBytes) {
   rx.directory = dir;
   WriteFile(JoinPath(dir, "t.bin"), std::vector<uint8_t>(5000, 'o'));
   ScriptPeer peer(pipe.a.get());
-  std::thread receiver([&] {
-    zm::CZmodemReceiver r(&rx);
-    r.Init();
-    r.Run();
-  });
-  EndsWithAbort join{rx, receiver};
+  EngineThread<zm::CZmodemReceiver> receiver(rx);
   const uint8_t zero[4] = {0, 0, 0, 0};
   peer.s.SetUseCrc32(true);
   ASSERT_EQ(peer.NextHeader(), zm::ZRINIT);
