@@ -111,12 +111,12 @@ void Vt420Core::Byte(uint8_t c) {
     case kGround:
       if (c < 0x20) {
         Execute(c);
-      } else if (c >= 0xA0) {
+      } else if (c >= 0xA0 || c < 0x7F) {
         Print(&c, 1);
       } else if (c == 0x7F && CharsetIs96(static_cast<Charset>(gsets_[single_shift_ ? single_shift_ : gl_]))) {
         Print(&c, 1);  // a 96-character set has a glyph in this position
       }
-      return;  // 0x20..0x7E take the fast path in Receive; DEL is otherwise ignored
+      return;  // DEL is otherwise ignored
     case kDcsPass:
       if (c >= 0x20 && c != 0x7F) {
         if (strbuf_.size() < kMaxString)

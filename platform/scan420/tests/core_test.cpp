@@ -482,6 +482,31 @@ TEST(HostileInput, HugeNumbersAndLongStringsStayBounded) {
   EXPECT_EQ(t.core.CellAt(0, 0).ch, U'Z');
 }
 
+TEST(DocumentOperations, AttributesControlsTextAndAnswerback) {
+  Term t;
+  // ModifyAttrib: 0 on, 1 off, 3 ask, 4 any, 2 normal.
+  EXPECT_EQ(t.core.ModifyAttrib(kAttrBold, 0), 1);
+  EXPECT_EQ(t.core.ModifyAttrib(kAttrBold, 3), 1);
+  EXPECT_EQ(t.core.ModifyAttrib(kAttrUnderline, 3), 0);
+  t << "b";
+  EXPECT_EQ(t.core.CellAt(0, 0).attr, kAttrBold);
+  EXPECT_EQ(t.core.ModifyAttrib(0, 4), 1);
+  t.core.ModifyAttrib(0, 2);
+  EXPECT_EQ(t.core.ModifyAttrib(0, 4), 0);
+  // With controls shown, they are glyphs and sequences are not run.
+  t.core.SetInterpretControls(false);
+  t << "\x1b[m\r";
+  EXPECT_EQ(t.core.RowText(0).substr(0, 10), "b\xE2\x90\x9B[m\xE2\x90\x8D");
+  t.core.SetInterpretControls(true);
+  // Text from a position runs on over the row end, and stops at the page end.
+  t << "\x1b[2J\x1b[1;9Habcd";
+  EXPECT_EQ(t.core.DisplayText(0, 8, 0, 4), "abcd");
+  EXPECT_EQ(t.core.DisplayText(3, 8, 0, 99).size(), 2u);
+  t.core.SetAnswerback("ACK!");
+  t << "\x05";
+  EXPECT_EQ(t.Take(), "ACK!");
+}
+
 TEST(Colors, AttributeEntriesPartnersAndHostColours) {
   TextColor t;
   EXPECT_EQ(t, TextColor());
