@@ -496,7 +496,7 @@ TEST(DocumentOperations, AttributesControlsTextAndAnswerback) {
   // With controls shown, they are glyphs and sequences are not run.
   t.core.SetInterpretControls(false);
   t << "\x1b[m\r";
-  EXPECT_EQ(t.core.RowText(0).substr(0, 10), "b\xE2\x90\x9B[m\xE2\x90\x8D");
+  EXPECT_EQ(t.core.RowText(0).substr(0, 9), "b\xE2\x90\x9B[m\xE2\x90\x8D");
   t.core.SetInterpretControls(true);
   // Text from a position runs on over the row end, and stops at the page end.
   t << "\x1b[2J\x1b[1;9Habcd";
