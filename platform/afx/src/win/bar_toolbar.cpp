@@ -101,6 +101,8 @@ BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, CRec
     return FALSE;
   SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
   SetSizes(m_sizeButton, m_sizeImage);
+  if (m_nCount > 0)
+    SyncButtons();  // buttons set before the window existed
   return TRUE;
 }
 

@@ -92,6 +92,15 @@ TEST_F(ExtModule, ToolBarLoadsThroughTheChainAndBadOnesAreRefused)
     }
     EXPECT_EQ(bar.GetCount(), 2);  // the loaded buttons stay
   }
+  {
+    // Buttons given before the window exists reach the control when it is made.
+    CToolBar early;
+    const UINT ids[] = {ID_EXT_FIRST, ID_SEPARATOR, ID_EXT_SECOND};
+    ASSERT_TRUE(early.SetButtons(ids, 3));
+    ASSERT_TRUE(early.Create(pFrame, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR + 1));
+    EXPECT_EQ(early.SendMessage(TB_BUTTONCOUNT), 3);
+    EXPECT_EQ(early.GetButtonStyle(1) & TBBS_SEPARATOR, (UINT)TBBS_SEPARATOR);
+  }
   pFrame->DestroyWindow();
 }
 
