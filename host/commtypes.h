@@ -6,9 +6,11 @@
 
 // A data block (allocated with AllocCommDataBlock, freed with
 // FreeCommDataBlock of the utility library). Its byte layout is fixed.
-// Blocks live on the process heap (GetProcessHeap), so any module of the
-// process may free a block that another one allocated.
+// Blocks live on the process heap (GetProcessHeap) with the word
+// COMM_BLOCK_LIVE in front, so any module of the process may free a block
+// that another one allocated.
 enum { COMM_BLOCK_PAYLOAD = 1024 };
+#define COMM_BLOCK_LIVE 0xC0DA7A01u
 
 struct CommDataBlock {
     DWORD reserved;                    // the utility library's word

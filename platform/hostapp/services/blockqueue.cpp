@@ -13,13 +13,18 @@ namespace svc {
 CommDataBlock* AllocBlock()
 {
     auto* b = static_cast<CommDataBlock*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(CommDataBlock)));
+    if (b)
+        b->reserved = COMM_BLOCK_LIVE;
     return b;
 }
 
 void FreeBlock(CommDataBlock* block)
 {
-    if (block)
-        HeapFree(GetProcessHeap(), 0, block);
+    // Only live blocks of the process heap: a stray or twice-freed pointer is left alone.
+    if (!block || HeapSize(GetProcessHeap(), 0, block) != sizeof(CommDataBlock) || block->reserved != COMM_BLOCK_LIVE)
+        return;
+    block->reserved = 0;
+    HeapFree(GetProcessHeap(), 0, block);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 CommDataBlock* TextBlock(const std::string& text)
 {
     auto* b = static_cast<CommDataBlock*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(CommDataBlock)));
+    b->reserved = COMM_BLOCK_LIVE;
     size_t n = text.size() < COMM_BLOCK_PAYLOAD ? text.size() : COMM_BLOCK_PAYLOAD;
     memcpy(b->data, text.data(), n);
     b->length = DWORD(n);
@@ -16,6 +17,7 @@ std::string BlockText(const CommDataBlock* b)
 
 void FreeTestBlock(CommDataBlock* b)
 {
+    b->reserved = 0;
     HeapFree(GetProcessHeap(), 0, b);
 }
 
