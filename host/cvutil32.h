@@ -149,76 +149,79 @@ public:
     BOOL RemoveCommand(UINT nCmd);
 };
 
-// Context help of a localized dialog: the help file is string nHelpFileID of
-// the dialog's module key; the pairs {control id, help id} end with {0, 0}.
-struct CVU_HELPPAIR {
-    DWORD nControl;
-    DWORD nHelpID;
-};
-class CVUTIL_API CLocalizedHelpMap {
+// What every localized window base carries: its module key, its language
+// and its context help. The help file is string nHelpFileID of the module
+// key; the pairs {control id, help id} end with {0, 0}.
+class CVUTIL_API CLocalizedBase {
 public:
+    CLocalizedBase(LPCSTR lpszModuleKey, LANGID langID);
     void SetHelpMap(UINT nHelpFileID, const DWORD* pPairs);
     UINT GetHelpFileID() const { return m_nHelpFileID; }
     const DWORD* GetHelpPairs() const { return m_pPairs; }
     // The help id of a control, 0 when the map has none.
     DWORD FindHelpID(UINT nControl) const;
-    // WM_HELP: opens the help file at the control's topic; FALSE without a map.
-    BOOL ShowHelp(HWND hWnd, const HELPINFO* pInfo, LPCSTR lpszModuleKey, LANGID langID) const;
+    LPCSTR GetModuleKey() const { return m_strModuleKey; }
+    LANGID GetLangID() const { return m_langID; }
+
+protected:
+    // WM_HELP with a help map opens the help file at the control's topic;
+    // TRUE when the message was handled here.
+    BOOL HandleHelpMessage(UINT message, LPARAM lParam, LRESULT* pResult) const;
+    CString m_strModuleKey;
+    LANGID m_langID;   // never 0: 0 given means the current language
 
 private:
     UINT m_nHelpFileID = 0;
     const DWORD* m_pPairs = nullptr;
 };
 
-class CVUTIL_API CLocalizedDialog : public CDialog, public CLocalizedHelpMap {
+// A class-library window class with the localized base; TBase's own
+// constructor arguments follow the key and the language.
+template <class TBase>
+class CLocalizedWndT : public TBase, public CLocalizedBase {
+public:
+    template <class... Args>
+    CLocalizedWndT(LPCSTR lpszModuleKey, LANGID langID, Args&&... args)
+        : TBase(static_cast<Args&&>(args)...), CLocalizedBase(lpszModuleKey, langID)
+    {
+    }
+
+protected:
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
+    {
+        return HandleHelpMessage(message, lParam, pResult) || TBase::OnWndMsg(message, wParam, lParam, pResult);
+    }
+};
+
+class CVUTIL_API CLocalizedDialog : public CLocalizedWndT<CDialog> {
     DECLARE_DYNAMIC(CLocalizedDialog)
 public:
     CLocalizedDialog(UINT nIDTemplate, LPCSTR lpszModuleKey, LANGID langID, CWnd* pParentWnd = nullptr);
     INT_PTR DoModal() override;
     // Modeless: the template of the constructor.
     BOOL Create(CWnd* pParentWnd = nullptr);
-    LPCSTR GetModuleKey() const { return m_strModuleKey; }
-    LANGID GetLangID() const { return m_langID; }
 
 protected:
-    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     UINT m_nIDLocalTemplate;
-    CString m_strModuleKey;
-    LANGID m_langID;
 };
 
-class CVUTIL_API CLocalizedPropertyPage : public CPropertyPage, public CLocalizedHelpMap {
+class CVUTIL_API CLocalizedPropertyPage : public CLocalizedWndT<CPropertyPage> {
     DECLARE_DYNAMIC(CLocalizedPropertyPage)
 public:
     CLocalizedPropertyPage(UINT nIDTemplate, LPCSTR lpszModuleKey, LANGID langID, UINT nIDCaption = 0);
-    LPCSTR GetModuleKey() const { return m_strModuleKey; }
-    LANGID GetLangID() const { return m_langID; }
-
-protected:
-    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
-    CString m_strModuleKey;
-    LANGID m_langID;
-    CString m_strLocalCaption;
 };
 
-class CVUTIL_API CLocalizedPropertySheet : public CPropertySheet, public CLocalizedHelpMap {
+class CVUTIL_API CLocalizedPropertySheet : public CLocalizedWndT<CPropertySheet> {
     DECLARE_DYNAMIC(CLocalizedPropertySheet)
 public:
     CLocalizedPropertySheet(UINT nIDCaption, LPCSTR lpszModuleKey, LANGID langID, CWnd* pParentWnd = nullptr,
                             UINT iSelectPage = 0);
-    LPCSTR GetModuleKey() const { return m_strModuleKey; }
-    LANGID GetLangID() const { return m_langID; }
-
-protected:
-    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
-    CString m_strModuleKey;
-    LANGID m_langID;
 };
 
 // A file dialog whose template comes from the module key's language module.
 // nIDTemplate (0: none) is the full old-style template; a child template set
 // with SetChildTemplate is used instead with the explorer-style dialog.
-class CVUTIL_API CLocalizedFileDialog : public CFileDialog, public CLocalizedHelpMap {
+class CVUTIL_API CLocalizedFileDialog : public CLocalizedWndT<CFileDialog> {
     DECLARE_DYNAMIC(CLocalizedFileDialog)
 public:
     CLocalizedFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFileName, DWORD dwFlags,
@@ -226,37 +229,36 @@ public:
                          UINT nIDTemplate = 0);
     void SetChildTemplate(UINT nIDChildTemplate) { m_nIDChildTemplate = nIDChildTemplate; }
     INT_PTR DoModal() override;
-    LPCSTR GetModuleKey() const { return m_strModuleKey; }
-    LANGID GetLangID() const { return m_langID; }
 
 protected:
-    CString m_strModuleKey;
-    LANGID m_langID;
     UINT m_nIDFullTemplate;
     UINT m_nIDChildTemplate = 0;
 };
 
-class CVUTIL_API CLocalizedPrintDialog : public CPrintDialog, public CLocalizedHelpMap {
+// The common dialogs with the localized base (their own texts are the system's).
+class CVUTIL_API CLocalizedPrintDialog : public CLocalizedWndT<CPrintDialog> {
 public:
-    CLocalizedPrintDialog(BOOL bPrintSetupOnly, DWORD dwFlags, CWnd* pParentWnd, LPCSTR lpszModuleKey,
-                          LANGID langID);
-    CString m_strModuleKey;
-    LANGID m_langID;
+    CLocalizedPrintDialog(BOOL bPrintSetupOnly, DWORD dwFlags, CWnd* pParentWnd, LPCSTR lpszModuleKey, LANGID langID)
+        : CLocalizedWndT<CPrintDialog>(lpszModuleKey, langID, bPrintSetupOnly, dwFlags, pParentWnd)
+    {
+    }
 };
 
-class CVUTIL_API CLocalizedColorDialog : public CColorDialog, public CLocalizedHelpMap {
+class CVUTIL_API CLocalizedColorDialog : public CLocalizedWndT<CColorDialog> {
 public:
-    CLocalizedColorDialog(COLORREF clrInit, DWORD dwFlags, CWnd* pParentWnd, LPCSTR lpszModuleKey, LANGID langID);
-    CString m_strModuleKey;
-    LANGID m_langID;
+    CLocalizedColorDialog(COLORREF clrInit, DWORD dwFlags, CWnd* pParentWnd, LPCSTR lpszModuleKey, LANGID langID)
+        : CLocalizedWndT<CColorDialog>(lpszModuleKey, langID, clrInit, dwFlags, pParentWnd)
+    {
+    }
 };
 
-class CVUTIL_API CLocalizedFontDialog : public CFontDialog, public CLocalizedHelpMap {
+class CVUTIL_API CLocalizedFontDialog : public CLocalizedWndT<CFontDialog> {
 public:
     CLocalizedFontDialog(LPLOGFONTA lplfInitial, DWORD dwFlags, CWnd* pParentWnd, LPCSTR lpszModuleKey,
-                         LANGID langID);
-    CString m_strModuleKey;
-    LANGID m_langID;
+                         LANGID langID)
+        : CLocalizedWndT<CFontDialog>(lpszModuleKey, langID, lplfInitial, dwFlags, (CDC*)nullptr, pParentWnd)
+    {
+    }
 };
 
 // ---- Data blocks -------------------------------------------------------------

@@ -89,15 +89,20 @@ BOOL CMenuMulti::RemoveCommand(UINT nCmd)
     return ::RemoveMenu(m_hMenu, nCmd, MF_BYCOMMAND);
 }
 
-// ---- Help maps -------------------------------------------------------------------
+// ---- Localized base ----------------------------------------------------------------
 
-void CLocalizedHelpMap::SetHelpMap(UINT nHelpFileID, const DWORD* pPairs)
+CLocalizedBase::CLocalizedBase(LPCSTR lpszModuleKey, LANGID langID)
+    : m_strModuleKey(lpszModuleKey), m_langID(cvu::Effective(langID))
+{
+}
+
+void CLocalizedBase::SetHelpMap(UINT nHelpFileID, const DWORD* pPairs)
 {
     m_nHelpFileID = nHelpFileID;
     m_pPairs = pPairs;
 }
 
-DWORD CLocalizedHelpMap::FindHelpID(UINT nControl) const
+DWORD CLocalizedBase::FindHelpID(UINT nControl) const
 {
     for (const DWORD* p = m_pPairs; p && p[0]; p += 2)
         if (p[0] == nControl)
@@ -105,37 +110,25 @@ DWORD CLocalizedHelpMap::FindHelpID(UINT nControl) const
     return 0;
 }
 
-BOOL CLocalizedHelpMap::ShowHelp(HWND hWnd, const HELPINFO* pInfo, LPCSTR lpszModuleKey, LANGID langID) const
+BOOL CLocalizedBase::HandleHelpMessage(UINT message, LPARAM lParam, LRESULT* pResult) const
 {
-    if (!m_pPairs || !pInfo || pInfo->iContextType != HELPINFO_WINDOW)
+    if (message != WM_HELP || !m_pPairs)
         return FALSE;
+    const auto* info = (const HELPINFO*)lParam;
     CLocalizedString file;
-    if (!file.LoadString(m_nHelpFileID, lpszModuleKey, langID))
-        return FALSE;
-    return ::WinHelpA((HWND)pInfo->hItemHandle, file, HELP_WM_HELP, (ULONG_PTR)m_pPairs);
-}
-
-namespace {
-// WM_HELP of a window with a help map; FALSE: not handled here.
-BOOL HandleHelp(const CLocalizedHelpMap& map, CWnd* pWnd, UINT message, LPARAM lParam, LPCSTR key, LANGID langID,
-                LRESULT* pResult)
-{
-    if (message != WM_HELP || !map.GetHelpPairs())
-        return FALSE;
-    map.ShowHelp(pWnd->GetSafeHwnd(), (const HELPINFO*)lParam, key, langID);
+    if (info && info->iContextType == HELPINFO_WINDOW && file.LoadString(m_nHelpFileID, m_strModuleKey, m_langID))
+        ::WinHelpA((HWND)info->hItemHandle, file, HELP_WM_HELP, (ULONG_PTR)m_pPairs);
     if (pResult)
         *pResult = TRUE;
     return TRUE;
 }
-}  // namespace
 
 // ---- Dialog bases ------------------------------------------------------------------
 
 IMPLEMENT_DYNAMIC(CLocalizedDialog, CDialog)
 
 CLocalizedDialog::CLocalizedDialog(UINT nIDTemplate, LPCSTR lpszModuleKey, LANGID langID, CWnd* pParentWnd)
-    : CDialog(nIDTemplate, pParentWnd), m_nIDLocalTemplate(nIDTemplate), m_strModuleKey(lpszModuleKey),
-      m_langID(cvu::Effective(langID))
+    : CLocalizedWndT<CDialog>(lpszModuleKey, langID, nIDTemplate, pParentWnd), m_nIDLocalTemplate(nIDTemplate)
 {
 }
 
@@ -151,48 +144,28 @@ BOOL CLocalizedDialog::Create(CWnd* pParentWnd)
     return CDialog::Create(m_nIDLocalTemplate, pParentWnd ? pParentWnd : m_pParentWnd);
 }
 
-BOOL CLocalizedDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
-{
-    return HandleHelp(*this, this, message, lParam, m_strModuleKey, m_langID, pResult) ||
-           CDialog::OnWndMsg(message, wParam, lParam, pResult);
-}
-
 IMPLEMENT_DYNAMIC(CLocalizedPropertyPage, CPropertyPage)
 
 CLocalizedPropertyPage::CLocalizedPropertyPage(UINT nIDTemplate, LPCSTR lpszModuleKey, LANGID langID,
                                                UINT nIDCaption)
-    : CPropertyPage(nIDTemplate, 0), m_strModuleKey(lpszModuleKey), m_langID(cvu::Effective(langID))
+    : CLocalizedWndT<CPropertyPage>(lpszModuleKey, langID, nIDTemplate, 0u)
 {
     m_hTemplateInstance = FindLocalizedDialog(nIDTemplate, m_strModuleKey, m_langID);
     m_psp.hInstance = m_hTemplateInstance;
-    if (nIDCaption) {
-        CLocalizedString caption;
-        if (caption.LoadString(nIDCaption, m_strModuleKey, m_langID))
-            m_strCaption = caption;
-    }
-}
-
-BOOL CLocalizedPropertyPage::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
-{
-    return HandleHelp(*this, this, message, lParam, m_strModuleKey, m_langID, pResult) ||
-           CPropertyPage::OnWndMsg(message, wParam, lParam, pResult);
+    CLocalizedString caption;
+    if (nIDCaption && caption.LoadString(nIDCaption, m_strModuleKey, m_langID))
+        m_strCaption = caption;
 }
 
 IMPLEMENT_DYNAMIC(CLocalizedPropertySheet, CPropertySheet)
 
 CLocalizedPropertySheet::CLocalizedPropertySheet(UINT nIDCaption, LPCSTR lpszModuleKey, LANGID langID,
                                                  CWnd* pParentWnd, UINT iSelectPage)
-    : CPropertySheet("", pParentWnd, iSelectPage), m_strModuleKey(lpszModuleKey), m_langID(cvu::Effective(langID))
+    : CLocalizedWndT<CPropertySheet>(lpszModuleKey, langID, "", pParentWnd, iSelectPage)
 {
     CLocalizedString caption;
     if (caption.LoadString(nIDCaption, m_strModuleKey, m_langID))
         m_strCaption = caption;
-}
-
-BOOL CLocalizedPropertySheet::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
-{
-    return HandleHelp(*this, this, message, lParam, m_strModuleKey, m_langID, pResult) ||
-           CPropertySheet::OnWndMsg(message, wParam, lParam, pResult);
 }
 
 IMPLEMENT_DYNAMIC(CLocalizedFileDialog, CFileDialog)
@@ -200,8 +173,9 @@ IMPLEMENT_DYNAMIC(CLocalizedFileDialog, CFileDialog)
 CLocalizedFileDialog::CLocalizedFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFileName,
                                            DWORD dwFlags, LPCSTR lpszFilter, CWnd* pParentWnd,
                                            LPCSTR lpszModuleKey, LANGID langID, UINT nIDTemplate)
-    : CFileDialog(bOpenFileDialog, lpszDefExt, lpszFileName, dwFlags, lpszFilter, pParentWnd),
-      m_strModuleKey(lpszModuleKey), m_langID(cvu::Effective(langID)), m_nIDFullTemplate(nIDTemplate)
+    : CLocalizedWndT<CFileDialog>(lpszModuleKey, langID, bOpenFileDialog, lpszDefExt, lpszFileName, dwFlags,
+                                  lpszFilter, pParentWnd),
+      m_nIDFullTemplate(nIDTemplate)
 {
 }
 
@@ -219,24 +193,4 @@ INT_PTR CLocalizedFileDialog::DoModal()
             m_ofn.Flags &= ~OFN_EXPLORER;
     }
     return CFileDialog::DoModal();
-}
-
-CLocalizedPrintDialog::CLocalizedPrintDialog(BOOL bPrintSetupOnly, DWORD dwFlags, CWnd* pParentWnd,
-                                             LPCSTR lpszModuleKey, LANGID langID)
-    : CPrintDialog(bPrintSetupOnly, dwFlags, pParentWnd), m_strModuleKey(lpszModuleKey),
-      m_langID(cvu::Effective(langID))
-{
-}
-
-CLocalizedColorDialog::CLocalizedColorDialog(COLORREF clrInit, DWORD dwFlags, CWnd* pParentWnd, LPCSTR lpszModuleKey,
-                                             LANGID langID)
-    : CColorDialog(clrInit, dwFlags, pParentWnd), m_strModuleKey(lpszModuleKey), m_langID(cvu::Effective(langID))
-{
-}
-
-CLocalizedFontDialog::CLocalizedFontDialog(LPLOGFONTA lplfInitial, DWORD dwFlags, CWnd* pParentWnd,
-                                           LPCSTR lpszModuleKey, LANGID langID)
-    : CFontDialog(lplfInitial, dwFlags, (CDC*)nullptr, pParentWnd), m_strModuleKey(lpszModuleKey),
-      m_langID(cvu::Effective(langID))
-{
 }
