@@ -188,7 +188,8 @@ struct EngineThread {
 TEST(ZmodemEngine, SenderKeepsWithinTheReceiversBuffer) {
   PipePair pipe(1 << 20);
   TestOwner tx(pipe.a.get());
-  std::string dir = MakeTempDir("window");
+  TempDir temp("window");  // outlives the engine thread below
+  const std::string& dir = temp.path;
   std::string src = JoinPath(dir, "w.bin");
   WriteFile(src, RandomBytes(100000, 2));
   tx.files.push_back({src, ""});
@@ -212,13 +213,13 @@ TEST(ZmodemEngine, SenderKeepsWithinTheReceiversBuffer) {
   }
   EXPECT_GT(taken, 0);
   EXPECT_LE(taken, 2048);
-  RemoveTree(dir);
 }
 
 TEST(ZmodemEngine, RemoteCommandsAreAnsweredButNeverRun) {
   PipePair pipe(1 << 20);
   TestOwner rx(pipe.b.get());
-  std::string dir = MakeTempDir("cmd");
+  TempDir temp("cmd");  // outlives the engine thread below
+  const std::string& dir = temp.path;
   rx.directory = dir;
   std::string marker = JoinPath(dir, "ran");
   ScriptPeer peer(pipe.a.get());
@@ -238,7 +239,6 @@ TEST(ZmodemEngine, RemoteCommandsAreAnsweredButNeverRun) {
   peer.s.SendHexHeader(zm::ZFIN, zero);
   std::vector<uint8_t> none;
   EXPECT_FALSE(ReadFile(marker, none));
-  RemoveTree(dir);
 }
 
 TEST(ZmodemEngine, LineSettingsAreSetForTheTransferAndRestored) {
@@ -307,7 +307,8 @@ TEST(ZmodemEngine, ResumedFileRewrittenShorterKeepsNoOldBytes) {
   PipePair pipe(1 << 20);
   TestOwner rx(pipe.b.get());
   rx.settings.resumeFile = true;
-  std::string dir = MakeTempDir("short");
+  TempDir temp("short");  // outlives the engine thread below
+  const std::string& dir = temp.path;
   rx.directory = dir;
   WriteFile(JoinPath(dir, "t.bin"), std::vector<uint8_t>(5000, 'o'));
   ScriptPeer peer(pipe.a.get());
@@ -337,5 +338,4 @@ TEST(ZmodemEngine, ResumedFileRewrittenShorterKeepsNoOldBytes) {
   ASSERT_TRUE(ReadFile(JoinPath(dir, "t.bin"), got));
   EXPECT_TRUE(got == data);
   EXPECT_EQ(rx.EndedResult("t.bin"), 0);
-  RemoveTree(dir);
 }

@@ -119,6 +119,11 @@ class TestOwner : public zm::ZmodemOwner {
 std::string MakeTempDir(const std::string& tag);
 void RemoveTree(const std::string& dir);
 std::string JoinPath(const std::string& dir, const std::string& name);
+struct TempDir {  // removed with its files when it goes out of scope
+  explicit TempDir(const std::string& tag) : path(MakeTempDir(tag)) {}
+  ~TempDir() { RemoveTree(path); }
+  std::string path;
+};
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed);
 std::vector<uint8_t> EveryByteValue();  // all 256 values plus runs of ZDLE, XON, XOFF and CR-@-CR
 void WriteFile(const std::string& path, const std::vector<uint8_t>& data);
