@@ -398,6 +398,11 @@ T* Own(IUnknown* p, const GUID& iid)
 }
 
 class Queue : public ComObject<IBlockQueue> {
+    struct Stage {
+        ComPtr<Writer> writer;
+        ComPtr<Reader> reader;
+    };
+
 public:
     ~Queue() override { Disconnect(); }
 
@@ -427,15 +432,19 @@ public:
 
     HRESULT STDMETHODCALLTYPE Disconnect() override
     {
+        // References are dropped after the lock: a last release of a writer takes it.
         ComPtr<Reader> consumer;
+        ComPtr<Writer> producer;
+        std::vector<Stage> undone;
         {
             std::lock_guard<std::mutex> lock(g_topology);
             if (!producer_)
                 return S_FALSE;
             // Undo the splices, newest first, so held blocks reach the consumer.
             while (!stages_.empty())
-                DetachLocked(stages_.size() - 1);
+                undone.push_back(DetachLocked(stages_.size() - 1));
             producer_->SetTarget(nullptr);
+            producer = producer_;
             producer_.Reset();
             consumer = consumer_;
             consumer_.Reset();
@@ -471,10 +480,11 @@ public:
     {
         Writer* w = Own<Writer>(writer, IID_Writer);
         Reader* r = Own<Reader>(reader, Reader::IID_Reader);
+        Stage undone;
         std::lock_guard<std::mutex> lock(g_topology);
         for (size_t i = 0; i < stages_.size(); ++i)
             if (stages_[i].writer.Get() == w && stages_[i].reader.Get() == r) {
-                DetachLocked(i);
+                undone = DetachLocked(i);   // released after the lock, declared before it
                 return S_OK;
             }
         return E_INVALIDARG;
@@ -487,12 +497,8 @@ protected:
     }
 
 private:
-    struct Stage {
-        ComPtr<Writer> writer;
-        ComPtr<Reader> reader;
-    };
-
-    void DetachLocked(size_t i)
+    // Answers the stage taken out, to be released after the lock.
+    Stage DetachLocked(size_t i)
     {
         Writer* w = stages_[i].writer.Get();
         Reader* r = stages_[i].reader.Get();
@@ -507,7 +513,9 @@ private:
         if (next)
             r->MoveAllTo(next);
         w->SetTarget(nullptr);
+        Stage taken = stages_[i];
         stages_.erase(stages_.begin() + i);
+        return taken;
     }
 
     int capacity_ = BLOCK_QUEUE_DEFAULT_CAPACITY;

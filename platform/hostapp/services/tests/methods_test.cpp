@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -244,6 +245,44 @@ TEST(CommMethods, AddressFromTheSessionFile)
     text << f.rdbuf();
     EXPECT_EQ(text.str(), "[Telnet]\nHost=10.1.2.3\nPort=23\n");
     DeleteFileA(path.c_str());
+}
+
+// The address dialog, answered the way a user would from another thread.
+TEST(CommMethods, AddressDialog)
+{
+    Session s(CLSID_TelnetCommMethod);
+    s.m->SetAddress("old.example", 23);
+    struct Answer {
+        const char* host;
+        const char* port;
+        bool ok;
+    };
+    auto answer = [](Answer a) {
+        return std::thread([a] {
+            HWND dlg = nullptr;
+            for (int i = 0; i < 500 && !(dlg = FindWindowA("#32770", "Telnet Connection")); ++i)
+                Sleep(10);
+            if (!dlg)
+                return;
+            SetDlgItemTextA(dlg, 101, a.host);
+            SetDlgItemTextA(dlg, 102, a.port);
+            if (a.ok) {
+                SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+                Sleep(100);
+                if (!IsWindow(dlg))
+                    return;   // taken
+            }
+            SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+        });
+    };
+    std::thread t = answer({"typo", "70000", true});   // refused: the port is out of range
+    EXPECT_EQ(s.m->SettingsDialog(&s.view), 0);
+    t.join();
+    EXPECT_STREQ(s.m->GetHostName(), "old.example");
+    t = answer({"new.example", "2323", true});
+    EXPECT_EQ(s.m->SettingsDialog(&s.view), 1);
+    t.join();
+    EXPECT_STREQ(s.m->GetHostName(), "new.example");
 }
 
 USHORT UnusedPort()

@@ -185,4 +185,28 @@ TEST_F(QueueTest, DisconnectUndoesSplices)
     r->Release();
 }
 
+// The ends may go before the queue does: the queue's own references are then
+// the last ones, and letting them go must not wait on itself.
+TEST(QueueLifetime, EndsReleasedBeforeTheQueue)
+{
+    for (bool spliced : {false, true}) {
+        IBlockQueue* q = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
+        IBlockWriter* p = Create<IBlockWriter>(CLSID_BlockQueue, IID_IBlockWriter);
+        IBlockReader* c = Create<IBlockReader>(CLSID_BlockQueue, IID_IBlockReader);
+        q->Init(4);
+        ASSERT_EQ(q->Connect(p, c), S_OK);
+        if (spliced) {
+            IBlockWriter* w = Create<IBlockWriter>(CLSID_BlockQueue, IID_IBlockWriter);
+            IBlockReader* r = Create<IBlockReader>(CLSID_BlockQueue, IID_IBlockReader);
+            ASSERT_EQ(q->Attach(w, r), S_OK);
+            w->Release();
+            r->Release();
+        }
+        p->PutBlock(TextBlock("left in the queue"));
+        p->Release();
+        c->Release();
+        q->Release();   // disconnects, frees the held block
+    }
+}
+
 }  // namespace
