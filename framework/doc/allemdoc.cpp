@@ -1,0 +1,173 @@
+#include "allemdoc.h"
+
+#include "connection.h"
+#include "sessionframe.h"
+
+IMPLEMENT_DYNAMIC(CAllEmDoc, COrvaBaseDoc)
+
+BEGIN_MESSAGE_MAP(CAllEmDoc, COrvaBaseDoc)
+END_MESSAGE_MAP()
+
+UINT OrvaMsgCommReceive()
+{
+    static const UINT msg = RegisterWindowMessageA("WM_COMMRECEIVE");
+    return msg;
+}
+
+CAllEmDoc::CAllEmDoc()
+{
+    EnableAutomation();
+    AddEvents();
+}
+
+CAllEmDoc::~CAllEmDoc()
+{
+    // No block may be waiting, or arrive, once this part is gone.
+    m_handover.Close();
+    DestroyCommLink();
+    CAllEmDoc::CloseEmulation();
+}
+
+void CAllEmDoc::AddEvents() {}
+
+void CAllEmDoc::CloseEmulation() {}
+
+BOOL CAllEmDoc::OnOpenDocument(LPCTSTR path)
+{
+    m_handover.Reopen();
+    return COrvaBaseDoc::OnOpenDocument(path);
+}
+
+void CAllEmDoc::OnCloseDocument()
+{
+    if (m_state != DOCSTATE_INITIALIZING && m_state != DOCSTATE_LOGIN_MACRO) {
+        // Wake a waiting hand-over before the connection goes.
+        m_handover.Close();
+    }
+    COrvaBaseDoc::OnCloseDocument();
+}
+
+BOOL CAllEmDoc::LoadDocument(IConfigReadWrite* store)
+{
+    if (!COrvaBaseDoc::LoadDocument(store))
+        return FALSE;
+    if (store) {
+        m_bPCFileFormat = store->GetInt("CharacterTranslation", "PCFileFormat", 0, 0) == 1;
+        m_bTextTranslate = store->GetInt("CharacterTranslation", "TextTranslateEnable", 0, 0) == 1;
+        m_bBinaryTranslate = store->GetInt("CharacterTranslation", "BinaryTranslateEnable", 0, 0) == 1;
+        m_transferMode = store->GetInt("Session Settings", "DefaultXferMode", 0, 0);
+    }
+    return TRUE;
+}
+
+BOOL CAllEmDoc::SaveDocument(IConfigReadWrite* store)
+{
+    if (store && store->WriteInt("Session Settings", "DefaultXferMode", m_transferMode) != S_OK)
+        return FALSE;
+    return COrvaBaseDoc::SaveDocument(store);
+}
+
+int CAllEmDoc::GetDisplayListText(CString& out, int, int, int, int)
+{
+    out.Empty();
+    return 0;
+}
+
+void CAllEmDoc::GetScreenLimits(int* lastRow, int* lastColumn, int* lastPage)
+{
+    if (lastRow)
+        *lastRow = -1;
+    if (lastColumn)
+        *lastColumn = -1;
+    if (lastPage)
+        *lastPage = -1;
+}
+
+void CAllEmDoc::GetMousePosition(int* row, int* column)
+{
+    if (row)
+        *row = -1;
+    if (column)
+        *column = -1;
+}
+
+int CAllEmDoc::GetTotalRows()
+{
+    int r = -1, c = -1, p = -1;
+    GetScreenLimits(&r, &c, &p);
+    return r + (GetCoordinateBase() == 0 ? 1 : 0);
+}
+
+int CAllEmDoc::GetTotalColumns()
+{
+    int r = -1, c = -1, p = -1;
+    GetScreenLimits(&r, &c, &p);
+    return c + (GetCoordinateBase() == 0 ? 1 : 0);
+}
+
+int CAllEmDoc::GetTotalPages()
+{
+    int r = -1, c = -1, p = -1;
+    GetScreenLimits(&r, &c, &p);
+    return p + (GetCoordinateBase() == 0 ? 1 : 0);
+}
+
+void CAllEmDoc::SendString(const char* notationText)
+{
+    if (m_events && notationText)
+        FireOnce(m_events, DOC_EVENT_SENDSTRING, EVENTWORD(notationText));
+}
+
+void CAllEmDoc::OnNotifyBeginDisconnect(BOOL byHost)
+{
+    COrvaBaseDoc::OnNotifyBeginDisconnect(byHost);
+}
+
+void CAllEmDoc::SetHoldState(BOOL hold)
+{
+    m_bHold = hold;
+    if (m_connection)
+        m_connection->SetHold(hold);
+    OnHoldState(hold);
+}
+
+// ---- The hand-over -----------------------------------------------------------------------
+
+void CAllEmDoc::CommReceive(void* data, DWORD length)
+{
+    if (!data || !length)
+        return;
+    struct { void* data; DWORD length; } record = {data, length};
+    FireOnce(m_events, DOC_EVENT_RECORDIN, EVENTWORD(&record));
+    CView* view = GetView();
+    HWND target = view ? view->GetSafeHwnd() : nullptr;
+    if (m_handover.Deliver(target, OrvaMsgCommReceive(), data, int(length)) != CBlockHandover::Processed)
+        return;
+    if (!m_handover.PauseUnlessClosed(HANDOVER_PAUSE_MS))
+        return;
+    if (m_printableCount >= FLASH_PRINTABLE_MIN)
+        if (CSessionFrameLink* frame = GetSessionFrame())
+            frame->HostDataArrived();
+}
+
+BOOL CAllEmDoc::HandleCommReceive(WPARAM wParam, LPARAM lParam)
+{
+    void* buffer = reinterpret_cast<void*>(lParam);
+    if (!m_handover.Claim(buffer, int(wParam)))
+        return FALSE;
+    try {
+        ProcessHostData(buffer, int(wParam));
+    } catch (...) {
+        // The waiter is released below all the same.
+    }
+    m_handover.Complete(buffer);
+    return TRUE;
+}
+
+void CAllEmDoc::ProcessHostData(void* buffer, int length)
+{
+    // Claimed by HandleCommReceive, or by a view that calls this directly.
+    if (!m_handover.IsClaimed(buffer) && !m_handover.Claim(buffer, length))
+        return;
+    m_handover.Complete(buffer);
+}

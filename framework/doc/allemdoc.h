@@ -1,0 +1,105 @@
+// The emulator document base every terminal personality's document derives
+// from: the hand-over of received blocks to the UI thread, the emulator
+// interface, and the session helpers every emulator owns.
+#pragma once
+
+#include "basedoc.h"
+#include "handover.h"
+
+class CDisplayCallback;
+class CSessionKeymap;
+class CTransferClient;
+class CCaptureSession;
+
+// "WM_COMMRECEIVE" (wParam length, lParam buffer), posted to the first view.
+UINT OrvaMsgCommReceive();
+
+class CAllEmDoc : public COrvaBaseDoc {
+    DECLARE_DYNAMIC(CAllEmDoc)
+public:
+    CAllEmDoc();
+    ~CAllEmDoc() override;
+
+    // Inherited operations this class changes
+    BOOL OnOpenDocument(LPCTSTR path) override;
+    void OnCloseDocument() override;
+    BOOL LoadDocument(IConfigReadWrite* store) override;
+    BOOL SaveDocument(IConfigReadWrite* store) override;
+    IDispatch* GetTransfer() override { return nullptr; }
+    int GetDisplayListText(CString& out, int, int, int, int) override;
+    int GetCoordinateBase() override { return 1; }
+    int GetTotalRows() override;
+    int GetTotalColumns() override;
+    int GetTotalPages() override;
+    void vSetMenuHotKeys(CString) override {}
+    // The hand-over (communication side's thread, or the replay thread).
+    void CommReceive(void* data, DWORD length) override;
+    void OnNotifyBeginDisconnect(BOOL byHost) override;
+
+    // The emulator interface (each personality overrides what it needs)
+    virtual int XlateBuffer(BYTE* buffer, int length, int direction, int pcFileFormat, int reserved) { return 0; }
+    virtual UINT GetCopyToFileFilterID() { return 32805; }
+    virtual void AddEvents();
+    virtual void CloseEmulation();
+    virtual int GetPageRows() { return GetTotalRows(); }
+    virtual BOOL LoadKeymap(CString* name) { return FALSE; }
+    virtual CDisplayCallback* GetDisplayCallback() { return nullptr; }
+    virtual void GetAuxiliaryMapName(CString&) {}
+    virtual int TranslateKeyMessage(MSG*) { return 0; }
+    virtual void PasteText(const char* text, int length) {}
+    virtual void PasteGlobalMemory(HGLOBAL) {}
+    virtual void SendString(const char* notationText);
+    virtual BSTR TranslateLiteral(BSTR literal) { return literal; }
+    // UI-thread half of the hand-over: the personality runs its emulator
+    // over the bytes, then calls this default, which ends the processing of
+    // the block (only a block handed over through WM_COMMRECEIVE is ended;
+    // bytes injected another way release nothing).
+    virtual void ProcessHostData(void* buffer, int length);
+    virtual void SetReplayMode(BOOL) {}
+    virtual void GetCursorPosition(int* row, int* column, int* page) {}
+    virtual void SetCursorPosition(int row, int column, int page) {}
+    virtual void GetScreenLimits(int* lastRow, int* lastColumn, int* lastPage);
+    virtual BSTR GetEmulationName() = 0;
+    virtual BSTR GetTerminalModelName() = 0;
+    virtual void GetMousePosition(int* row, int* column);
+    virtual int GetFontHeight() { return 0; }
+    virtual int GetFontWidth() { return 0; }
+    virtual BOOL GetFontAutoSize() { return 1; }
+    virtual void SetFontSize(int width, int height, BOOL autoSize) {}
+    virtual BOOL CopySelectionToFile(const char*) { return TRUE; }
+    virtual int GetTransferProtocols() { return 31; }
+    virtual void UpdatePasteCommand(CCmdUI*) {}
+
+    // The view's WM_COMMRECEIVE handler calls this: a stale message (its
+    // block given up because the session closed) is dropped without touching
+    // the buffer; a live one runs ProcessHostData and ends the block's
+    // processing even when an override forgot the default. Answers whether
+    // the block was processed.
+    BOOL HandleCommReceive(WPARAM wParam, LPARAM lParam);
+
+    void SetHoldState(BOOL hold);
+    BOOL GetHoldState() const { return m_bHold; }
+    // Written by the emulator while it processes a block.
+    void SetPrintableCount(int count) { m_printableCount = count; }
+    int GetPrintableCount() const { return m_printableCount; }
+    int GetTransferMode() const { return m_transferMode; }
+    BOOL GetPCFileFormat() const { return m_bPCFileFormat; }
+    BOOL GetTextTranslate() const { return m_bTextTranslate; }
+    BOOL GetBinaryTranslate() const { return m_bBinaryTranslate; }
+    CBlockHandover& GetHandover() { return m_handover; }
+    // Pause after each processed block (the receive flow control).
+    enum { HANDOVER_PAUSE_MS = 25, FLASH_PRINTABLE_MIN = 10 };
+
+protected:
+    CSessionKeymap* m_keymap = nullptr;
+    CString m_replayDir;
+    CTransferClient* m_transferClient = nullptr;
+    CCaptureSession* m_capture = nullptr;
+    CBlockHandover m_handover;
+    volatile LONG m_printableCount = 0;
+    int m_transferMode = 0;
+    BOOL m_bHold = FALSE;
+    IButtonPalette* m_buttons = nullptr;
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,247 @@
+// The session document every personality's document derives from.
+#pragma once
+
+#include "basedocinfo.h"
+#include "docevents.h"
+#include "key.h"
+
+#include <host/commtypes.h>
+#include <host/components.h>
+#include <host/cvutil32.h>
+
+class CConnection;
+class CSessionFrameLink;
+
+// Trace states told to OnTraceCap.
+enum TRACEACT_TYPE { TRACEACT_STARTED = 0, TRACEACT_STOPPED = 1 };
+
+// Document states.
+enum {
+    DOCSTATE_CONSTRUCTED = 0,
+    DOCSTATE_INITIALIZING = 1,
+    DOCSTATE_READY = 2,
+    DOCSTATE_LOGIN_MACRO = 3,
+    DOCSTATE_OPEN = 4,
+    DOCSTATE_CLOSING = 5,
+    DOCSTATE_FAILED = 6,
+};
+
+// Startup modes.
+enum { STARTUP_NONE = 0, STARTUP_CONNECT_ON_FOCUS = 1, STARTUP_CONNECT = 2 };
+
+// The session's communication method as the inventory gave it.
+struct CCommMethod {
+    CString name;
+    CString texts[5];
+    CLSID clsid = {};
+};
+
+// Keeps the host application alive while the document exists.
+class CAppLock {
+public:
+    CAppLock();
+    ~CAppLock();
+};
+
+// Registered window messages of the session (numbers of this process).
+UINT OrvaMsgAsynchConnect();   // "WM_ASYNCH_CONNECT"
+UINT OrvaMsgReconnect();       // "WM_CV_RECONNECT"
+
+class COrvaBaseDoc : public CBaseDocInfo,
+                     public CDataCallback,
+                     public CCommNotifyTermTypeHandler,
+                     public CLangChangeEventHandler,
+                     public CMiscGetHostNameEventHandler,
+                     public CCommCallback {
+    DECLARE_DYNAMIC(COrvaBaseDoc)
+public:
+    COrvaBaseDoc();
+    ~COrvaBaseDoc() override;
+
+    // CDocument
+    void SetTitle(LPCTSTR title) override;
+    BOOL IsModified() override { return m_bModified; }
+    void SetModifiedFlag(BOOL modified = TRUE) override { m_bModified = modified; }
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCTSTR path) override;
+    BOOL OnSaveDocument(LPCTSTR path) override;
+    void OnCloseDocument() override;
+    BOOL CanCloseFrame(CFrameWnd* frame) override;
+    BOOL SaveModified() override;
+    BOOL DoFileSave() override;
+    HMENU GetDefaultMenu() override;
+
+    // CBaseDocInfo, slots 46 to 70
+    BOOL LoadDocument(IConfigReadWrite* store) override;
+    IEventManager* GetEventManager() override { return m_events; }
+    void SetInventoryManager(IInventoryManager2* inventory) override;
+    int PromptForCommMethod() override;
+    void SetStartupMode(int mode, BOOL connect) override;
+    int GetStartupMode() override { return m_startupMode; }
+    LANGID GetSessionLangID() override { return m_language; }
+    const char* GetSessionResourceType() override;
+    IVBAScript* GetSessionScript() override { return m_sessionScript; }
+    IDispatch* GetCircuit() override { return nullptr; }
+    BOOL FileSave() override;
+    BOOL UpdateMenu(CWnd* window) override;
+    void HostHook(int, int, int) override {}
+    BOOL SendData(BYTE* data, DWORD length) override;
+    int GetDisplayListText(CString& out, int, int, int, int) override;
+    void DDESetCommInAdvise(BOOL advise) override { m_bCommInAdvise = advise; }
+    void AbortScripting(int how) override;
+    BOOL RunOSLScriptFile(const char*) override { return FALSE; }
+    void ShowMacroExistDlg(CString&, CString&) override {}
+    BOOL IsSelectionEmpty() override { return FALSE; }
+
+    // Slots 71 to 100
+    virtual void HandleLoginMacro() {}
+    virtual BOOL GetDefaultWorkgroupScriptFileName(CString&) { return FALSE; }
+    virtual BOOL GetDefaultUserScriptFileName(CString&) { return FALSE; }
+    virtual BOOL fOverrideWinKey() { return FALSE; }
+    virtual BOOL Connect(int prompt);
+    virtual BOOL Disconnect();
+    virtual void SetOnline(BOOL online) { m_bOnline = online; }
+    virtual BOOL IsOnline() { return m_bOnline; }
+    virtual void OnHoldState(BOOL) {}
+    virtual void SetDefaultMenu(CMenuMulti& menu);
+    virtual void KeyboardReceive(CKey* key);
+    virtual void vSetMenuHotKeys(CString) {}
+    virtual void CommReceive(void* data, DWORD length);
+    virtual BOOL SaveDocument(IConfigReadWrite* store);
+    virtual BOOL AddText(char*) { return 1; }
+    virtual BOOL AddLine(char*) { return 1; }
+    virtual BOOL AddChar(char) { return 1; }
+    virtual void NotifyTermType(COMM_TERMTYPE) {}
+    virtual void OnTraceCap(TRACEACT_TYPE) {}
+    virtual void OnNotifyBeginConnect(LPCSTR host);
+    virtual void OnNotifyConnected();
+    virtual void OnNotifyBeginDisconnect(BOOL byHost);
+    virtual void OnNotifyDisconnected(BOOL byHost);
+    virtual void OnNotifyCommError(STATE_COMM state, ERROR_COMM error);
+    virtual void OnNotifyHostNameChanged(LPCSTR) {}
+    virtual void DoDisconnectOptions();
+    virtual const char* GetDefaultCommMethod() { return ""; }
+    virtual void OnExportDispatchFinalRelease() {}
+    virtual void ExportDispatch_InitialAddRef() {}
+    virtual void ExportDispatch_FinalRelease() {}
+
+    // CDataCallback (communication side's thread)
+    int ProtectedCommReceive(void* data, int length) override;
+    BOOL IsConnectionLocked() override { return FALSE; }
+    // Handler bases
+    int DoNotifyTermType(COMM_TERMTYPE* type) override;
+    int LangChangeCommand(DWORD language) override;
+    int GetHostName(char* out) override;
+    int CommMethodCallback(CALLBACK_IDS, UINT, UINT) override { return 0; }
+
+    // Accessors and helpers
+    CConnection* GetConnection() const { return m_connection; }
+    IInventoryManager2* GetInventoryManager() const { return m_inventory; }
+    CCommMethod* GetCommMethod() const { return m_commMethod; }
+    CView* GetView() const;
+    BOOL IsConnected();
+    BOOL IsConnectedForOLEAutomation();
+    STATE_COMM GetCommState();
+    void SetSessionLangID(LANGID language) { m_language = language; }
+    void SetDebugMode(BOOL on) { m_bDebugMode = on; }
+    BOOL InDebugMode() const { return m_bDebugMode; }
+    void SetTermType(COMM_TERMTYPE type);
+    EVENTWORD SendBreak();
+    void ClearPort();
+    BOOL GetCOMItemInfo(LPCSTR name, LPCSTR category, ITEMInfo* out);
+    BOOL DoMenuFunction(LPCSTR name);
+    int GetDocState() const { return m_state; }
+    void SetDocState(int state) { m_state = state; }
+    BOOL IsCloseRequested() const { return m_bCloseRequested; }
+    BOOL AsynchConnect();
+    BOOL SettingsDialog(CView* view);
+    int GetIconResourceIndexFromSpec() const;
+    void SetIconSpec(int index);
+    HICON LoadSessionIcon();
+    const CString& GetIconSpec() const { return m_iconSpec; }
+    BOOL IsConnectPending() const { return m_bConnectPending; }
+    BOOL IsDisconnecting() const { return m_bDisconnecting; }
+    BOOL IsAsynchConnectPending() const { return m_bAsynchConnectPending; }
+    BOOL IsCloseAfterDisconnect() const { return m_bCloseAfterDisconnect; }
+    // The session frame of the first view, when it is a session frame.
+    CSessionFrameLink* GetSessionFrame() const;
+
+    // Commands
+    afx_msg void OnConnectionConnect();
+    afx_msg void OnUpdateConnectionConnect(CCmdUI* ui);
+    afx_msg void OnConnectionProperties();
+    afx_msg void OnUpdateConnectedOnly(CCmdUI* ui);
+    afx_msg void OnConnectionOnline();
+    afx_msg void OnUpdateConnectionOnline(CCmdUI* ui);
+    afx_msg void OnConnectionSendBreak();
+    afx_msg void OnConnectionClearPort();
+    afx_msg void OnConnectionTrace();
+    afx_msg void OnUpdateConnectionTrace(CCmdUI* ui);
+    afx_msg void OnUpdateLocalEcho(CCmdUI* ui);
+    afx_msg void OnSessionFileSave();
+    afx_msg void OnSessionFileSaveAs();
+    afx_msg void OnSessionFileClose();
+    afx_msg void OnPropertiesLanguage();
+
+protected:
+    BOOL FileSaveAs();
+    // Destroys the connection's link to its method (the pump stops first).
+    void DestroyCommLink();
+    void CleanUp();
+    // The template's file-new name ("Personality" key).
+    CString GetPersonalityName() const;
+    // Shows a string of the module in the session language.
+    CString LoadDocString(UINT id) const;
+
+    CAppLock m_appLock;
+    void* m_lockStep = nullptr;            // the session's lock-step object (scripts)
+    BOOL m_bPCFileFormat = FALSE;
+    BOOL m_bTextTranslate = FALSE;
+    BOOL m_bBinaryTranslate = FALSE;
+    int m_state = DOCSTATE_CONSTRUCTED;
+    BOOL m_bCloseRequested = FALSE;
+    CCommMethod* m_commMethod = nullptr;
+    CConnection* m_connection = nullptr;
+    int m_startupMode = STARTUP_NONE;
+    IEventManager* m_events = nullptr;
+    IInventoryManager2* m_inventory = nullptr;
+    ITraceUtility* m_trace = nullptr;
+    CDocSubscription* m_termTypeSub = nullptr;
+    CDocEventSource* m_setTermType = nullptr;
+    CDocEventSource* m_sendBreak = nullptr;
+    CDocEventSource* m_clearPort = nullptr;
+    BOOL m_bConnectPending = FALSE;
+    BOOL m_bDisconnecting = FALSE;
+    LANGID m_language = 0;
+    CMenuMulti m_menu;
+    CDocSubscription* m_langSub = nullptr;
+    CDocSubscription* m_hostNameSub = nullptr;
+    CString m_iconSpec;
+    CString m_lastSaveDir;
+    BOOL m_bCloseAfterDisconnect = FALSE;
+    BOOL m_bConnectedWarningShown = FALSE;
+    int m_traceAvailable = -1;
+    BOOL m_bCommMethodLoaded = FALSE;
+    COMM_TERMTYPE m_termType = COMM_TERM_NONE;
+    BOOL m_bPasteInBlockMode = FALSE;
+    IVBAScript* m_sessionScript = nullptr;
+    ISessionScript* m_scriptEngine = nullptr;
+    CString m_userMacroFile;
+    CString m_workgroupMacroFile;
+    BOOL m_bDebugMode = FALSE;
+    BOOL m_bMenuMapBuilt = FALSE;
+    CMapStringToPtr m_menuMap;
+    BOOL m_bCommInAdvise = FALSE;
+    int m_hiddenShowCommand = SW_SHOWNOACTIVATE;
+    BOOL m_bOnline = FALSE;
+    BOOL m_bAsynchConnectPending = FALSE;
+
+private:
+    void Initialize();
+    BOOL ChooseCommMethod(IConfigReadWrite* store);
+    int PromptForCommMethod(CCommMethod** record);
+    BOOL RunQueryClose(int flag);
+    void DeleteAndNullCommMethod();
+
+    DECLARE_MESSAGE_MAP()
+};
