@@ -222,6 +222,9 @@ int CZmodemSender::HandleHeader(int type) {
       endWait();
       return 0;
     case ZFIN:
+      // The receiver ended with a file unconfirmed: that file failed.
+      eofSent_ = false;
+      CloseFile(kErrFileStatus);
       SendOverAndOut();
       state_ = 13;
       endWait();
