@@ -88,7 +88,8 @@ enum CALLBACK_IDS {
     COMM_CALLBACK_ERROR = 1,    // UINT 1: STATE_COMM, UINT 2: ERROR_COMM
 };
 
-// The method's callback into the session.
+// The method's callback into the session, called on the method's thread
+// (besides the connection messages posted to the view).
 class CCommCallback {
 public:
     virtual int CommMethodCallback(CALLBACK_IDS id, UINT a, UINT b) = 0;

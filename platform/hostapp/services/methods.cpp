@@ -72,7 +72,7 @@ public:
     }
 
     int STDMETHODCALLTYPE Initialize(IEventManager* events, LANGID, CView* view, COMM_TERMTYPE termType,
-                                     CCommCallback*) override
+                                     CCommCallback* callback) override
     {
         if (!events)
             return 1;
@@ -82,6 +82,7 @@ public:
         events_ = ComPtr<IEventManager>(events);
         view_ = view ? view->GetSafeHwnd() : nullptr;
         viewObject_ = view;
+        callback_ = callback;
         termType_ = termType;
         OnTermType();
         for (int i = 0; i < EV_COUNT; ++i) {
@@ -267,34 +268,48 @@ protected:
         Post(Msg().beginConnect, 0, reinterpret_cast<LPARAM>(InternText(host.c_str())));
     }
 
+    // State changes go to the view as messages and to the callback at once.
+    void SetState(STATE_COMM state)
+    {
+        state_ = state;
+        if (callback_)
+            callback_->CommMethodCallback(COMM_CALLBACK_STATE, state, 0);
+    }
+    void Error(STATE_COMM state, int error)
+    {
+        lastError_ = error;
+        if (callback_)
+            callback_->CommMethodCallback(COMM_CALLBACK_ERROR, state, UINT(error));
+        Post(Msg().commError, state, error);
+    }
+
     void Connected()
     {
-        state_ = STATE_COMM_CONNECTED;
+        SetState(STATE_COMM_CONNECTED);
         Post(Msg().connected, 0, 0);
     }
 
     // A connect that failed: error message, then back to not connected.
     void ConnectFailed(int error)
     {
-        lastError_ = error;
-        state_ = STATE_COMM_NOTCONNECTED;
-        Post(Msg().commError, STATE_COMM_CONNECTING, error);
+        Error(STATE_COMM_CONNECTING, error);
+        SetState(STATE_COMM_NOTCONNECTED);
         Post(Msg().disconnected, 0, error);
     }
 
     // The end of an open connection; error 0 when the user asked for it.
     void Ended(int error)
     {
-        state_ = STATE_COMM_DISCONNECTING;
         if (error == ERROR_COMM_NETWORK || error == ERROR_COMM_COMM)
-            Post(Msg().commError, STATE_COMM_CONNECTED, error);
-        Post(Msg().beginDisconnect, 0, error);
-        if (error)
+            Error(STATE_COMM_CONNECTED, error);
+        else if (error)
             lastError_ = error;
+        SetState(STATE_COMM_DISCONNECTING);
+        Post(Msg().beginDisconnect, 0, error);
     }
     void Closed(int error)
     {
-        state_ = STATE_COMM_NOTCONNECTED;
+        SetState(STATE_COMM_NOTCONNECTED);
         Post(Msg().disconnected, 0, error);
     }
 
@@ -328,6 +343,7 @@ protected:
     ComPtr<IEventManager> events_;
     HWND view_ = nullptr;
     CView* viewObject_ = nullptr;
+    CCommCallback* callback_ = nullptr;   // the session's, called on the worker thread
     COMM_TERMTYPE termType_ = COMM_TERM_NONE;
     std::mutex mutex_;
     std::string host_;

@@ -5,6 +5,8 @@
 
 #include <afxwin.h>
 
+#include <atomic>
+
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -32,6 +34,19 @@ public:
     void OnDraw(CDC*) override {}
 };
 
+// The session's callback: the last state and error it heard of.
+struct Recorder : CCommCallback {
+    std::atomic<int> state{-1}, error{0};
+    int CommMethodCallback(CALLBACK_IDS id, UINT a, UINT b) override
+    {
+        if (id == COMM_CALLBACK_STATE)
+            state = int(a);
+        else if (id == COMM_CALLBACK_ERROR)
+            error = int(b);
+        return 0;
+    }
+};
+
 UINT Msg(const char* name) { return RegisterWindowMessageA(name); }
 
 class Session {
@@ -53,7 +68,7 @@ public:
         sq = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
         sendWriter = Create<IBlockWriter>(CLSID_BlockQueue, IID_IBlockWriter);
         recvReader = Create<IBlockReader>(CLSID_BlockQueue, IID_IBlockReader);
-        EXPECT_EQ(m->Initialize(em, 0x409, &view, type, nullptr), 0);
+        EXPECT_EQ(m->Initialize(em, 0x409, &view, type, &callback), 0);
         rq->Init(128);
         sq->Init(128);
         IBlockWriter* source = nullptr;
@@ -130,6 +145,7 @@ public:
 
     HWND hwnd;
     TestView view;
+    Recorder callback;
     IEventManager* em;
     ICommMethod* m;
     IBlockQueue *rq, *sq;
@@ -152,6 +168,7 @@ TEST(Loopback, FedDataArrivesInBlocksAndSentDataIsKept)
     EXPECT_STREQ(reinterpret_cast<const char*>(host), "loopback");
     ASSERT_TRUE(s.WaitPosted(COMM_MSG_CONNECTED));
     EXPECT_TRUE(s.m->IsConnected());
+    EXPECT_EQ(s.callback.state, STATE_COMM_CONNECTED);
 
     std::string data;
     for (int i = 0; i < 2500; ++i)
@@ -317,6 +334,8 @@ TEST(CommMethods, RefusedPortGivesTheConnectionError)
         ASSERT_TRUE(s.WaitPosted(COMM_MSG_DISCONNECTED, &error));
         EXPECT_LT(GetTickCount() - start, 5000u);
         EXPECT_EQ(s.m->GetLastError(), ERROR_COMM_REFUSED);
+        EXPECT_EQ(s.callback.error, ERROR_COMM_REFUSED);
+        EXPECT_EQ(s.callback.state, STATE_COMM_NOTCONNECTED);
         EXPECT_FALSE(s.m->IsConnected());
     }
     Session none(CLSID_TelnetCommMethod);
