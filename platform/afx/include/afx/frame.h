@@ -144,6 +144,9 @@ class AFX_API CFrameWnd : public CWnd {
   afx_msg LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
   afx_msg void OnUpdateKeyIndicator(CCmdUI* pCmdUI);
   afx_msg void OnFileClose();
+  // The active view realizes its palette; a palette change reaches every child.
+  afx_msg BOOL OnQueryNewPalette();
+  afx_msg void OnPaletteChanged(CWnd* pFocusWnd);
 
  protected:
   CView* m_pViewActive = nullptr;

@@ -312,6 +312,8 @@ class AFX_API CWnd : public CCmdTarget {
   afx_msg void OnEndSession(BOOL bEnding);
   afx_msg void OnCaptureChanged(CWnd* pWnd);
   afx_msg void OnNcPaint();
+  afx_msg BOOL OnQueryNewPalette();
+  afx_msg void OnPaletteChanged(CWnd* pFocusWnd);
   afx_msg void OnNcCalcSize(BOOL bCalcValidRects, NCCALCSIZE_PARAMS* lpncsp);
 
  protected:
@@ -418,6 +420,8 @@ AFX_API CWnd* AFXAPI AfxGetMainWnd();
 #define ON_WM_DELETEITEM()    {WM_DELETEITEM, 0, 0, 0, AfxSig_vDELETE, AFX_MSGCAST(void (CWnd::*)(int, LPDELETEITEMSTRUCT), OnDeleteItem)},
 #define ON_WM_QUERYENDSESSION() {WM_QUERYENDSESSION, 0, 0, 0, AfxSig_bv, AFX_MSGCAST(BOOL (CWnd::*)(), OnQueryEndSession)},
 #define ON_WM_ENDSESSION()    {WM_ENDSESSION, 0, 0, 0, AfxSig_vw, AFX_MSGCAST(void (CWnd::*)(BOOL), OnEndSession)},
+#define ON_WM_QUERYNEWPALETTE() {WM_QUERYNEWPALETTE, 0, 0, 0, AfxSig_bv, AFX_MSGCAST(BOOL (CWnd::*)(), OnQueryNewPalette)},
+#define ON_WM_PALETTECHANGED() {WM_PALETTECHANGED, 0, 0, 0, AfxSig_vW, AFX_MSGCAST(void (CWnd::*)(CWnd*), OnPaletteChanged)},
 #define ON_WM_NCPAINT()       {WM_NCPAINT, 0, 0, 0, AfxSig_vv, AFX_MSGCAST(void (CWnd::*)(), OnNcPaint)},
 #define ON_WM_NCCALCSIZE()    {WM_NCCALCSIZE, 0, 0, 0, AfxSig_vCALC, AFX_MSGCAST(void (CWnd::*)(BOOL, NCCALCSIZE_PARAMS*), OnNcCalcSize)},
 // Reflected WM_CTLCOLOR*: HBRUSH CtlColor(CDC*, UINT nCtlColor); a null brush lets the parent decide.

@@ -15,6 +15,8 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_WM_ERASEBKGND()
   ON_WM_INITMENUPOPUP()
   ON_WM_MENUSELECT()
+  ON_WM_QUERYNEWPALETTE()
+  ON_WM_PALETTECHANGED()
   ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
   ON_MESSAGE(WM_POPMESSAGESTRING, OnPopMessageString)
   ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
@@ -432,6 +434,21 @@ void CFrameWnd::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) { CWnd
 void CFrameWnd::OnSysCommand(UINT nID, LPARAM lParam) { CWnd::OnSysCommand(nID, lParam); }
 
 LRESULT CFrameWnd::OnSizeParent(WPARAM, LPARAM) { return 0; }
+
+BOOL CFrameWnd::OnQueryNewPalette()
+{
+  CFrameWnd* pFrame = GetActiveFrame();
+  CView* pView = pFrame ? pFrame->GetActiveView() : nullptr;
+  if (pView && pView->m_hWnd)
+    return (BOOL)pView->SendMessage(WM_QUERYNEWPALETTE);
+  return CWnd::OnQueryNewPalette();
+}
+
+void CFrameWnd::OnPaletteChanged(CWnd* pFocusWnd)
+{
+  CWnd::OnPaletteChanged(pFocusWnd);
+  SendMessageToDescendants(WM_PALETTECHANGED, (WPARAM)pFocusWnd->GetSafeHwnd(), 0, TRUE, TRUE);
+}
 
 void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* pCmdUI)
 {

@@ -477,6 +477,8 @@ BOOL CWnd::OnQueryEndSession() { return (BOOL)Default(); }
 void CWnd::OnEndSession(BOOL) { Default(); }
 void CWnd::OnCaptureChanged(CWnd*) { Default(); }
 void CWnd::OnNcPaint() { Default(); }
+BOOL CWnd::OnQueryNewPalette() { return (BOOL)Default(); }
+void CWnd::OnPaletteChanged(CWnd*) { Default(); }
 void CWnd::OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS*) { Default(); }
 
 const CWnd CWnd::wndTop, CWnd::wndBottom, CWnd::wndTopMost, CWnd::wndNoTopMost;

@@ -71,6 +71,7 @@ void CSampleDoc::OnUpdateCount(CCmdUI* pCmdUI)
 IMPLEMENT_DYNCREATE(CSampleView, CView)
 BEGIN_MESSAGE_MAP(CSampleView, CView)
   ON_WM_TIMER()
+  ON_WM_QUERYNEWPALETTE()
   ON_REGISTERED_MESSAGE(g_msgSamplePing, OnPing)
   ON_MESSAGE(WM_SAMPLE_WORKER, OnWorker)
   ON_MESSAGE(WM_SAMPLE_THROW, OnThrow)
@@ -89,6 +90,11 @@ void CSampleView::OnDraw(CDC* pDC)
 }
 
 void CSampleView::OnTimer(UINT_PTR) { m_nTicks++; }
+BOOL CSampleView::OnQueryNewPalette()
+{
+  m_nPaletteQueries++;
+  return TRUE;
+}
 
 void CSampleView::OnBeginPrinting(CDC*, CPrintInfo*) { m_nBeginPrinting++; }
 void CSampleView::OnPrint(CDC* pDC, CPrintInfo* pInfo)

@@ -40,7 +40,9 @@ class CSampleView : public CView {
   void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
   void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
   void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+  int m_nPaletteQueries = 0;
   afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg BOOL OnQueryNewPalette();
   afx_msg LRESULT OnPing(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnWorker(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnThrow(WPARAM wParam, LPARAM lParam);

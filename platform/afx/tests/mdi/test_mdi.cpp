@@ -320,6 +320,14 @@ TEST(MdiSample, RegisteredMessageAndTimer)
   pView->KillTimer(7);
 }
 
+TEST(MdiSample, PaletteQueryReachesTheActiveView)
+{
+  CSampleView* pView = ActiveView();
+  int before = pView->m_nPaletteQueries;
+  EXPECT_EQ(MainFrame()->SendMessage(WM_QUERYNEWPALETTE), TRUE);
+  EXPECT_EQ(pView->m_nPaletteQueries, before + 1);
+}
+
 namespace {
 UINT AFX_CDECL PostFromWorker(LPVOID p)
 {
