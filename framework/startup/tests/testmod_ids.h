@@ -11,3 +11,5 @@
 #define ID_FILE_EXIT_CMD 202
 #define IDD_TEST 300
 #define IDC_LABEL 301
+#define IDD_FILECHILD 310      // child template of the file dialog
+#define IDC_CONVERT 311

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <shlwapi.h>
+#include <dlgs.h>
 
 #include <string>
 
@@ -177,6 +178,34 @@ TEST_F(Localized, SheetAndPageTakeTheirCaptionsAndTemplateInTheLanguage)
     sheet.DoModal();
     EXPECT_EQ(std::string(page.m_strCaption), "Allgemein");
     EXPECT_EQ(std::string(page.m_label), "Beschriftung");
+}
+
+class CConvertFileDialog : public CLocalizedFileDialog {
+public:
+    CConvertFileDialog()
+        : CLocalizedFileDialog(FALSE, "txt", nullptr, OFN_HIDEREADONLY, "Text|*.txt||", nullptr, TESTMOD_KEY, 0x407)
+    {
+        SetChildTemplate(IDD_FILECHILD);
+    }
+    BOOL OnInitDialog() override
+    {
+        GetDlgItemText(IDC_CONVERT, m_text);
+        return CLocalizedFileDialog::OnInitDialog();
+    }
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Check(pDX, IDC_CONVERT, m_bConvert); }
+    CString m_text;
+    int m_bConvert = 0;
+};
+
+TEST_F(Localized, FileDialogTakesItsChildTemplateInTheLanguage)
+{
+    LoadGerman();
+    AfxTestHook::Expect(AfxTestKind::Dialog).Caption("Save").Check(IDC_CONVERT).SetText(cmb13, "C:\\out.txt").Press(IDOK);
+    CConvertFileDialog dlg;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(std::string(dlg.m_text), "Umwandeln");
+    EXPECT_EQ(dlg.m_bConvert, 1);
+    EXPECT_STREQ(dlg.GetPathName(), "C:\\out.txt");
 }
 
 TEST_F(Localized, MenuCommandsAreRenamedAndRemovedInsideSubmenus)
