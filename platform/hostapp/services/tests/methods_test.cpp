@@ -342,6 +342,47 @@ TEST(CommMethods, RefusedPortGivesTheConnectionError)
     EXPECT_EQ(none.m->Connect(), ERROR_COMM_HOSTNOTFOUND);   // no host at all
 }
 
+// Raw TCP carries every byte unchanged both ways, against a socket server here.
+TEST(CommMethods, RawTcpIsByteExact)
+{
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    int len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    listen(listener, 1);
+    const std::string toSession("\xFF\xFD\x18 raw\r\0\xFF", 10), toHost("\xFF\r\0x\xFF\xFF", 6);
+    std::string gotByHost;
+    std::thread host([&] {
+        SOCKET c = accept(listener, nullptr, nullptr);
+        send(c, toSession.data(), int(toSession.size()), 0);
+        char buf[64];
+        while (gotByHost.size() < toHost.size()) {
+            int n = recv(c, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            gotByHost.append(buf, size_t(n));
+        }
+        closesocket(c);
+    });
+    Session s(CLSID_RawTcpCommMethod);
+    s.m->SetAddress("127.0.0.1", ntohs(a.sin_port));
+    ASSERT_EQ(s.m->Connect(), 0);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.received.size() >= toSession.size(); }));
+    EXPECT_EQ(s.received, toSession);
+    s.Send(toHost);
+    LPARAM why = 0;
+    ASSERT_TRUE(s.WaitPosted(COMM_MSG_DISCONNECTED, &why));   // the host closes after reading
+    EXPECT_EQ(why, ERROR_COMM_HOSTDISCONNECT);
+    host.join();
+    closesocket(listener);
+    EXPECT_EQ(gotByHost, toHost);
+}
+
 std::string ReadRecord(const std::string& path, DWORD ms)
 {
     DWORD start = GetTickCount();
