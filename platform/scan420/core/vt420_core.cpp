@@ -471,8 +471,8 @@ void Vt420Core::EscDispatch(uint8_t f) {
 
 void Vt420Core::Vt52Dispatch(uint8_t f) {
   switch (f) {
-    case 'A': CursorUp(1, true); break;
-    case 'B': CursorDown(1, true); break;
+    case 'A': CursorUp(1); break;
+    case 'B': CursorDown(1); break;
     case 'C': CursorFwd(1); break;
     case 'D': CursorBack(1); break;
     case 'F': gsets_[0] = kCsDecGraphics; gl_ = 0; break;
@@ -556,12 +556,12 @@ void Vt420Core::CsiDispatch(uint8_t f) {
   if (i0 == 0) {
     switch (f) {
       case '@': ShiftChars(n1, true); return;
-      case 'A': CursorUp(n1, true); return;
-      case 'B': CursorDown(n1, true); return;
+      case 'A': CursorUp(n1); return;
+      case 'B': CursorDown(n1); return;
       case 'C': CursorFwd(n1); return;
       case 'D': CursorBack(n1); return;
-      case 'E': CursorDown(n1, true); CarriageReturn(); return;
-      case 'F': CursorUp(n1, true); CarriageReturn(); return;
+      case 'E': CursorDown(n1); CarriageReturn(); return;
+      case 'F': CursorUp(n1); CarriageReturn(); return;
       case 'G':
       case '`': {
         const int row = origin_ ? cur_.row - top_ : cur_.row;
@@ -593,7 +593,7 @@ void Vt420Core::CsiDispatch(uint8_t f) {
         MoveToOrigin(n1 - 1, col);
         return;
       }
-      case 'e': CursorDown(n1, false); return;
+      case 'e': CursorDown(n1); return;
       case 'g': {
         const int m = Param(0, 0);
         if (m == 0 && cur_.col < cols_) tabs_[cur_.col] = false;

@@ -269,8 +269,8 @@ class Vt420Core {
   bool InHMargins(int col) const { return col >= LeftMargin() && col <= RightMargin(); }
   void MoveTo(int row, int col);            // absolute, clamped
   void MoveToOrigin(int row, int col);      // honours origin mode
-  void CursorUp(int n, bool clamp_margin);
-  void CursorDown(int n, bool clamp_margin);
+  void CursorUp(int n);
+  void CursorDown(int n);
   void CursorFwd(int n);
   void CursorBack(int n);
   void Index();

@@ -46,11 +46,7 @@ void Vt420Core::CopyRect() {
     auto& dst = pages_[dp][dt + i].cells;
     const int n = std::min(static_cast<int>(buf[i].size()), hi_c - dl + 1);
     std::copy_n(buf[i].begin(), n, dst.begin() + dl);
-    if (dp == page_) {
-      auto& d = dirty_[dt + i];
-      d = {std::min(d.first, dl), std::max(d.second, dl + n - 1)};
-      if (d.first > d.second) d = {dl, dl + n - 1};
-    }
+    if (dp == page_) Touch(dt + i, dl, dl + n - 1);
   }
 }
 

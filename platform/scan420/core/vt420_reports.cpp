@@ -231,7 +231,7 @@ void Vt420Core::RestoreTerminalState(const std::string& s) {
   const std::vector<std::string> f = Split(s, '/');
   if (f.size() < 4 || f[0].size() != std::size(kModesDec) || f[1].size() != std::size(kModesAnsi)) return;
   for (size_t i = 0; i < f[0].size(); ++i)
-    if (kModesDec[i] != 3 && ModeState(true, kModesDec[i]) != (f[0][i] == '1' ? 1 : 2))
+    if (ModeState(true, kModesDec[i]) != (f[0][i] == '1' ? 1 : 2))  // DECCOLM clears only on a change
       SetMode(true, kModesDec[i], f[0][i] == '1');
   for (size_t i = 0; i < f[1].size(); ++i) SetMode(false, kModesAnsi[i], f[1][i] == '1');
   const int rs = ToInt(f[2], 0);
@@ -301,7 +301,6 @@ void Vt420Core::LoadSoftFont(const std::string& s) {
   softfont_.dscs = dscs;
   const int limit = set96 ? 96 : 95;
   int idx = start, x = 0, band = 0;
-  bool any = false;
   auto begin_glyph = [&] {
     if (idx < limit) {
       softfont_.glyphs[idx].fill(0);
@@ -327,10 +326,8 @@ void Vt420Core::LoadSoftFont(const std::string& s) {
         }
       }
       ++x;
-      any = true;
     }
   }
-  (void)any;
   TouchAll();
 }
 

@@ -142,12 +142,12 @@ void Vt420Core::MoveToOrigin(int row, int col) {
   MoveTo(row, col);
 }
 
-void Vt420Core::CursorUp(int n, bool) {
+void Vt420Core::CursorUp(int n) {
   const int stop = cur_.row >= top_ ? top_ : 0;
   MoveTo(std::max(stop, cur_.row - n), cur_.col);
 }
 
-void Vt420Core::CursorDown(int n, bool) {
+void Vt420Core::CursorDown(int n) {
   const int stop = cur_.row <= bottom_ ? bottom_ : rows_ - 1;
   MoveTo(std::min(stop, cur_.row + n), cur_.col);
 }
