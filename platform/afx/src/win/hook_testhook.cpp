@@ -37,8 +37,19 @@ struct Watched {
 
 thread_local HHOOK t_hCbt = nullptr;
 thread_local UINT_PTR t_nTimer = 0;
-thread_local std::vector<Watched> t_watched;
-thread_local std::string t_pendingMessageText;
+// Per-thread lists live behind a plain pointer: thread_local objects with
+// destructors crash at thread exit inside the DLL. The installing thread frees
+// its block at Uninstall; another thread that showed a box keeps a small one.
+struct HookThreadState {
+  std::vector<Watched> watched;
+  std::string pendingMessageText;
+};
+thread_local HookThreadState* t_pHookState = nullptr;
+HookThreadState& HookState() {
+  if (!t_pHookState) t_pHookState = new HookThreadState;
+  return *t_pHookState;
+}
+
 constexpr UINT kTickMs = 50;
 constexpr DWORD kOtherThreadSettleMs = 250;
 
@@ -80,7 +91,7 @@ bool HasChildOfClass(HWND hWnd, const char* cls) {
 }
 
 Watched* FindWatched(HWND hWnd) {
-  for (Watched& w : t_watched)
+  for (Watched& w : HookState().watched)
     if (w.hWnd == hWnd) return &w;
   return nullptr;
 }
@@ -96,11 +107,11 @@ Watched& Watch(HWND hWnd) {
       !HasChildOfClass(hWnd, "SysListView32")) {
     w.kind = AfxTestKind::MessageBox;
     w.text = TextOf(hText);
-    if (w.text.empty()) w.text = t_pendingMessageText;
-    t_pendingMessageText.clear();
+    if (w.text.empty()) w.text = HookState().pendingMessageText;
+    HookState().pendingMessageText.clear();
   }
-  t_watched.push_back(w);
-  return t_watched.back();
+  HookState().watched.push_back(w);
+  return HookState().watched.back();
 }
 
 bool Matches(const AfxTestAnswer& a, AfxTestKind kind, const std::string& caption, UINT nTemplate,
@@ -278,7 +289,7 @@ void Service(HWND hWnd) {
   if (Take(kind, caption, nTemplate, text, answer, seq)) {
     AddRecord(kind, caption, text, nTemplate, seq, answer.m_nResult);
     pw->busy = true;
-    Apply(hWnd, answer);  // may run nested modal loops; t_watched may change
+    Apply(hWnd, answer);  // may run nested modal loops; HookState().watched may change
     if ((pw = FindWatched(hWnd)) != nullptr) {
       pw->busy = false;
       pw->dwSince = ::GetTickCount();
@@ -307,14 +318,14 @@ void CALLBACK TimerProc(HWND, UINT, UINT_PTR, DWORD) {
   // Pick up what the activation hook did not see, including the dialogs and
   // message boxes of this process's other threads.
   ::EnumWindows(WatchProc, 0);
-  for (size_t i = 0; i < t_watched.size();) {
-    if (!::IsWindow(t_watched[i].hWnd) && !t_watched[i].busy)
-      t_watched.erase(t_watched.begin() + i);
+  for (size_t i = 0; i < HookState().watched.size();) {
+    if (!::IsWindow(HookState().watched[i].hWnd) && !HookState().watched[i].busy)
+      HookState().watched.erase(HookState().watched.begin() + i);
     else
       ++i;
   }
   std::vector<HWND> hwnds;
-  for (const Watched& w : t_watched) hwnds.push_back(w.hWnd);
+  for (const Watched& w : HookState().watched) hwnds.push_back(w.hWnd);
   for (HWND h : hwnds)
     if (::IsWindow(h)) Service(h);
 }
@@ -350,7 +361,8 @@ void AfxTestHook::Uninstall() {
   if (t_nTimer) ::KillTimer(nullptr, t_nTimer);
   t_hCbt = nullptr;
   t_nTimer = 0;
-  t_watched.clear();
+  delete t_pHookState;
+  t_pHookState = nullptr;
   g_installed = false;
 }
 
@@ -391,7 +403,7 @@ void AfxTestHook::NoteDialog(HWND hWnd, UINT nTemplate, BOOL bModal) {
 }
 
 void AfxTestHook::NoteMessageBox(LPCTSTR lpszText) {
-  if (g_installed) t_pendingMessageText = lpszText ? lpszText : "";
+  if (g_installed) HookState().pendingMessageText = lpszText ? lpszText : "";
 }
 
 BOOL AfxTestHook::TakeAnswer(AfxTestKind kind, LPCTSTR lpszCaption, UINT nTemplate, LPCTSTR lpszText,
