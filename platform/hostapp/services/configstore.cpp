@@ -102,6 +102,9 @@ public:
 
     HRESULT STDMETHODCALLTYPE SelectSection(LPCSTR section) override
     {
+        // A name INI text cannot hold selects nothing, so the exchanges that
+        // follow fail instead of landing in the section selected before.
+        section_.clear();
         if (!section || !ini::Document::ValidSection(section))
             return E_INVALIDARG;
         section_ = section;

@@ -134,6 +134,10 @@ TEST(ConfigStore, RewriteKeepsWhatItDoesNotChange)
     EXPECT_EQ(s->WriteString("Placement", "evil", "a\r\n[Injected]\r\nk=v"), E_INVALIDARG);
     EXPECT_EQ(s->WriteString("Placement", "a=b", "v"), E_INVALIDARG);
     EXPECT_EQ(s->WriteString("Bad]Section", "k", "v"), E_INVALIDARG);
+    EXPECT_EQ(s->SelectSection("Bad]Section"), E_INVALIDARG);
+    DWORD n = 5;
+    EXPECT_EQ(s->ExchangeIntByName("stray", &n), E_INVALIDARG);   // not into "Other"
+    EXPECT_EQ(s->ClearSection(), E_UNEXPECTED);
     EXPECT_EQ(s->Close(), S_OK);
     s->Release();
     EXPECT_EQ(ReadFile(path), "; session file\r\n[Placement]\r\nx=1\r\ny=2\r\n\r\n[Other]\r\nfresh=1\r\n");
