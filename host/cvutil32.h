@@ -275,9 +275,11 @@ enum {
     NOTATION_BAD_ARGS = 3,
 };
 // Translates lpszText from *pPosition (-1 or 0: the start) into at most
-// min(nBufferSize, nMaxBytes) bytes of pBuffer; *pLength is the count
-// written. On success *pPosition becomes -1. nReserved must be 0; with
-// bTranslate FALSE the text is copied as it stands.
+// nBufferSize bytes of pBuffer; *pLength is the count written. On success
+// *pPosition becomes -1. nReserved must be 0; with bTranslate FALSE the text
+// is copied as it stands. nMaxBytes (callers pass 300) does not cut the
+// output: a text never yields more bytes than it has characters, so a
+// buffer of the text's length always holds all of it.
 CVUTIL_API int TranslateNotationToBytes(LPCSTR lpszText, BYTE* pBuffer, int nBufferSize, int* pPosition,
                                         int* pLength, int nMaxBytes, int nReserved, BOOL bTranslate);
 

@@ -95,8 +95,7 @@ bool Decode(const char* text, size_t i, unsigned char* byte, size_t* used)
 
 }  // namespace
 
-int Translate(const char* text, unsigned char* out, int size, int* position, int* length, int maxBytes,
-              bool translate)
+int Translate(const char* text, unsigned char* out, int size, int* position, int* length, bool translate)
 {
     if (length)
         *length = 0;
@@ -106,7 +105,6 @@ int Translate(const char* text, unsigned char* out, int size, int* position, int
     size_t i = *position < 0 ? 0 : size_t(*position);
     if (i > textLen)
         return BadArgs;
-    const int limit = maxBytes > 0 && maxBytes < size ? maxBytes : size;
     int n = 0;
     while (i < textLen) {
         unsigned char byte = 0;
@@ -118,7 +116,7 @@ int Translate(const char* text, unsigned char* out, int size, int* position, int
             *length = n;
             return BadSyntax;
         }
-        if (n >= limit) {
+        if (n >= size) {
             *position = int(i);
             *length = n;
             return Full;

@@ -29,14 +29,14 @@ void FreeCommDataBlock(CommDataBlock* pBlock)
 // ---- Key notation ---------------------------------------------------------------------
 
 int TranslateNotationToBytes(LPCSTR lpszText, BYTE* pBuffer, int nBufferSize, int* pPosition, int* pLength,
-                             int nMaxBytes, int nReserved, BOOL bTranslate)
+                             int, int nReserved, BOOL bTranslate)
 {
     if (nReserved != 0) {
         if (pLength)
             *pLength = 0;
         return NOTATION_BAD_ARGS;
     }
-    return notation::Translate(lpszText, pBuffer, nBufferSize, pPosition, pLength, nMaxBytes, bTranslate != FALSE);
+    return notation::Translate(lpszText, pBuffer, nBufferSize, pPosition, pLength, bTranslate != FALSE);
 }
 
 // ---- Options -------------------------------------------------------------------------------

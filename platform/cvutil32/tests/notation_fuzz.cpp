@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     text = text.c_str();   // up to the first NUL, as a C string
     std::vector<unsigned char> out(limit);
     int pos = start <= int(text.size()) ? start : -1, len = -1;
-    int rc = notation::Translate(text.c_str(), out.data(), limit, &pos, &len, 300, true);
+    int rc = notation::Translate(text.c_str(), out.data(), limit, &pos, &len, true);
     if (len < 0 || len > limit)
         abort();
     if (rc == notation::Ok && pos != -1)

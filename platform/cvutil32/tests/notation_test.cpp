@@ -13,11 +13,11 @@ struct Case {
     std::string bytes;
 };
 
-std::string Notate(const char* text, int* rc = nullptr, int size = 64, int maxBytes = 300)
+std::string Notate(const char* text, int* rc = nullptr, int size = 64)
 {
     std::vector<unsigned char> out(size > 0 ? size : 1);
     int pos = -1, len = -1;
-    int r = notation::Translate(text, out.data(), size, &pos, &len, maxBytes, true);
+    int r = notation::Translate(text, out.data(), size, &pos, &len, true);
     if (rc)
         *rc = r;
     return std::string(out.begin(), out.begin() + (len > 0 ? len : 0));
@@ -52,7 +52,7 @@ TEST(KeyNotation, MalformedHexEscapeIsAnErrorAtItsPosition)
     for (const char* text : {"ab\\x4", "ab\\xg1", "ab\\x"}) {
         unsigned char out[16];
         int pos = -1, len = -1;
-        EXPECT_EQ(notation::Translate(text, out, sizeof out, &pos, &len, 300, true), notation::BadSyntax) << text;
+        EXPECT_EQ(notation::Translate(text, out, sizeof out, &pos, &len, true), notation::BadSyntax) << text;
         EXPECT_EQ(pos, 2) << text;
         EXPECT_EQ(len, 2) << text;
     }
@@ -64,25 +64,28 @@ TEST(KeyNotation, NeverWritesPastTheBufferOrTheLimitAndResumes)
     unsigned char out[5] = {0, 0, 0, 0, 0xEE};
     int pos = -1, len = 0;
     const char* text = "<ESC>abcdef";
-    ASSERT_EQ(notation::Translate(text, out, 4, &pos, &len, 300, true), notation::Full);
+    ASSERT_EQ(notation::Translate(text, out, 4, &pos, &len, true), notation::Full);
     EXPECT_EQ(len, 4);
     EXPECT_EQ(out[4], 0xEE);
     EXPECT_EQ(std::string(out, out + 4), "\x1b" "abc");
     EXPECT_EQ(pos, 8);   // at 'd'
-    ASSERT_EQ(notation::Translate(text, out, 4, &pos, &len, 300, true), notation::Ok);
+    ASSERT_EQ(notation::Translate(text, out, 4, &pos, &len, true), notation::Ok);
     EXPECT_EQ(std::string(out, out + len), "def");
     EXPECT_EQ(pos, -1);
 
     int rc = -1;
-    EXPECT_EQ(Notate("0123456789", &rc, 64, 3), "012");   // the byte limit below the buffer size
-    EXPECT_EQ(rc, notation::Full);
     EXPECT_EQ(Notate("abc", &rc, 0), "");
     EXPECT_EQ(rc, notation::Full);
 }
 
 TEST(KeyNotation, OutputIsNeverLongerThanTheText)
 {
-    // Callers size the buffer by the text's length.
+    // Callers size the buffer by the text's length, and a long text is
+    // translated whole.
+    const std::string longText = std::string(350, 'x') + "<CR>" + std::string(100, 'y');
+    int longRc = -1;
+    EXPECT_EQ(Notate(longText.c_str(), &longRc, (int)longText.size()).size(), 451u);
+    EXPECT_EQ(longRc, notation::Ok);
     for (const char* text : {"^M<ESC>\\x41<LF>", "<<<ESC>>>", "\\\\\\^^^"}) {
         int rc = -1;
         std::string bytes = Notate(text, &rc, (int)std::string(text).size());
@@ -95,15 +98,15 @@ TEST(KeyNotation, LiteralModeAndBadArguments)
 {
     unsigned char out[16];
     int pos = -1, len = -1;
-    ASSERT_EQ(notation::Translate("^M<CR>", out, sizeof out, &pos, &len, 300, false), notation::Ok);
+    ASSERT_EQ(notation::Translate("^M<CR>", out, sizeof out, &pos, &len, false), notation::Ok);
     EXPECT_EQ(std::string(out, out + len), "^M<CR>");
 
     pos = -1;
-    EXPECT_EQ(notation::Translate(nullptr, out, 16, &pos, &len, 300, true), notation::BadArgs);
+    EXPECT_EQ(notation::Translate(nullptr, out, 16, &pos, &len, true), notation::BadArgs);
     EXPECT_EQ(len, 0);
-    EXPECT_EQ(notation::Translate("a", nullptr, 16, &pos, &len, 300, true), notation::BadArgs);
+    EXPECT_EQ(notation::Translate("a", nullptr, 16, &pos, &len, true), notation::BadArgs);
     pos = 5;   // past the end of "a"
-    EXPECT_EQ(notation::Translate("a", out, 16, &pos, &len, 300, true), notation::BadArgs);
+    EXPECT_EQ(notation::Translate("a", out, 16, &pos, &len, true), notation::BadArgs);
 }
 
 }  // namespace
