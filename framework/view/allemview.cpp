@@ -1,0 +1,308 @@
+#include "allemview.h"
+
+#include <host/components.h>
+#include <host/configstore.h>
+#include <host/hostapp.h>
+#include <cstdlib>
+#include <vector>
+
+#define ORVA_REGISTERED(fn, name) \
+    UINT fn() {                   \
+        static const UINT id = RegisterWindowMessageA(name); \
+        return id;                \
+    }
+ORVA_REGISTERED(OrvaMsgSimulateNumLock, "WM_SIMULATENUMLOCK")
+ORVA_REGISTERED(OrvaMsgSimulateScrollLock, "WM_SIMULATESCROLLLOCK")
+ORVA_REGISTERED(OrvaMsgSimulateCapsLock, "WM_SIMULATECAPSLOCK")
+ORVA_REGISTERED(OrvaMsgUpdateHighlight, "WM_UPDATE_HIGHLIGHT")
+ORVA_REGISTERED(OrvaMsgWGKeyChar, "WM_WGKEYCHAR")
+ORVA_REGISTERED(OrvaMsgWGKeyVirt, "WM_WGKEYVIRT")
+ORVA_REGISTERED(OrvaMsgWGGetFont, "WM_WGGETFONT")
+ORVA_REGISTERED(OrvaMsgMSWheel, "MSWHEEL_ROLLMSG")
+ORVA_REGISTERED(OrvaMsgWGButtonPress, "WM_WGBUTTONPRESS")
+
+namespace {
+UINT s_msgCommReceive = OrvaMsgCommReceive();
+UINT s_msgNumLock = OrvaMsgSimulateNumLock();
+UINT s_msgScrollLock = OrvaMsgSimulateScrollLock();
+UINT s_msgCapsLock = OrvaMsgSimulateCapsLock();
+UINT s_msgUpdateHighlight = OrvaMsgUpdateHighlight();
+UINT s_msgWGKeyChar = OrvaMsgWGKeyChar();
+UINT s_msgWGKeyVirt = OrvaMsgWGKeyVirt();
+UINT s_msgWGGetFont = OrvaMsgWGGetFont();
+UINT s_msgMSWheel = OrvaMsgMSWheel();
+UINT s_msgWGButtonPress = OrvaMsgWGButtonPress();
+
+const struct {
+    UINT timer;
+    BYTE key;
+    BYTE scan;
+} kLockKeys[3] = {{CAllEmView::TIMER_NUMLOCK, VK_NUMLOCK, 69},
+                  {CAllEmView::TIMER_SCROLLLOCK, VK_SCROLL, 70},
+                  {CAllEmView::TIMER_CAPSLOCK, VK_CAPITAL, 58}};
+
+const int kMaxNotationText = 511;
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CAllEmView, COrvaBaseView)
+
+BEGIN_MESSAGE_MAP(CAllEmView, COrvaBaseView)
+    ON_REGISTERED_MESSAGE(s_msgCommReceive, OnCommReceive)
+    ON_MESSAGE(WM_XFER_PROGRESS, OnXferProgress)
+    ON_MESSAGE(WM_XFER_DONE, OnXferDone)
+    ON_REGISTERED_MESSAGE(s_msgNumLock, OnSimulateNumLock)
+    ON_REGISTERED_MESSAGE(s_msgScrollLock, OnSimulateScrollLock)
+    ON_REGISTERED_MESSAGE(s_msgCapsLock, OnSimulateCapsLock)
+    ON_REGISTERED_MESSAGE(s_msgUpdateHighlight, OnUpdateHighlight)
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
+    ON_REGISTERED_MESSAGE(s_msgWGKeyChar, OnWGKeyChar)
+    ON_REGISTERED_MESSAGE(s_msgWGKeyVirt, OnWGKeyVirt)
+    ON_REGISTERED_MESSAGE(s_msgWGGetFont, OnWGGetFontMsg)
+    ON_REGISTERED_MESSAGE(s_msgWGButtonPress, OnWGButtonPress)
+    ON_MESSAGE(WM_MOUSEWHEEL, OnMouseWheelMsg)
+    ON_REGISTERED_MESSAGE(s_msgMSWheel, OnMSWheel)
+    ON_MESSAGE(WM_WININICHANGE, OnWinIniChange)
+    ON_UPDATE_COMMAND_UI(3901, OnUpdateSendCurrentWord)
+    ON_MESSAGE(WM_USER + 500, OnSendNotationText)
+    ON_MESSAGE(WM_USER + 503, OnMainStatusText)
+    ON_MESSAGE(WM_USER + 504, OnResizeRequest)
+END_MESSAGE_MAP()
+
+CAllEmView::CAllEmView() {
+    if (CHostApp* app = OrvaGetHostApp()) {
+        m_registry = app->GetViewRegistry();
+        m_registryCookie = app->GetViewRegistryCookie();
+    }
+    OSVERSIONINFOA version = {sizeof version};
+    if (GetVersionExA(&version)) m_oldWindows = version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
+    m_wheelLines = GetWheelScrollLines();
+}
+
+CAllEmView::~CAllEmView() {}
+
+CAllEmDoc* CAllEmView::GetDocument() const { return DYNAMIC_DOWNCAST(CAllEmDoc, m_pDocument); }
+
+int CAllEmView::OnCreate(LPCREATESTRUCT cs) {
+    if (COrvaBaseView::OnCreate(cs) == -1) return -1;
+    if (UseHotlinkTimer()) m_hotlinkTimer = SetTimer(TIMER_HOTLINK, 1000, nullptr);
+    if (m_registry) m_registry->AddView(m_hWnd, m_registryCookie);
+    return 0;
+}
+
+void CAllEmView::OnDestroy() {
+    if (m_hotlinkTimer) KillTimer(TIMER_HOTLINK);
+    m_hotlinkTimer = 0;
+    COrvaBaseView::OnDestroy();
+    if (m_registry) m_registry->RemoveView(m_registryCookie);
+}
+
+void CAllEmView::NoteHostDataTime() {
+    m_lastHostData = GetTickCount();
+    m_rescanPending = TRUE;
+}
+
+LRESULT CAllEmView::OnCommReceive(WPARAM wParam, LPARAM lParam) {
+    if (CAllEmDoc* doc = GetDocument()) doc->HandleCommReceive(wParam, lParam);
+    NoteHostDataTime();
+    return 0;
+}
+
+// ---- lock keys ------------------------------------------------------------------------
+
+void CAllEmView::ScheduleToggle(int which, WPARAM wParam) {
+    int delay = m_toggleTime;
+    if (delay == 0) {
+        if (!wParam) return;
+        delay = 100;
+    }
+    SetTimer(kLockKeys[which].timer, delay, nullptr);
+    ++m_pendingToggles[which];
+}
+
+void CAllEmView::OnTimer(UINT_PTR id) {
+    if (id == TIMER_HOTLINK) return;  // the hotlink rescan runs in the text views
+    for (int i = 0; i < 3; i++) {
+        if (id != kLockKeys[i].timer) continue;
+        const int before = m_pendingToggles[i]--;
+        keybd_event(kLockKeys[i].key, kLockKeys[i].scan, KEYEVENTF_EXTENDEDKEY, 0);
+        keybd_event(kLockKeys[i].key, kLockKeys[i].scan, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, 0);
+        if (before <= 1) {
+            KillTimer(id);
+            m_pendingToggles[i] = 0;
+        }
+        return;
+    }
+    Default();
+}
+
+int CAllEmView::ExchangeViewSettings(IConfigReadWrite* store) {
+    if (store) {
+        store->SelectSection("Keymap");
+        store->ExchangeIntByName("ToggleTime", &m_storedToggleTime);
+        if (!store->IsWriting()) m_toggleTime = m_oldWindows ? 0 : (int)m_storedToggleTime;
+    }
+    return 0;  // no printer device section yet
+}
+
+// ---- keys -------------------------------------------------------------------------------
+
+void CAllEmView::BuildInjectedKeyDown(LPARAM lParam, CKey* key) {
+    const WORD vk = HIWORD(lParam);
+    key->wParam = vk;
+    key->lParam = 1;
+    if ((vk >= VK_PRIOR && vk <= VK_DOWN) || vk == VK_INSERT || vk == VK_DELETE) key->lParam |= 1 << 24;
+    key->message = WM_KEYDOWN;
+    key->handled = FALSE;
+    memset(key->keyState, 0, sizeof key->keyState);
+}
+
+void CAllEmView::BuildInjectedChar(WPARAM character, CKey* key) {
+    key->wParam = character;
+    key->lParam = 1;
+    key->message = WM_CHAR;
+    key->handled = FALSE;
+    memset(key->keyState, 0, sizeof key->keyState);
+}
+
+void CAllEmView::InjectKey(WPARAM wParam, LPARAM lParam, BOOL withChar) {
+    CAllEmDoc* doc = GetDocument();
+    if (!doc) return;
+    CKey down;
+    BuildInjectedKeyDown(lParam, &down);
+    MapWGKey(down.keyState, LOWORD(lParam));
+    doc->KeyboardReceive(&down);
+    if (!withChar) return;
+    CKey character;
+    BuildInjectedChar(wParam, &character);
+    MapWGKey(character.keyState, LOWORD(lParam));
+    doc->KeyboardReceive(&character);
+}
+
+BOOL CAllEmView::PreTranslateMessage(MSG* msg) {
+    if (msg->message >= WM_KEYFIRST && msg->message <= 0x108) {
+        CAllEmDoc* doc = GetDocument();
+        if (doc && doc->fOverrideWinKey()) {
+            int r = doc->TranslateKeyMessage(msg);
+            if (r != 0) {
+                const BOOL lockKey = msg->message == WM_KEYDOWN &&
+                                     (msg->wParam == VK_CAPITAL || msg->wParam == VK_NUMLOCK ||
+                                      msg->wParam == VK_SCROLL);
+                if (r == 2 && msg->message == WM_KEYDOWN) {
+                    msg->message = WM_CHAR;
+                    msg->wParam -= 64;  // the control character of the letter
+                }
+                ::DispatchMessageA(msg);
+                if (!(lockKey && m_toggleTime == 0)) return TRUE;
+            }
+        } else if (msg->message == WM_SYSKEYDOWN && (msg->lParam & (1 << 29)) && msg->wParam >= 'A' &&
+                   msg->wParam <= 'Z') {
+            CFrameWnd* top = GetTopLevelFrame();
+            HMENU menu = top ? ::GetMenu(top->m_hWnd) : nullptr;
+            const int count = menu ? ::GetMenuItemCount(menu) : 0;
+            for (int i = 0; i < count; i++) {
+                char text[256] = "";
+                ::GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+                const char* amp = strchr(text, '&');
+                if (amp && (char)toupper((unsigned char)amp[1]) == (char)msg->wParam) {
+                    top->PostMessage(WM_SYSCOMMAND, SC_KEYMENU, msg->wParam);
+                    return TRUE;
+                }
+            }
+        }
+    }
+    return CWnd::PreTranslateMessage(msg);
+}
+
+LRESULT CAllEmView::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    return COrvaBaseView::DefWindowProc(message, wParam, lParam);
+}
+
+// ---- wheel ------------------------------------------------------------------------------
+
+int CAllEmView::GetWheelScrollLines() {
+    UINT lines = 3;
+    if (!SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0)) return 3;
+    return lines == WHEEL_PAGESCROLL ? -1 : (int)lines;
+}
+
+int CAllEmView::WheelScrollCount(int delta, int linesPerNotch, int pageRows) {
+    const int lines = linesPerNotch == -1 ? pageRows : linesPerNotch;
+    return lines * (delta / WHEEL_DELTA);
+}
+
+void CAllEmView::Wheel(int delta) {
+    CAllEmDoc* doc = GetDocument();
+    const int n = WheelScrollCount(delta, m_wheelLines, doc && m_wheelLines == -1 ? doc->GetPageRows() : 0);
+    if (n != 0) MouseWheelScroll(n > 0 ? 0x12 : 0x13, (UINT)std::abs(n));
+}
+
+LRESULT CAllEmView::OnWinIniChange(WPARAM wParam, LPARAM) {
+    if (wParam == SPI_SETWHEELSCROLLLINES) m_wheelLines = GetWheelScrollLines();
+    return 0;
+}
+
+// ---- transfer caption -------------------------------------------------------------------
+
+LRESULT CAllEmView::OnXferProgress(WPARAM wParam, LPARAM) {
+    CFrameWnd* frame = GetParentFrame();
+    if (!frame || !frame->IsIconic()) return 1;
+    if (m_keptCaption.IsEmpty()) {
+        if (CAllEmDoc* doc = GetDocument()) m_keptCaption = doc->GetTitle();
+    }
+    char caption[80];
+    _snprintf(caption, sizeof caption, "%.60s (%d%%) ", (LPCSTR)m_keptCaption, (int)wParam);
+    caption[sizeof caption - 1] = 0;
+    frame->SetWindowText(caption);
+    return 1;
+}
+
+LRESULT CAllEmView::OnXferDone(WPARAM, LPARAM) {
+    if (!m_keptCaption.IsEmpty()) {
+        if (CFrameWnd* frame = GetParentFrame()) frame->SetWindowText(m_keptCaption);
+        m_keptCaption.Empty();
+    }
+    return 1;
+}
+
+// ---- outside senders ----------------------------------------------------------------------
+
+LRESULT CAllEmView::OnSendNotationText(WPARAM, LPARAM lParam) {
+    CAllEmDoc* doc = GetDocument();
+    HGLOBAL memory = reinterpret_cast<HGLOBAL>(lParam);
+    const char* locked = memory ? static_cast<const char*>(GlobalLock(memory)) : nullptr;
+    if (!doc || !locked) {
+        if (locked) GlobalUnlock(memory);
+        return 0;
+    }
+    const SIZE_T size = GlobalSize(memory);
+    CString text(locked, (int)strnlen(locked, size < (SIZE_T)kMaxNotationText ? size : kMaxNotationText));
+    GlobalUnlock(memory);
+    if (doc->IsOnline()) {
+        doc->SendString(text);
+    } else {
+        std::vector<BYTE> bytes(text.GetLength() + 1);
+        int position = -1, length = 0;
+        TranslateNotationToBytes(text, bytes.data(), (int)bytes.size(), &position, &length, 300, 0, TRUE);
+        if (length > 0) doc->ProcessHostData(bytes.data(), length);
+    }
+    return 1;
+}
+
+LRESULT CAllEmView::OnMainStatusText(WPARAM wParam, LPARAM lParam) {
+    if (!g_hMainStatusBar) return 1;
+    if (wParam == 0 && lParam == 0)
+        ::SendMessageA(g_hMainStatusBar, WM_SETTEXT, 0xE001, 0);
+    else
+        ::SendMessageA(g_hMainStatusBar, WM_SETTEXT, 0, lParam);
+    return 1;
+}
+
+void CAllEmView::PasteGlobalMemory(HGLOBAL memory) {
+    if (CAllEmDoc* doc = GetDocument()) doc->PasteGlobalMemory(memory);
+}
+
+BOOL CAllEmView::TranslateDialog(CWnd* parent, CString&) {
+    DoSessionOptionsDialog(parent, 2);
+    return TRUE;
+}
