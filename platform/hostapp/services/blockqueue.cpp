@@ -397,6 +397,14 @@ T* Own(IUnknown* p, const GUID& iid)
     return static_cast<T*>(out);
 }
 
+// Our own objects behind two interfaces; false when either is not one of ours.
+bool Ends(IBlockWriter* writer, IBlockReader* reader, Writer*& w, Reader*& r)
+{
+    w = Own<Writer>(writer, IID_Writer);
+    r = Own<Reader>(reader, Reader::IID_Reader);
+    return w && r;
+}
+
 class Queue : public ComObject<IBlockQueue> {
     struct Stage {
         ComPtr<Writer> writer;
@@ -416,9 +424,9 @@ public:
 
     HRESULT STDMETHODCALLTYPE Connect(IBlockWriter* producer, IBlockReader* consumer) override
     {
-        Writer* w = Own<Writer>(producer, IID_Writer);
-        Reader* r = Own<Reader>(consumer, Reader::IID_Reader);
-        if (!w || !r)
+        Writer* w;
+        Reader* r;
+        if (!Ends(producer, consumer, w, r))
             return E_INVALIDARG;
         std::lock_guard<std::mutex> lock(g_topology);
         if (producer_ || w->target)
@@ -456,9 +464,9 @@ public:
 
     HRESULT STDMETHODCALLTYPE Attach(IBlockWriter* writer, IBlockReader* reader) override
     {
-        Writer* w = Own<Writer>(writer, IID_Writer);
-        Reader* r = Own<Reader>(reader, Reader::IID_Reader);
-        if (!w || !r)
+        Writer* w;
+        Reader* r;
+        if (!Ends(writer, reader, w, r))
             return E_INVALIDARG;
         std::lock_guard<std::mutex> lock(g_topology);
         if (!producer_)
@@ -478,8 +486,9 @@ public:
 
     HRESULT STDMETHODCALLTYPE Detach(IBlockWriter* writer, IBlockReader* reader) override
     {
-        Writer* w = Own<Writer>(writer, IID_Writer);
-        Reader* r = Own<Reader>(reader, Reader::IID_Reader);
+        Writer* w;
+        Reader* r;
+        Ends(writer, reader, w, r);
         Stage undone;
         std::lock_guard<std::mutex> lock(g_topology);
         for (size_t i = 0; i < stages_.size(); ++i)

@@ -302,7 +302,8 @@ TEST(CommMethods, AddressDialog)
     EXPECT_STREQ(s.m->GetHostName(), "new.example");
 }
 
-USHORT UnusedPort()
+// A TCP socket bound to a free port of 127.0.0.1.
+SOCKET LoopbackSocket(USHORT* port)
 {
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
@@ -313,8 +314,15 @@ USHORT UnusedPort()
     bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
     int len = sizeof a;
     getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    closesocket(s);
-    return ntohs(a.sin_port);
+    *port = ntohs(a.sin_port);
+    return s;
+}
+
+USHORT UnusedPort()
+{
+    USHORT port;
+    closesocket(LoopbackSocket(&port));
+    return port;
 }
 
 // A refused connection ends quickly with the refused error, for both socket methods.
@@ -345,16 +353,9 @@ TEST(CommMethods, RefusedPortGivesTheConnectionError)
 // Raw TCP carries every byte unchanged both ways, against a socket server here.
 TEST(CommMethods, RawTcpIsByteExact)
 {
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    int len = sizeof a;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    listen(listener, 1);
+    USHORT port = 0;
+    SOCKET listener = LoopbackSocket(&port);
+    ASSERT_EQ(listen(listener, 1), 0);
     const std::string toSession("\xFF\xFD\x18 raw\r\0\xFF", 10), toHost("\xFF\r\0x\xFF\xFF", 6);
     std::string gotByHost;
     std::thread host([&] {
@@ -370,7 +371,7 @@ TEST(CommMethods, RawTcpIsByteExact)
         closesocket(c);
     });
     Session s(CLSID_RawTcpCommMethod);
-    s.m->SetAddress("127.0.0.1", ntohs(a.sin_port));
+    s.m->SetAddress("127.0.0.1", port);
     ASSERT_EQ(s.m->Connect(), 0);
     ASSERT_TRUE(s.PumpUntil([&] { return s.received.size() >= toSession.size(); }));
     EXPECT_EQ(s.received, toSession);
