@@ -109,6 +109,41 @@ TEST_F(StatusBar, AttachedGroupShowsItsPanesAtTheRightAndTakesClicks)
     EXPECT_EQ(group.GetRegistration()->hStrip, nullptr);
 }
 
+// Whether any pixel of the pane drawn in a memory DC has the colour.
+bool DrawsInColour(CPaneCtrl* pane, COLORREF colour)
+{
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 120, 20);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    pane->Draw(CDC::FromHandle(dc), CRect(0, 0, 120, 20));
+    bool found = false;
+    for (int x = 0; x < 120 && !found; x++)
+        for (int y = 0; y < 20 && !found; y++)
+            found = GetPixel(dc, x, y) == colour;
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+TEST_F(StatusBar, DimmedTextIsDrawnInTheGrayTextColour)
+{
+    CGroup group;
+    group.Create(TESTMOD_KEY, 0x409);
+    group.AddTextPane(IDS_GREETING, 0, nullptr, 0);
+    CPaneCtrl* pane = group.GetPane(0);
+    const COLORREF gray = GetSysColor(COLOR_GRAYTEXT), text = GetSysColor(COLOR_BTNTEXT);
+    ASSERT_NE(gray, text);
+    EXPECT_TRUE(DrawsInColour(pane, text));
+    EXPECT_FALSE(DrawsInColour(pane, gray));
+    pane->SetDimmed(TRUE, FALSE);
+    EXPECT_TRUE(DrawsInColour(pane, gray));
+    EXPECT_FALSE(DrawsInColour(pane, text));
+}
+
 TEST_F(StatusBar, AnotherGroupReplacesTheShownOne)
 {
     CGroup a, b;
