@@ -127,6 +127,8 @@ public:
     CLocalizedString& operator=(LPCSTR psz) { CString::operator=(psz); return *this; }
     CLocalizedString& operator=(const CString& s) { CString::operator=(s); return *this; }
 
+    using CString::Insert;
+    using CString::LoadString;
     // Loads the string; on failure the text is empty and the answer FALSE.
     BOOL LoadString(UINT nID, LPCSTR lpszModuleKey, LANGID langID);
     // Replaces every "%<nIndex>" (1 to 9) with lpszText; answers the count replaced.
