@@ -33,14 +33,22 @@ void CRxRing::Init(int asked, int minimum) {
 
 int CRxRing::Put(const uint8_t* bytes, int count) {
   int i = 0;
-  for (; i < count; ++i) {
+  while (i < count) {
     uint8_t b = bytes[i];
-    if (b == kXoff) { stopped_ = true; continue; }
-    if (b == kXon) { stopped_ = false; continue; }
-    int next = writeIndex_ + 1 == size_ ? 0 : writeIndex_ + 1;
-    if (next == readIndex_) break;  // full: the caller keeps the rest
-    buffer_[writeIndex_] = b;
-    writeIndex_ = next;
+    if (b == kXoff || b == kXon) {
+      stopped_ = b == kXoff;  // flow control is taken out of the stream
+      ++i;
+      continue;
+    }
+    // Copy the run up to the next flow-control byte, the ring's end or its room.
+    int run = 1;
+    while (i + run < count && bytes[i + run] != kXon && bytes[i + run] != kXoff) ++run;
+    int room = FreeSpace();
+    if (room == 0) break;  // full: the caller keeps the rest
+    int n = std::min({run, room, size_ - writeIndex_});
+    std::memcpy(buffer_.data() + writeIndex_, bytes + i, static_cast<size_t>(n));
+    writeIndex_ = writeIndex_ + n == size_ ? 0 : writeIndex_ + n;
+    i += n;
   }
   return i;
 }

@@ -40,6 +40,14 @@ TEST(ZmodemCrc, KnownValuesAndContinuation) {
   uint16_t h = 0;
   for (uint8_t b : check) h = zm::Crc16Byte(b, h);
   EXPECT_EQ(h, 0x31C3);
+  // Blocks of any length and alignment agree with the bytewise form.
+  auto random = RandomBytes(1000, 3);
+  for (size_t from : {0u, 1u, 3u, 7u})
+    for (size_t n : {0u, 5u, 8u, 9u, 63u, 999u - 7u}) {
+      uint32_t bytewise = 0;
+      for (size_t i = 0; i < n; ++i) bytewise = zm::Crc32Byte(random[from + i], bytewise);
+      EXPECT_EQ(zm::Crc32Block(random.data() + from, n), bytewise) << from << " " << n;
+    }
   // The CRC-16 over data followed by its CRC (high byte first) is 0.
   check.push_back(0x31);
   check.push_back(0xC3);
