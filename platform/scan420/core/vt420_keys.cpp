@@ -32,7 +32,7 @@ void Vt420Core::TypeChar(unsigned char c, unsigned mods) {
 void Vt420Core::KeyPress(Key k, unsigned mods) {
   if (kb_locked_) return;
   const bool ansi = !vt52_;
-  const bool old = level_ == kVT100 || level_ == kVT52 || level_ == kANSI;
+  const bool old = vt52_ || level_ == kVT100 || level_ == kVT52 || level_ == kANSI;
   const std::string esc = "\x1b";
   const std::string csi = Csi();
   const std::string ss3 = ansi ? (c1_8bit_out_ ? "\x8f" : "\x1bO") : "\x1b";

@@ -327,6 +327,7 @@ const KeyCase kKeyCases[] = {
     {"f20", "", Key::F20, 0, "\x1b[34~"},
     {"f11_vt100_is_escape", "\x1b[61\"p", Key::F11, 0, "\x1b"},
     {"find", "", Key::Find, 0, "\x1b[1~"},
+    {"editing_keys_silent_in_vt52", "\x1b[?2l", Key::Find, 0, ""},
     {"next_8bit", "\x1b G", Key::NextScreen, 0, "\x9b" "6~"},
     {"keypad_numeric", "", Key::KP5, 0, "5"},
     {"keypad_application", "\x1b=", Key::KP5, 0, "\x1bOu"},
