@@ -138,7 +138,9 @@ int COrvaBaseDoc::LangChangeCommand(DWORD language)
     SetSessionLangID(wanted);
     SetCurrentLangID(wanted);
     CHostApp* host = OrvaGetHostApp();
-    if (host && !host->CheckLanguageModule(GetSessionResourceType(), wanted))
+    BOOL available = host ? host->CheckLanguageModule(GetSessionResourceType(), wanted)
+                          : IsLanguageModuleAvailable(GetSessionResourceType(), wanted);
+    if (!available)
         return 0;
     CWinApp* app = AfxGetApp();
     CMDIFrameWnd* mainFrame = app ? DYNAMIC_DOWNCAST(CMDIFrameWnd, app->m_pMainWnd) : nullptr;

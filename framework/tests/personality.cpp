@@ -1,0 +1,156 @@
+#include "personality.h"
+
+#include <host/inventory.h>
+#include <host/cvutil32.h>
+
+#include <fstream>
+#include <sstream>
+
+void CTestEmDoc::ProcessHostData(void* buffer, int length)
+{
+    int now = ++inside;
+    int seen = maxInside;
+    while (now > seen && !maxInside.compare_exchange_weak(seen, now)) {
+    }
+    Run run = {std::string(static_cast<char*>(buffer), size_t(length)), GetTickCount(), 0};
+    SetPrintableCount(printablePerBlock);
+    run.end = GetTickCount();
+    {
+        std::lock_guard<std::mutex> g(lock);
+        runs.push_back(run);
+    }
+    --inside;
+    CAllEmDoc::ProcessHostData(buffer, length);
+}
+
+namespace {
+struct SessionMessages {
+    UINT beginConnect = RegisterWindowMessageA(COMM_MSG_BEGINCONNECT);
+    UINT connected = RegisterWindowMessageA(COMM_MSG_CONNECTED);
+    UINT beginDisconnect = RegisterWindowMessageA(COMM_MSG_BEGINDISCONNECT);
+    UINT disconnected = RegisterWindowMessageA(COMM_MSG_DISCONNECTED);
+    UINT commError = RegisterWindowMessageA(COMM_MSG_COMMERROR);
+};
+}  // namespace
+
+LRESULT CTestView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    static const SessionMessages m;
+    auto* doc = static_cast<CTestEmDoc*>(GetDocument());
+    if (doc) {
+        if (message == OrvaMsgCommReceive()) {
+            doc->HandleCommReceive(wParam, lParam);
+            return 0;
+        }
+        if (message == m.beginConnect) {
+            doc->OnNotifyBeginConnect(reinterpret_cast<LPCSTR>(lParam));
+            return 0;
+        }
+        if (message == m.connected) {
+            doc->OnNotifyConnected();
+            return 0;
+        }
+        if (message == m.beginDisconnect) {
+            doc->OnNotifyBeginDisconnect(lParam == ERROR_COMM_HOSTDISCONNECT);
+            return 0;
+        }
+        if (message == m.disconnected) {
+            doc->OnNotifyDisconnected(lParam == ERROR_COMM_HOSTDISCONNECT);
+            return 0;
+        }
+        if (message == m.commError) {
+            doc->OnNotifyCommError(STATE_COMM(wParam), ERROR_COMM(lParam));
+            return 0;
+        }
+        if (message == OrvaMsgReconnect()) {
+            ++reconnects;
+            doc->Connect(0);
+            return 0;
+        }
+        if (message == OrvaMsgAsynchConnect()) {
+            ++asynchConnects;
+            doc->AsynchConnect();
+            return 0;
+        }
+    }
+    if (message == WM_COMMAND) {
+        commands.push_back(UINT(LOWORD(wParam)));
+        return 77;   // a result the sender can recognise
+    }
+    return CView::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CTestFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CLOSE && keepOnClose) {
+        ++closes;
+        return 0;
+    }
+    if (message == WM_COMMAND)
+        commands.push_back(UINT(LOWORD(wParam)));
+    return CFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+TestSession::TestSession()
+{
+    frame = new CTestFrame;
+    frame->Create(nullptr, "Test session", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300));
+    view = new CTestView;
+    view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), frame, AFX_IDW_PANE_FIRST, nullptr);
+    doc = new CTestEmDoc;
+    doc->AddView(view);
+}
+
+void TestSession::DropView()
+{
+    if (view && view->GetSafeHwnd())
+        view->DestroyWindow();   // the view deletes itself and leaves the document
+    view = nullptr;
+}
+
+TestSession::~TestSession()
+{
+    DropView();
+    delete doc;
+    if (frame && frame->GetSafeHwnd()) {
+        frame->keepOnClose = FALSE;
+        frame->DestroyWindow();
+    }
+}
+
+std::string TempFile(const std::string& name)
+{
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    return std::string(dir) + "orvadoc_" + std::to_string(GetCurrentProcessId()) + "_" + name;
+}
+
+std::string WriteFile(const std::string& name, const std::string& text)
+{
+    std::string path = TempFile(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+IInventoryManager2* CreateInventory()
+{
+    IInventoryManager2* inv = nullptr;
+    CoCreateInstance(CLSID_InventoryManager, nullptr, CLSCTX_INPROC_SERVER, IID_IInventoryManager2,
+                     reinterpret_cast<void**>(&inv));
+    return inv;
+}
+
+ILoopbackControl* LoopbackOf(IEventManager* events)
+{
+    ILoopbackControl* control = nullptr;
+    FireOnce(events, LOOPBACK_EVENT_GETCONTROL, EVENTWORD(&control));
+    return control;
+}

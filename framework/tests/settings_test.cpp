@@ -1,0 +1,126 @@
+// Opening, creating and saving sessions through the settings store.
+#include "personality.h"
+
+#include <afx/testhook.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool Open(TestSession& s, const std::string& path)
+{
+    IInventoryManager2* inv = CreateInventory();
+    s.doc->SetInventoryManager(inv);
+    if (inv)
+        inv->Release();
+    return s.doc->OnOpenDocument(path.c_str()) != FALSE;
+}
+
+IConfigReadWrite* ReadStore(const std::string& path)
+{
+    IConfigReadWrite* store = nullptr;
+    CoCreateInstance(CLSID_ConfigReadWrite, nullptr, CLSCTX_INPROC_SERVER, IID_IConfigReadWrite,
+                     reinterpret_cast<void**>(&store));
+    if (store && store->Open(path.c_str(), CONFIG_READ, "Personality\\TEST", "") != S_OK) {
+        store->Release();
+        store = nullptr;
+    }
+    return store;
+}
+
+std::string StoreString(IConfigReadWrite* store, const char* section, const char* key)
+{
+    CString out;
+    store->GetString(section, key, "<missing>", out, 0);
+    return (LPCSTR)out;
+}
+
+std::vector<std::string> MessageTexts()
+{
+    std::vector<std::string> texts;
+    for (auto& r : AfxTestHook::Records())
+        if (r.kind == AfxTestKind::MessageBox)
+            texts.push_back(r.text);
+    return texts;
+}
+
+}  // namespace
+
+TEST(Settings, OpenReadsTheSessionFileAndSaveWritesEveryDocumentKey)
+{
+    std::string path = WriteFile("open.cvw",
+                                 "[Session Settings]\r\nCommunication Method=loopback\r\nPasteInBlockMode=1\r\n"
+                                 "DefaultXferMode=3\r\n"
+                                 "[CharacterTranslation]\r\nPCFileFormat=1\r\nTextTranslateEnable=2\r\n"
+                                 "[Other]\r\nKept=yes\r\n");
+    TestSession s;
+    LANGID language = s.doc->GetSessionLangID();
+    ASSERT_TRUE(Open(s, path));
+    ASSERT_NE(s.doc->GetCommMethod(), nullptr);
+    EXPECT_EQ(std::string(s.doc->GetCommMethod()->name), "loopback");   // found without regard to case
+    EXPECT_TRUE(s.doc->GetConnection()->HasMethod());
+    EXPECT_TRUE(s.doc->GetPCFileFormat());
+    EXPECT_FALSE(s.doc->GetTextTranslate());   // only exactly 1 turns a flag on
+    EXPECT_EQ(s.doc->GetTransferMode(), 3);
+    EXPECT_EQ(s.doc->GetSessionLangID(), language);   // no "Language": the default stays
+    EXPECT_EQ(s.frame->addEvents, 1);
+    EXPECT_FALSE(s.doc->IsModified());
+
+    std::string saved = TempFile("saved.cvw");
+    ASSERT_TRUE(s.doc->OnSaveDocument(saved.c_str()));
+    IConfigReadWrite* store = ReadStore(saved);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(StoreString(store, "Session Settings", "Communication Method"), "loopback");
+    EXPECT_EQ(StoreString(store, "Session Settings", "Language"), std::to_string(language));
+    EXPECT_EQ(StoreString(store, "Session Settings", "Personality"), "");
+    EXPECT_EQ(StoreString(store, "Session Settings", "PasteInBlockMode"), "1");
+    EXPECT_EQ(StoreString(store, "Session Settings", "DefaultXferMode"), "3");
+    EXPECT_EQ(StoreString(store, "CharacterTranslation", "PCFileFormat"), "1");
+    EXPECT_EQ(StoreString(store, "CharacterTranslation", "TextTranslateEnable"), "0");
+    EXPECT_EQ(StoreString(store, "CharacterTranslation", "BinaryTranslateEnable"), "0");
+    EXPECT_EQ(StoreString(store, "Macro", "UserFileName"), "");
+    EXPECT_NE(StoreString(store, "Shell", "Icon").find("| 1"), std::string::npos);
+    store->Release();
+}
+
+TEST(Settings, AMethodMissingFromTheInventoryFailsTheOpenWithItsMessage)
+{
+    AfxTestHook::Reset();
+    AfxTestHook::Expect(AfxTestKind::MessageBox).Result(IDOK);
+    std::string path = WriteFile("missing.cvw", "[Session Settings]\r\nCommunication Method=NoSuchMethod\r\n");
+    TestSession s;
+    EXPECT_FALSE(Open(s, path));
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Cannot open session settings file."});
+    EXPECT_EQ(s.doc->GetConnection(), nullptr);
+    EXPECT_EQ(s.doc->GetEventManager(), nullptr);
+    s.doc->OnCloseDocument();   // the clean-up runs again without harm
+    s.view = nullptr;
+    s.frame = nullptr;
+}
+
+TEST(Settings, AFailedSaveIsReportedAndKeepsTheSessionModified)
+{
+    std::string path = WriteFile("tosave.cvw", "[Session Settings]\r\nCommunication Method=Loopback\r\n");
+    TestSession s;
+    ASSERT_TRUE(Open(s, path));
+    s.doc->SetModifiedFlag(TRUE);
+    AfxTestHook::Reset();
+    AfxTestHook::Expect(AfxTestKind::MessageBox).Result(IDOK);
+    EXPECT_FALSE(s.doc->OnSaveDocument("Z:\\no\\such\\folder\\x.cvw"));
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Unable to save session settings."});
+    EXPECT_TRUE(s.doc->IsModified());
+}
+
+TEST(Settings, ALanguageInTheFileSwitchesTheSession)
+{
+    std::string path = WriteFile("lang.cvw", "[Session Settings]\r\nCommunication Method=Loopback\r\nLanguage=1033\r\n"
+                                             "[Shell]\r\nIcon=" + std::string(600, 'x') + "|7\r\n");
+    TestSession s;
+    s.doc->SetSessionLangID(0x407);
+    ASSERT_TRUE(Open(s, path));
+    EXPECT_EQ(s.doc->GetSessionLangID(), 0x409);
+    EXPECT_EQ(s.frame->accelLanguage, 0x409);
+    // An icon text longer than a path is not read past its field.
+    EXPECT_EQ(s.doc->GetIconResourceIndexFromSpec(), 0);
+    s.doc->SetIconSpec(4);
+    EXPECT_EQ(s.doc->GetIconResourceIndexFromSpec(), 4);
+}
