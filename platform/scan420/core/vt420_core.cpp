@@ -709,21 +709,9 @@ void Vt420Core::CsiDispatch(uint8_t f) {
           }
           return;
         }
-        case '~': {
-          const int m = Param(0, 0);
-          if (m < 0 || m > 2) return;
-          if (m != 2 && on_status_) {
-            on_status_ = false;
-            cur_ = main_cur_;
-          }
-          if (m != status_type_) {
-            status_type_ = m;
-            status_.cells.assign(cols_, Cell());
-            status_.size = kSingle;
-            if (display_) display_->StatusLineChanged(m);
-          }
+        case '~':
+          SetStatusLineType(Param(0, 0));
           return;
-        }
         default: return;
       }
     case '*':
@@ -752,6 +740,24 @@ void Vt420Core::CsiDispatch(uint8_t f) {
     default:
       return;
   }
+}
+
+void Vt420Core::SetStatusLineType(int type) {
+  if (type < 0 || type > 2) return;
+  if (type != 2 && on_status_) {
+    on_status_ = false;
+    cur_ = main_cur_;
+  }
+  if (type != status_type_) {
+    status_type_ = type;
+    status_.cells.assign(cols_, Cell());
+    status_.size = kSingle;
+    if (display_) display_->StatusLineChanged(type);
+  }
+}
+
+void Vt420Core::SetColumns(int cols) {
+  if (cols != cols_) Resize(cols, rows_, !no_clear_on_colm_);
 }
 
 // ---------------------------------------------------------------- modes

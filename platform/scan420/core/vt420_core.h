@@ -147,6 +147,7 @@ class Vt420Core {
 
   // Geometry and contents of the displayed page.
   int Columns() const { return cols_; }
+  void SetColumns(int cols);  // 80/132 as DECCOLM, for the wide-display toggle
   int Rows() const { return rows_; }
   int PageCount() const { return static_cast<int>(pages_.size()); }
   int DisplayedPage() const { return page_; }
@@ -173,11 +174,12 @@ class Vt420Core {
 
   // Status line: type 0 none, 1 indicator, 2 host writable.
   int StatusLineType() const { return status_type_; }
+  void SetStatusLineType(int type);  // also the user's toggle
   std::string StatusLineText() const;
 
   // Selection and clipboard text (CR LF line ends).
   void SelectionStart(TextPos p);
-  void SelectionExtend(TextPos p);
+  void SelectionExtend(TextPos p, bool block = false);  // block: a rectangle of columns
   bool SelectWordAt(TextPos p);
   void SelectAll(bool with_history);
   void ClearSelection() { has_sel_ = false; }
@@ -420,6 +422,7 @@ class Vt420Core {
 
   // selection
   bool has_sel_ = false;
+  bool sel_block_ = false;
   TextPos sel_a_, sel_b_;
 
   friend struct CoreAccess;

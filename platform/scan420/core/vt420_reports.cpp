@@ -236,11 +236,7 @@ void Vt420Core::RestoreTerminalState(const std::string& s) {
   for (size_t i = 0; i < f[1].size(); ++i) SetMode(false, kModesAnsi[i], f[1][i] == '1');
   const int rs = ToInt(f[2], 0);
   if (rs >= 0 && rs <= 2) rect_stream_ = rs;
-  const int st = ToInt(f[3], 0);
-  if (st >= 0 && st <= 2 && st != status_type_) {
-    status_type_ = st;
-    if (display_) display_->StatusLineChanged(st);
-  }
+  SetStatusLineType(ToInt(f[3], 0));
 }
 
 const std::string& Vt420Core::Udk(int key) const {

@@ -109,18 +109,23 @@ void Vt420Core::SelectionStart(TextPos p) {
   has_sel_ = false;
 }
 
-void Vt420Core::SelectionExtend(TextPos p) {
+void Vt420Core::SelectionExtend(TextPos p, bool block) {
   sel_b_ = ClampPos(p, HistoryCount(), rows_, cols_);
+  sel_block_ = block;
   has_sel_ = true;
 }
 
 bool Vt420Core::InSelection(TextPos p) const {
   if (!has_sel_) return false;
   const TextPos a = SelectionFirst(), b = SelectionLast();
+  if (sel_block_)
+    return p.line >= a.line && p.line <= b.line && p.col >= std::min(a.col, b.col) &&
+           p.col <= std::max(a.col, b.col);
   return !(p < a) && !(b < p);
 }
 
 void Vt420Core::SelectAll(bool with_history) {
+  sel_block_ = false;
   sel_a_ = {with_history ? -HistoryCount() : 0, 0};
   sel_b_ = {rows_ - 1, cols_ - 1};
   has_sel_ = true;
@@ -131,8 +136,12 @@ std::string Vt420Core::SelectedText(bool table) const {
   const TextPos a = SelectionFirst(), b = SelectionLast();
   std::string out;
   for (int line = a.line; line <= b.line; ++line) {
-    const int c0 = line == a.line ? a.col : 0;
-    const int c1 = line == b.line ? b.col : cols_ - 1;
+    int c0 = line == a.line ? a.col : 0;
+    int c1 = line == b.line ? b.col : cols_ - 1;
+    if (sel_block_) {
+      c0 = std::min(a.col, b.col);
+      c1 = std::max(a.col, b.col);
+    }
     std::string row = LineText(TextLine(line), c0, c1, true);
     if (table) {
       std::string t;
@@ -152,7 +161,7 @@ std::string Vt420Core::SelectedText(bool table) const {
       row.erase(row.find_last_not_of(' ') + 1);
     }
     out += row;
-    const bool joined = !table && TextLine(line).wrapped && c1 == cols_ - 1;
+    const bool joined = !table && !sel_block_ && TextLine(line).wrapped && c1 == cols_ - 1;
     if (line != b.line && !joined) out += "\r\n";
   }
   return out;
@@ -184,6 +193,7 @@ bool Vt420Core::SelectWordAt(TextPos p) {
   p = ClampPos(p, HistoryCount(), rows_, cols_);
   int s, e;
   has_sel_ = WordBounds(TextLine(p.line), p.col, cols_, &s, &e);
+  sel_block_ = false;
   if (has_sel_) {
     sel_a_ = {p.line, s};
     sel_b_ = {p.line, e};

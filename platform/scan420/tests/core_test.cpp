@@ -283,6 +283,8 @@ TEST(StatusLine, HostWritableLineKeepsTheMainCursor) {
   EXPECT_EQ(t.core.StatusLineText(), "");
   t << "\x1b[1$~";
   EXPECT_EQ(t.core.StatusLineText().substr(0, 7), "Printer");
+  t.core.SetStatusLineType(0);  // the user's toggle
+  EXPECT_EQ(t.status_types, (std::vector<int>{2, 0, 1, 0}));
 }
 
 TEST(Printer, ControllerModePassesBytesUntilItsEndInAnyChunking) {
@@ -430,6 +432,12 @@ TEST(History, SelectionAcrossHistoryTableAndWords) {
   EXPECT_TRUE(t.core.SelectWordAt({2, 4}));
   EXPECT_EQ(t.core.SelectedText(false), "y");
   EXPECT_FALSE(t.core.SelectWordAt({2, 0}));
+  // A block selection takes the same columns from every row.
+  t.core.SelectionStart({0, 3});
+  t.core.SelectionExtend({2, 1}, true);
+  EXPECT_EQ(t.core.SelectedText(false), "b\r\ngh\r\n x(");
+  EXPECT_TRUE(t.core.InSelection({1, 2}));
+  EXPECT_FALSE(t.core.InSelection({1, 4}));
   t.core.CopyScreenToHistory();
   EXPECT_EQ(t.core.HistoryCount(), 2);
   t.core.ClearHistory();
