@@ -1,0 +1,335 @@
+// The headless run: one session through the steps of the command line, in
+// the order connect, feed, keys, waits, macro, transfers, outputs.
+#include "app/hostint.h"
+
+#include <host/commmethod.h>
+#include <host/script.h>
+
+#include <cstdio>
+
+#include "app/sessionfile.h"
+
+namespace {
+
+// Holds one COM reference.
+template <class T>
+struct Ref {
+    T* p = nullptr;
+    Ref() = default;
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    ~Ref() { if (p) p->Release(); }
+    T* operator->() const { return p; }
+    void** Out() { return reinterpret_cast<void**>(&p); }
+};
+
+struct Failure {
+    int code;
+    std::string text;
+};
+
+// Remembers the connection outcome reported by the method.
+class ConnectWatch : public CCommCallback {
+public:
+    ConnectWatch() : m_event(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    ~ConnectWatch() { ::CloseHandle(m_event); }
+    int CommMethodCallback(CALLBACK_IDS id, UINT a, UINT b) override
+    {
+        if (id == COMM_CALLBACK_STATE)
+            m_state = (int)a;
+        else if (id == COMM_CALLBACK_ERROR)
+            m_error = (int)b ? (int)b : ERROR_COMM_COMM;
+        if (m_state == STATE_COMM_CONNECTED || m_error)
+            ::SetEvent(m_event);
+        return 0;
+    }
+    HANDLE m_event;
+    std::atomic<int> m_state{-1};
+    std::atomic<int> m_error{0};
+};
+
+class HeadlessRun {
+public:
+    HeadlessRun(COrvaHostApp& app, const HostOptions& o) : m_app(app), m_o(o), m_start(::GetTickCount()) {}
+    ~HeadlessRun();
+    int Run();
+
+private:
+    COrvaHostApp& m_app;
+    const HostOptions& m_o;
+    DWORD m_start;
+    std::string m_sessionPath, m_tempSession, m_personality;
+    CMultiDocTemplate* m_template = nullptr;
+    CDocument* m_doc = nullptr;
+    CMainFrame* m_frame = nullptr;
+    Ref<IEventManager> m_events;
+    Ref<ICommMethod> m_method;
+    ConnectWatch m_watch;
+
+    DWORD Remaining() const
+    {
+        DWORD used = ::GetTickCount() - m_start;
+        return used >= (DWORD)m_o.timeoutMs ? 0 : (DWORD)m_o.timeoutMs - used;
+    }
+    // Dispatches messages until the handle is set or ms pass; true when set.
+    bool PumpUntil(HANDLE h, DWORD ms);
+    void PrepareSession();
+    void OpenSession();
+    void Connect();
+    void RunMacro();
+    void WriteSent();
+    Failure Unavailable(const char* option, const char* what) const
+    {
+        return Failure{HOSTEXIT_UNAVAILABLE, std::string(option) + ": " + what};
+    }
+    std::string FilePath(const std::string& arg, const char* option, bool mustExist) const;
+};
+
+HeadlessRun::~HeadlessRun()
+{
+    if (m_method.p && m_method->IsConnected())
+        m_method->Disconnect();
+    if (m_doc)
+        m_doc->OnCloseDocument();
+    if (m_frame && m_frame->m_hWnd)
+        m_frame->DestroyWindow();
+    m_app.m_pMainWnd = nullptr;
+    if (!m_tempSession.empty())
+        ::DeleteFileA(m_tempSession.c_str());
+}
+
+bool HeadlessRun::PumpUntil(HANDLE h, DWORD ms)
+{
+    DWORD until = ::GetTickCount() + ms;
+    for (;;) {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        DWORD now = ::GetTickCount();
+        if (h && ::WaitForSingleObject(h, 0) == WAIT_OBJECT_0)
+            return true;
+        if ((LONG)(until - now) <= 0)
+            return false;
+        DWORD slice = until - now < 50 ? until - now : 50;
+        ::MsgWaitForMultipleObjects(h ? 1 : 0, h ? &h : nullptr, FALSE, slice, QS_ALLINPUT);
+    }
+}
+
+std::string HeadlessRun::FilePath(const std::string& arg, const char* option, bool mustExist) const
+{
+    std::string path = HostPathFromArgument(arg);
+    if (path.empty())
+        throw Failure{HOSTEXIT_USAGE, std::string(option) + " " + arg + ": not a usable file name"};
+    if (mustExist && ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        throw Failure{HOSTEXIT_USAGE, std::string(option) + " " + arg + ": no such file"};
+    return path;
+}
+
+void HeadlessRun::PrepareSession()
+{
+    SessionFile file;
+    std::string error;
+    if (!m_o.session.empty()) {
+        m_sessionPath = HostPathFromArgument(m_o.session);
+        if (m_sessionPath.empty() || !file.Load(m_sessionPath, error))
+            throw Failure{HOSTEXIT_SESSION, error.empty() ? "session file " + m_o.session + ": bad file name" : error};
+    }
+    m_personality = m_o.personality;
+    if (m_personality.empty()) {
+        // A name from the file is only looked up among installed modules, never used as a path.
+        m_personality = file.Get(SESSION_SECTION, SESSION_KEY_PERSONALITY);
+        std::vector<std::string> probe{"--personality", m_personality};
+        HostOptions scratch;
+        if (m_personality.empty() || !ParseHostCommandLine(probe, scratch, error))
+            throw Failure{HOSTEXIT_SESSION, "session file " + m_o.session + " names no usable personality (" SESSION_SECTION
+                                            "/" SESSION_KEY_PERSONALITY "); give --personality"};
+    }
+    CString moduleError;
+    CString path = CPersonalityLoader::FindModule(m_personality.c_str(), moduleError);
+    if (!path.IsEmpty())
+        m_template = CPersonalityLoader::Load(path, moduleError);
+    if (!m_template)
+        throw Failure{HOSTEXIT_MODULE, (LPCSTR)moduleError};
+
+    if (!m_o.settings.empty()) {
+        for (const HostSetting& s : m_o.settings)
+            file.Set(s.section, s.key, s.value);
+        char dir[MAX_PATH] = {}, name[MAX_PATH] = {};
+        if (!::GetTempPathA(MAX_PATH, dir) || !::GetTempFileNameA(dir, "ovh", 0, name))
+            throw Failure{HOSTEXIT_SESSION, "no temporary file for the --set values"};
+        m_tempSession = name;
+        if (!file.Save(m_tempSession, error))
+            throw Failure{HOSTEXIT_SESSION, error};
+        m_sessionPath = m_tempSession;
+    }
+}
+
+void HeadlessRun::OpenSession()
+{
+    // The main window exists, off screen and never shown.
+    m_frame = new CMainFrame;
+    if (!m_frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+        m_frame = nullptr;
+        throw Failure{HOSTEXIT_UNAVAILABLE, "the main window cannot be created"};
+    }
+    m_app.m_pMainWnd = m_frame;
+    m_doc = m_template->OpenDocumentFile(m_sessionPath.empty() ? nullptr : m_sessionPath.c_str(), FALSE);
+    if (!m_doc)
+        throw Failure{HOSTEXIT_SESSION, m_sessionPath.empty()
+                                            ? "personality " + m_personality + " cannot make a new session"
+                                            : "personality " + m_personality + " cannot open session file " + m_o.session};
+}
+
+void HeadlessRun::Connect()
+{
+    const CLSID& clsid = m_o.connect == "telnet" ? CLSID_TelnetCommMethod
+                         : m_o.connect == "tcp"  ? CLSID_RawTcpCommMethod
+                                                 : CLSID_LoopbackCommMethod;
+    std::string what = m_o.connect == "loopback" ? std::string("loopback")
+                                                 : m_o.host + ":" + std::to_string(m_o.port);
+    if (FAILED(::CoCreateInstance(CLSID_EventManager, nullptr, CLSCTX_INPROC_SERVER, IID_IEventManager, m_events.Out())))
+        throw Failure{HOSTEXIT_UNAVAILABLE, "--connect: the event manager is not installed"};
+    if (FAILED(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ICommMethod, m_method.Out())))
+        throw Failure{HOSTEXIT_UNAVAILABLE, "--connect: the " + m_o.connect + " communication method is not installed"};
+    CView* view = nullptr;
+    POSITION pos = m_doc->GetFirstViewPosition();
+    if (pos)
+        view = m_doc->GetNextView(pos);
+    COMM_TERMTYPE term = m_personality == "wyemul" ? COMM_TERM_WY60
+                         : m_personality == "vtemul" ? COMM_TERM_VT420
+                                                     : COMM_TERM_NONE;
+    if (m_method->Initialize(m_events.p, 0x409, view, term, &m_watch) != 0)
+        throw Failure{HOSTEXIT_CONNECT, "--connect: the communication method cannot start"};
+    if (m_o.connect != "loopback" && m_method->SetAddress(m_o.host.c_str(), m_o.port) != 0)
+        throw Failure{HOSTEXIT_CONNECT, "--connect: bad address " + what};
+    int rc = m_method->Connect();
+    if (rc != 0)
+        throw Failure{HOSTEXIT_CONNECT, "cannot connect to " + what + ": " + CommErrorText(rc)};
+    DWORD until = ::GetTickCount() + Remaining();
+    for (;;) {
+        int error = m_watch.m_error;
+        if (!error && m_method->GetCommState() == STATE_COMM_NOTCONNECTED && m_method->GetLastError() != 0)
+            error = m_method->GetLastError();
+        if (error)
+            throw Failure{HOSTEXIT_CONNECT, "cannot connect to " + what + ": " + CommErrorText(error)};
+        if (m_watch.m_state == STATE_COMM_CONNECTED || m_method->IsConnected())
+            return;
+        DWORD now = ::GetTickCount();
+        if ((LONG)(until - now) <= 0)
+            throw Failure{HOSTEXIT_TIMEOUT, "connecting to " + what + " took longer than " +
+                                                std::to_string(m_o.timeoutMs) + " ms"};
+        PumpUntil(m_watch.m_event, until - now < 100 ? until - now : 100);
+    }
+}
+
+void HeadlessRun::RunMacro()
+{
+    std::string path = FilePath(m_o.runMacro, "--run-macro", true);
+    Ref<ISessionScript> engine;
+    if (FAILED(::CoCreateInstance(CLSID_SessionScript, nullptr, CLSCTX_INPROC_SERVER, IID_ISessionScript, engine.Out())))
+        throw Unavailable("--run-macro", "the script engine is not installed");
+    if (!engine->Init(nullptr))
+        throw Failure{HOSTEXIT_STEP, "--run-macro: the script engine cannot start"};
+    Ref<IDispatch> application;
+    application.p = m_app.GetApplicationDispatch();
+    if (application.p)
+        engine->AddNamedItem("Application", application.p);
+    // The session's own automation object, when the personality gives one.
+    if (IDispatch* session = m_doc->GetIDispatch(FALSE))
+        engine->AddNamedItem("Session", session);
+    Ref<IVBAScript> script;
+    CString error;
+    if (!engine->LoadFile(path.c_str(), &script.p) || !script.p) {
+        engine->GetLastErrorText(error);
+        throw Failure{HOSTEXIT_STEP, "--run-macro " + m_o.runMacro + ": " + (error.IsEmpty() ? "cannot load" : (LPCSTR)error)};
+    }
+    std::string name = m_o.macroName.empty() ? "Main" : m_o.macroName;
+    int result = 0;
+    if (!script->RunMacro(name.c_str(), 0, &result, 0, 0)) {
+        engine->GetLastErrorText(error);
+        throw Failure{HOSTEXIT_STEP, "--run-macro " + m_o.runMacro + " (" + name + "): " +
+                                         (error.IsEmpty() ? "the macro failed" : (LPCSTR)error)};
+    }
+}
+
+void HeadlessRun::WriteSent()
+{
+    Ref<ILoopbackControl> loop;
+    if (!m_method.p || FAILED(m_method->QueryInterface(IID_ILoopbackControl, loop.Out())))
+        throw Failure{HOSTEXIT_USAGE, "--sent needs --connect loopback"};
+    std::string path = FilePath(m_o.sent, "--sent", false);
+    DWORD total = 0;
+    loop->GetSent(nullptr, 0, &total);
+    std::string bytes(total, '\0');
+    if (total && FAILED(loop->GetSent(reinterpret_cast<BYTE*>(&bytes[0]), total, &total)))
+        throw Failure{HOSTEXIT_STEP, "--sent: the loopback method gave no record"};
+    FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = (f && std::fclose(f) == 0) && ok;
+    if (!ok)
+        throw Failure{HOSTEXIT_STEP, "--sent: cannot write " + m_o.sent};
+}
+
+int HeadlessRun::Run()
+{
+    try {
+        PrepareSession();
+        OpenSession();
+        if (!m_o.connect.empty())
+            Connect();
+        // Steps that need the session pipeline of a personality's document.
+        const char* kPipeline = "needs the session pipeline of a personality document, which this build lacks";
+        if (!m_o.feed.empty()) {
+            FilePath(m_o.feed, "--feed", true);
+            throw Unavailable("--feed", kPipeline);
+        }
+        if (!m_o.keys.empty())
+            throw Unavailable("--keys", kPipeline);
+        if (!m_o.waitFor.empty())
+            throw Unavailable("--wait-for", kPipeline);
+        if (m_o.waitMs >= 0) {
+            if ((DWORD)m_o.waitMs > Remaining()) {
+                PumpUntil(nullptr, Remaining());
+                throw Failure{HOSTEXIT_TIMEOUT, "--wait-ms " + std::to_string(m_o.waitMs) + " is longer than --timeout-ms " +
+                                                    std::to_string(m_o.timeoutMs)};
+            }
+            PumpUntil(nullptr, (DWORD)m_o.waitMs);
+        }
+        if (!m_o.runMacro.empty())
+            RunMacro();
+        if (!m_o.sendFiles.empty() || !m_o.receiveDir.empty())
+            throw Unavailable(m_o.sendFiles.empty() ? "--receive" : "--send", kPipeline);
+        if (!m_o.capture.empty())
+            throw Unavailable("--capture", kPipeline);
+        if (!m_o.sendText.empty())
+            throw Unavailable("--send-text", kPipeline);
+        if (!m_o.screenText.empty())
+            throw Unavailable("--screen-text", kPipeline);
+        if (!m_o.screenAttrs.empty())
+            throw Unavailable("--screen-attrs", kPipeline);
+        if (!m_o.sent.empty())
+            WriteSent();
+        if (!m_o.screenshot.empty())
+            throw Unavailable("--screenshot", kPipeline);
+        return HOSTEXIT_OK;
+    } catch (const Failure& f) {
+        HostErrorLine(f.text);
+        return f.code;
+    } catch (CException* e) {
+        char text[256] = {};
+        e->GetErrorMessage(text, sizeof text);
+        e->Delete();
+        HostErrorLine(std::string("failed: ") + text);
+        return HOSTEXIT_STEP;
+    }
+}
+
+}  // namespace
+
+int RunHeadless(COrvaHostApp& app, const HostOptions& options)
+{
+    HeadlessRun run(app, options);
+    return run.Run();
+}

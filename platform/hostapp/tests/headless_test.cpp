@@ -1,0 +1,136 @@
+// orvahost.exe --headless run as a separate program: exit status and the
+// one-line reason on standard error for each way a run can fail, a macro
+// that reaches the session's automation objects, and a refused connection.
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+#include <host/commmethod.h>
+
+#include "hostrun.h"
+
+namespace {
+
+class Headless : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(RegisterServer("orvacomp.dll")); }
+    static RunResult Host(const std::string& args) { return RunProgram("orvahost.exe", "--headless " + args); }
+};
+
+// The reason is one line naming the problem.
+void ExpectFailure(const RunResult& r, DWORD code, const char* words)
+{
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, code) << r.err;
+    EXPECT_EQ(r.err.compare(0, 10, "orvahost: "), 0) << r.err;
+    EXPECT_NE(r.err.find(words), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+}
+
+TEST_F(Headless, MissingOrUnusableModule)
+{
+    ExpectFailure(Host("--personality wyemul"), 3, "personality module wyemul.dll not found");
+    // A module without the personality export.
+    ExpectFailure(Host("--personality orvacomp"), 3, "is not a personality module (no IsOrvanelPersonalityDLL)");
+    std::string session = WriteTempFile("orva_missing.cvw", "[Session Settings]\r\nPersonality=vtemul\r\n");
+    ExpectFailure(Host("--session \"" + session + "\""), 3, "personality module vtemul.dll not found");
+}
+
+TEST_F(Headless, BadSessionFiles)
+{
+    ExpectFailure(Host("--personality orvatestpers --session Z:\\no\\such.cvw"), 4, "cannot be opened");
+    std::string binary = WriteTempFile("orva_binary.cvw", std::string("MZ\x90\0\x03\0\0\0", 8));
+    ExpectFailure(Host("--personality orvatestpers --session \"" + binary + "\""), 4, "line 1 is not [section] or KEY=VALUE");
+    std::string empty = WriteTempFile("orva_empty.cvw", "");
+    ExpectFailure(Host("--personality orvatestpers --session \"" + empty + "\""), 4, "has no [section]");
+    // The personality a file names is a module name, never a path to load.
+    std::string path = WriteTempFile("orva_path.cvw", "[Session Settings]\r\nPersonality=..\\..\\evil\r\n");
+    ExpectFailure(Host("--session \"" + path + "\""), 4, "names no usable personality");
+    std::string none = WriteTempFile("orva_none.cvw", "[Session Settings]\r\nTitle=x\r\n");
+    ExpectFailure(Host("--session \"" + none + "\""), 4, "names no usable personality");
+}
+
+TEST_F(Headless, ArgumentErrorsExitTwo)
+{
+    ExpectFailure(Host(""), 2, "--headless needs --personality or --session");
+    ExpectFailure(Host("--personality orvatestpers --wait-ms soon"), 2, "--wait-ms soon");
+    ExpectFailure(Host("--personality orvatestpers --run-macro Z:\\no\\macro.cvm"), 2, "--run-macro Z:\\no\\macro.cvm: no such file");
+}
+
+TEST_F(Headless, StepsWithoutTheirComponentsSayWhy)
+{
+    std::string data = WriteTempFile("orva_feed.bin", "hello");
+    // Without the loopback method the connection is what is missing; with it, the pipeline.
+    ExpectFailure(Host("--personality orvatestpers --feed \"" + data + "\""), 6, "--");
+    ExpectFailure(Host("--personality orvatestpers --keys abc"), 6, "--keys: needs the session pipeline");
+    ExpectFailure(Host("--personality orvatestpers --screen-text out.txt"), 6, "--screen-text: needs the session pipeline");
+}
+
+TEST_F(Headless, SessionWithSettingsAndMacroSucceeds)
+{
+    std::string session = WriteTempFile("orva_ok.cvw", "[Session Settings]\r\nPersonality=orvatestpers\r\nColor=red\r\n");
+    std::string out = WriteTempFile("orva_macro_out.txt", "");
+    DeleteFileA(out.c_str());
+    std::string macro = WriteTempFile(
+        "orva_macro.cvm",
+        "' Writes what the session objects answer\r\n"
+        "Sub Report()\r\n"
+        "  Set fso = CreateObject(\"Scripting.FileSystemObject\")\r\n"
+        "  Set f = fso.CreateTextFile(\"" + out + "\", True)\r\n"
+        "  f.Write Session.Kind & \"|\" & Session.Setting(\"Session Settings\", \"Color\") & \"|\" & "
+        "Session.Setting(\"Extra\", \"Speed\") & \"|\" & Application.Name\r\n"
+        "  f.Close\r\n"
+        "End Sub\r\n");
+    RunResult r = Host("--session \"" + session + "\" --set \"Session Settings/Color=blue\" --set Extra/Speed=9600 "
+                       "--run-macro \"" + macro + "\" --macro Report --wait-ms 10");
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadWholeFile(out), "test personality|blue|9600|Orvanel Host");
+    // --set changes a copy: the user's file stays as it was.
+    EXPECT_EQ(ReadWholeFile(session), "[Session Settings]\r\nPersonality=orvatestpers\r\nColor=red\r\n");
+}
+
+TEST_F(Headless, MacroErrorsAreReported)
+{
+    std::string macro = WriteTempFile("orva_bad.cvm", "Sub Main()\r\n  x = 1 / 0\r\nEnd Sub\r\n");
+    RunResult r = Host("--personality orvatestpers --run-macro \"" + macro + "\"");
+    ExpectFailure(r, 8, "line 2: Division by zero");
+    ExpectFailure(Host("--personality orvatestpers --run-macro \"" + macro + "\" --macro Missing"), 8,
+                  "no macro named Missing");
+}
+
+TEST_F(Headless, WaitLongerThanTimeout)
+{
+    ExpectFailure(Host("--personality orvatestpers --wait-ms 5000 --timeout-ms 200"), 7, "is longer than --timeout-ms 200");
+}
+
+// A port on 127.0.0.1 that nobody listens on.
+unsigned short RefusedPort()
+{
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    int len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    closesocket(s);
+    return ntohs(a.sin_port);
+}
+
+TEST_F(Headless, UnreachableHost)
+{
+    // The telnet method lives in the host's services module.
+    if (GetFileAttributesA((BinDir() + "orvasvc.dll").c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "orvasvc.dll (communication methods) is not built in this tree";
+    ASSERT_TRUE(RegisterServer("orvasvc.dll"));
+    std::string port = std::to_string(RefusedPort());
+    DWORD start = GetTickCount();
+    RunResult r = Host("--personality orvatestpers --connect telnet://127.0.0.1:" + port + " --timeout-ms 20000");
+    ExpectFailure(r, 5, ("cannot connect to 127.0.0.1:" + port + ": Connection refused.").c_str());
+    EXPECT_LT(GetTickCount() - start, 15000u);
+}
+
+}  // namespace
