@@ -120,6 +120,12 @@ TEST_F(Localized, EachLoadComesFromTheLanguageModuleOrFallsBackToTheModule)
         auto shown = Dialog(c.lang);
         EXPECT_EQ(shown.first, c.caption);
         EXPECT_EQ(shown.second, c.label);
+        CLabelDialog modeless(c.lang);
+        ASSERT_TRUE(modeless.Create());
+        CString caption;
+        modeless.GetWindowText(caption);
+        EXPECT_EQ(std::string(caption), c.caption);
+        modeless.DestroyWindow();
     }
     // A text the language module lacks comes from the module; an unknown id fails.
     EXPECT_EQ(String(IDS_ONLY_ENGLISH, 0x407), "English only");
