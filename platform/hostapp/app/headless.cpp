@@ -153,14 +153,8 @@ void HeadlessRun::PrepareSession()
     if (!m_template)
         throw Failure{HOSTEXIT_MODULE, (LPCSTR)moduleError};
 
-    if (!m_o.settings.empty()) {
-        for (const HostSetting& s : m_o.settings)
-            file.Set(s.section, s.key, s.value);
-        char dir[MAX_PATH] = {}, name[MAX_PATH] = {};
-        if (!::GetTempPathA(MAX_PATH, dir) || !::GetTempFileNameA(dir, "ovh", 0, name))
-            throw Failure{HOSTEXIT_SESSION, "no temporary file for the --set values"};
-        m_tempSession = name;
-        if (!file.Save(m_tempSession, error))
+    if (!m_o.settings.empty() || !m_o.connect.empty()) {
+        if (!WriteSessionCopy(m_o, file, m_tempSession, error))
             throw Failure{HOSTEXIT_SESSION, error};
         m_sessionPath = m_tempSession;
     }
@@ -180,6 +174,15 @@ void HeadlessRun::OpenSession()
         throw Failure{HOSTEXIT_SESSION, m_sessionPath.empty()
                                             ? "personality " + m_personality + " cannot make a new session"
                                             : "personality " + m_personality + " cannot open session file " + m_o.session};
+}
+
+// A session document of the framework connects by itself from its session file.
+bool IsSessionDocument(CDocument* doc)
+{
+    for (CRuntimeClass* rc = doc->GetRuntimeClass(); rc; rc = rc->GetBaseClass())
+        if (lstrcmpA(rc->m_lpszClassName, "COrvaBaseDoc") == 0)
+            return true;
+    return false;
 }
 
 void HeadlessRun::Connect()
@@ -277,7 +280,7 @@ int HeadlessRun::Run()
     try {
         PrepareSession();
         OpenSession();
-        if (!m_o.connect.empty())
+        if (!m_o.connect.empty() && !IsSessionDocument(m_doc))
             Connect();
         // Steps that need the session pipeline of a personality's document.
         const char* kPipeline = "needs the session pipeline of a personality document, which this build lacks";

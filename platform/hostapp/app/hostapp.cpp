@@ -522,6 +522,8 @@ int COrvaHostApp::ExitInstance()
     m_pHostState->exiting = TRUE;
     CHostApp::ExitInstance();
     int code = m_nExitCode ? m_nExitCode : (int)m_msgCur.wParam;
+    if (!m_tempSession.empty())
+        ::DeleteFileA(m_tempSession.c_str());
     ::OleUninitialize();
     return code;
 }
@@ -556,14 +558,38 @@ BOOL COrvaHostApp::StartWindowed()
         if (!chosen)
             MessageBox(error, MB_OK | MB_ICONEXCLAMATION, 0);
     }
+    SessionFile file;
+    std::string path, problem;
     if (!m_options.session.empty()) {
-        std::string path = HostPathFromArgument(m_options.session);
-        if (path.empty() || !OpenDocumentFile(path.c_str()))
-            MessageBox(CString("The session file cannot be opened: ") + m_options.session.c_str(),
+        path = HostPathFromArgument(m_options.session);
+        if (path.empty() || !file.Load(path, problem)) {
+            MessageBox(problem.empty() ? "The session file cannot be opened." : problem.c_str(),
                        MB_OK | MB_ICONEXCLAMATION, 0);
-    } else if (chosen) {
-        chosen->OpenDocumentFile(nullptr);
+            return TRUE;
+        }
+        if (!chosen) {
+            // The file's personality, looked up among the installed modules only.
+            std::vector<std::string> probe{"--personality", file.Get(SESSION_SECTION, SESSION_KEY_PERSONALITY)};
+            HostOptions scratch;
+            CString module;
+            if (ParseHostCommandLine(probe, scratch, problem))
+                module = CPersonalityLoader::FindModule(probe[1].c_str(), error);
+            chosen = module.IsEmpty() ? nullptr : CPersonalityLoader::Load(module, error);
+        }
     }
+    if (!m_options.connect.empty()) {
+        if (m_options.session.empty())
+            file.Set(SESSION_SECTION, SESSION_KEY_PERSONALITY, m_options.personality);
+        if (!WriteSessionCopy(m_options, file, m_tempSession, problem)) {
+            MessageBox(problem.c_str(), MB_OK | MB_ICONEXCLAMATION, 0);
+            return TRUE;
+        }
+        path = m_tempSession;
+    }
+    if (chosen)
+        chosen->OpenDocumentFile(path.empty() ? nullptr : path.c_str());
+    else if (!path.empty() && !OpenDocumentFile(path.c_str()))
+        MessageBox(CString("The session file cannot be opened: ") + m_options.session.c_str(), MB_OK | MB_ICONEXCLAMATION, 0);
     return TRUE;
 }
 

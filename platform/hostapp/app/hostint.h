@@ -114,6 +114,7 @@ public:
     HostState& State() { return *m_pHostState; }
     int m_nExitCode = 0;                // ExitInstance's answer after a headless run
     HostOptions m_options;
+    std::string m_tempSession;          // the session file made for --connect
     // Creates the callback window and the host's objects (UI thread).
     void InitHostServices();
     // The windowed program: main window, personalities, sessions of the command line.

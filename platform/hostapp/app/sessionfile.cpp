@@ -138,6 +138,32 @@ bool SessionFile::Save(const std::string& path, std::string& error) const
     return ok;
 }
 
+bool WriteSessionCopy(const HostOptions& o, SessionFile& file, std::string& tempPath, std::string& error)
+{
+    for (const HostSetting& s : o.settings)
+        file.Set(s.section, s.key, s.value);
+    if (!o.connect.empty()) {
+        // The inventory's names of the methods and their sections.
+        const char* method = o.connect == "telnet" ? "Telnet" : o.connect == "tcp" ? "TCP" : "Loopback";
+        file.Set(SESSION_SECTION, "Communication Method", method);
+        if (o.connect != "loopback") {
+            file.Set(method, "Host", o.host);
+            file.Set(method, "Port", std::to_string(o.port));
+        }
+    }
+    char dir[MAX_PATH] = {}, name[MAX_PATH] = {};
+    if (!::GetTempPathA(MAX_PATH, dir) || !::GetTempFileNameA(dir, "ovh", 0, name)) {
+        error = "no temporary file for the session's settings";
+        return false;
+    }
+    tempPath = name;
+    if (file.Save(tempPath, error))
+        return true;
+    ::DeleteFileA(name);
+    tempPath.clear();
+    return false;
+}
+
 std::string HostPathFromArgument(const std::string& arg)
 {
     if (arg.empty())

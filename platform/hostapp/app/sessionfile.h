@@ -34,6 +34,12 @@ private:
     static std::string Lower(const std::string& s);
 };
 
+// Puts the command line's --set values and --connect connection into the
+// file ("Session Settings"/"Communication Method" with the method's "Host"
+// and "Port" keys) and writes it as a new temporary file, whose path is
+// answered in tempPath. False with a reason.
+bool WriteSessionCopy(const HostOptions& options, SessionFile& file, std::string& tempPath, std::string& error);
+
 // A file name from the command line as a Windows path: Linux absolute paths
 // ("/tmp/x") become their DOS names under Wine; relative names are taken from
 // the current directory. Empty when the name cannot be converted.

@@ -120,17 +120,39 @@ unsigned short RefusedPort()
     return ntohs(a.sin_port);
 }
 
+// The communication methods live in the host's services module.
+#define NEED_SERVICES()                                                                       \
+    if (GetFileAttributesA((BinDir() + "orvasvc.dll").c_str()) == INVALID_FILE_ATTRIBUTES) \
+        GTEST_SKIP() << "orvasvc.dll (communication methods) is not built in this tree";     \
+    ASSERT_TRUE(RegisterServer("orvasvc.dll"))
+
 TEST_F(Headless, UnreachableHost)
 {
-    // The telnet method lives in the host's services module.
-    if (GetFileAttributesA((BinDir() + "orvasvc.dll").c_str()) == INVALID_FILE_ATTRIBUTES)
-        GTEST_SKIP() << "orvasvc.dll (communication methods) is not built in this tree";
-    ASSERT_TRUE(RegisterServer("orvasvc.dll"));
+    NEED_SERVICES();
     std::string port = std::to_string(RefusedPort());
     DWORD start = GetTickCount();
     RunResult r = Host("--personality orvatestpers --connect telnet://127.0.0.1:" + port + " --timeout-ms 20000");
     ExpectFailure(r, 5, ("cannot connect to 127.0.0.1:" + port + ": Connection refused.").c_str());
     EXPECT_LT(GetTickCount() - start, 15000u);
+}
+
+TEST_F(Headless, LoopbackConnectionIsTheSessionsMethod)
+{
+    NEED_SERVICES();
+    std::string out = WriteTempFile("orva_conn_out.txt", "");
+    std::string macro = WriteTempFile(
+        "orva_conn.cvm",
+        "Sub Main()\r\n"
+        "  Set f = CreateObject(\"Scripting.FileSystemObject\").CreateTextFile(\"" + out + "\", True)\r\n"
+        "  f.Write Session.Setting(\"Session Settings\", \"Communication Method\")\r\n"
+        "  f.Close\r\n"
+        "End Sub\r\n");
+    std::string sent = WriteTempFile("orva_sent.bin", "old");
+    RunResult r = Host("--personality orvatestpers --connect loopback --run-macro \"" + macro + "\" --sent \"" + sent + "\"");
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_EQ(ReadWholeFile(out), "Loopback");
+    EXPECT_EQ(ReadWholeFile(sent), "");   // the session sent nothing
+    ExpectFailure(Host("--personality orvatestpers --sent \"" + sent + "\""), 2, "--sent needs --connect loopback");
 }
 
 }  // namespace
