@@ -3,6 +3,9 @@
 #include "connection.h"
 #include "sessionframe.h"
 
+#include "../view/allemview.h"
+#include "../view/sesskeymap.h"
+
 IMPLEMENT_DYNAMIC(CAllEmDoc, COrvaBaseDoc)
 
 BEGIN_MESSAGE_MAP(CAllEmDoc, COrvaBaseDoc)
@@ -28,9 +31,77 @@ CAllEmDoc::~CAllEmDoc()
     CAllEmDoc::CloseEmulation();
 }
 
-void CAllEmDoc::AddEvents() {}
+static EVENTBLOCK* BlockOf(void** args)
+{
+    return args ? static_cast<EVENTBLOCK*>(*args) : nullptr;
+}
 
-void CAllEmDoc::CloseEmulation() {}
+int CKMEDGetDefMapHandler::Invoke(void** args)
+{
+    EVENTBLOCK* b = BlockOf(args);
+    if (!b)
+        return 0;
+    b->result = GetDefaultMap(b->param);
+    return 1;
+}
+
+int CXlateBufferEventHandler::Invoke(void** args)
+{
+    EVENTBLOCK* b = BlockOf(args);
+    if (!b)
+        return 0;
+    b->result = OnXlateBuffer(reinterpret_cast<XLATE_BUFFER_ARGS*>(b->param));
+    return 1;
+}
+
+int CXferSetXferModeHandler::Invoke(void** args)
+{
+    EVENTBLOCK* b = BlockOf(args);
+    if (!b)
+        return 0;
+    SetXferMode(int(b->param));   // the result word is left as it was
+    return 1;
+}
+
+void CAllEmDoc::AddEvents()
+{
+    m_defMapSub = new CDocSubscription(m_events, "KMEDGetDefMap", static_cast<CKMEDGetDefMapHandler*>(this));
+    m_xlateSub = new CDocSubscription(m_events, "XlateBufferEvent", static_cast<CXlateBufferEventHandler*>(this));
+    m_xferModeSub = new CDocSubscription(m_events, "XferSetXferMode", static_cast<CXferSetXferModeHandler*>(this));
+}
+
+void CAllEmDoc::CloseEmulation()
+{
+    delete m_keymap;
+    m_keymap = nullptr;
+    delete m_defMapSub;
+    m_defMapSub = nullptr;
+    delete m_xlateSub;
+    m_xlateSub = nullptr;
+    delete m_xferModeSub;
+    m_xferModeSub = nullptr;
+}
+
+int CAllEmDoc::GetDefaultMap(EVENTWORD mapNameAddress)
+{
+    // This session offers no default keyboard map.
+    if (mapNameAddress)
+        *reinterpret_cast<const char**>(mapNameAddress) = nullptr;
+    return 1;
+}
+
+int CAllEmDoc::OnXlateBuffer(XLATE_BUFFER_ARGS* args)
+{
+    if (!args || !args->buffer || args->length <= 0)
+        return 0;
+    return XlateBuffer(args->buffer, int(args->length), int(args->direction), m_bPCFileFormat, int(args->reserved));
+}
+
+int CAllEmDoc::SetXferMode(int mode)
+{
+    m_transferMode = mode;
+    return mode;
+}
 
 BOOL CAllEmDoc::OnOpenDocument(LPCTSTR path)
 {
@@ -51,20 +122,32 @@ BOOL CAllEmDoc::LoadDocument(IConfigReadWrite* store)
 {
     if (!COrvaBaseDoc::LoadDocument(store))
         return FALSE;
+    delete m_keymap;
+    m_keymap = new CSessionKeymap(m_events);
+    m_keymap->CreateEngine(this, GetView(), m_keymapFamily);
+    m_keymap->ReadConfig(store);
+    LoadKeymap(&m_keymap->MapName());
     if (store) {
         m_bPCFileFormat = store->GetInt("CharacterTranslation", "PCFileFormat", 0, 0) == 1;
         m_bTextTranslate = store->GetInt("CharacterTranslation", "TextTranslateEnable", 0, 0) == 1;
         m_bBinaryTranslate = store->GetInt("CharacterTranslation", "BinaryTranslateEnable", 0, 0) == 1;
         m_transferMode = store->GetInt("Session Settings", "DefaultXferMode", 0, 0);
     }
+    if (CAllEmView* view = dynamic_cast<CAllEmView*>(GetView()))
+        view->ExchangeViewSettings(store);
     return TRUE;
 }
 
 BOOL CAllEmDoc::SaveDocument(IConfigReadWrite* store)
 {
-    if (store && store->WriteInt("Session Settings", "DefaultXferMode", m_transferMode) != S_OK)
-        return FALSE;
-    return COrvaBaseDoc::SaveDocument(store);
+    if (!store)
+        return COrvaBaseDoc::SaveDocument(store);
+    BOOL ok = store->WriteInt("Session Settings", "DefaultXferMode", m_transferMode) == S_OK;
+    if (m_keymap)
+        m_keymap->WriteConfig(store);
+    if (CAllEmView* view = dynamic_cast<CAllEmView*>(GetView()))
+        view->ExchangeViewSettings(store);
+    return COrvaBaseDoc::SaveDocument(store) && ok;
 }
 
 int CAllEmDoc::GetDisplayListText(CString& out, int, int, int, int)

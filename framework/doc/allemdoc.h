@@ -14,7 +14,38 @@ class CCaptureSession;
 // "WM_COMMRECEIVE" (wParam length, lParam buffer), posted to the first view.
 UINT OrvaMsgCommReceive();
 
-class CAllEmDoc : public COrvaBaseDoc {
+// Handler bases of the emulator document's named events.
+class CKMEDGetDefMapHandler : public CEventHandlerBase {
+public:
+    int Invoke(void** args) override;
+    // mapNameAddress holds the address of the asker's map-name pointer.
+    virtual int GetDefaultMap(EVENTWORD mapNameAddress) = 0;
+};
+
+// The "XlateBufferEvent" record.
+struct XLATE_BUFFER_ARGS {
+    BYTE* buffer;
+    INT_PTR length;
+    INT_PTR direction;   // 1 to the host, 0 from it
+    INT_PTR reserved;
+};
+
+class CXlateBufferEventHandler : public CEventHandlerBase {
+public:
+    int Invoke(void** args) override;
+    virtual int OnXlateBuffer(XLATE_BUFFER_ARGS* args) = 0;
+};
+
+class CXferSetXferModeHandler : public CEventHandlerBase {
+public:
+    int Invoke(void** args) override;
+    virtual int SetXferMode(int mode) = 0;
+};
+
+class CAllEmDoc : public COrvaBaseDoc,
+                  public CKMEDGetDefMapHandler,
+                  public CXlateBufferEventHandler,
+                  public CXferSetXferModeHandler {
     DECLARE_DYNAMIC(CAllEmDoc)
 public:
     CAllEmDoc();
@@ -87,6 +118,12 @@ public:
     BOOL GetTextTranslate() const { return m_bTextTranslate; }
     BOOL GetBinaryTranslate() const { return m_bBinaryTranslate; }
     CBlockHandover& GetHandover() { return m_handover; }
+    CSessionKeymap* GetSessionKeymap() const { return m_keymap; }
+
+    // Handlers of the named events (result in word 0)
+    int GetDefaultMap(EVENTWORD mapNameAddress) override;
+    int OnXlateBuffer(XLATE_BUFFER_ARGS* args) override;
+    int SetXferMode(int mode) override;
     // Pause after each processed block (the receive flow control).
     enum { HANDOVER_PAUSE_MS = 25, FLASH_PRINTABLE_MIN = 10 };
 
@@ -100,6 +137,10 @@ protected:
     int m_transferMode = 0;
     BOOL m_bHold = FALSE;
     IButtonPalette* m_buttons = nullptr;
+    int m_keymapFamily = 0;   // terminal family of the keyboard maps, set by the personality
+    CDocSubscription* m_defMapSub = nullptr;
+    CDocSubscription* m_xlateSub = nullptr;
+    CDocSubscription* m_xferModeSub = nullptr;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -42,6 +42,19 @@ public:
     // Reaches the base document's own receive text path.
     void BaseCommReceive(void* data, DWORD length) { COrvaBaseDoc::CommReceive(data, length); }
     void SetDisconnectingForTest(BOOL on) { m_bDisconnecting = on; }
+
+    const char* defaultMethod = "";   // the personality's method for a new session
+    const char* GetDefaultCommMethod() override { return defaultMethod; }
+    // Translation: upper case, with the arguments it was given.
+    int xlateDirection = -1, xlatePcFormat = -1;
+    int XlateBuffer(BYTE* buffer, int length, int direction, int pcFileFormat, int) override
+    {
+        xlateDirection = direction;
+        xlatePcFormat = pcFileFormat;
+        for (int i = 0; i < length; ++i)
+            buffer[i] = BYTE(toupper(buffer[i]));
+        return length;
+    }
 };
 
 class CTestView : public CView {

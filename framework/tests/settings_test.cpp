@@ -15,6 +15,14 @@ bool Open(TestSession& s, const std::string& path)
     return s.doc->OnOpenDocument(path.c_str()) != FALSE;
 }
 
+void UseInventoryFor(TestSession& s)
+{
+    IInventoryManager2* inv = CreateInventory();
+    s.doc->SetInventoryManager(inv);
+    if (inv)
+        inv->Release();
+}
+
 IConfigReadWrite* ReadStore(const std::string& path)
 {
     IConfigReadWrite* store = nullptr;
@@ -123,4 +131,80 @@ TEST(Settings, ALanguageInTheFileSwitchesTheSession)
     EXPECT_EQ(s.doc->GetIconResourceIndexFromSpec(), 0);
     s.doc->SetIconSpec(4);
     EXPECT_EQ(s.doc->GetIconResourceIndexFromSpec(), 4);
+}
+
+TEST(Settings, ANewSessionTakesThePersonalitysMethodOrFailsWithoutOne)
+{
+    {
+        TestSession s;
+        s.doc->defaultMethod = "Loopback";
+        UseInventoryFor(s);
+        EXPECT_TRUE(s.doc->OnNewDocument());
+        ASSERT_NE(s.doc->GetCommMethod(), nullptr);
+        EXPECT_TRUE(s.doc->GetConnection()->HasMethod());
+        EXPECT_TRUE(s.doc->IsModified());   // the method's own dialog was accepted
+    }
+    {
+        TestSession s;   // no default and no New Session dialog: the choice fails
+        UseInventoryFor(s);
+        EXPECT_FALSE(s.doc->OnNewDocument());
+        EXPECT_EQ(s.doc->GetCommMethod(), nullptr);
+        EXPECT_FALSE(s.doc->IsModified());
+    }
+}
+
+TEST(Settings, ASessionWithoutEventManagerFailsAndCleansUpTwice)
+{
+    // Take the event manager's class away for the construction.
+    const char* key = "CLSID\\{9D53C842-D621-11CD-A333-0000C01A734A}";
+    char server[MAX_PATH] = "";
+    LONG size = sizeof server;
+    RegQueryValueA(HKEY_CLASSES_ROOT, (std::string(key) + "\\InprocServer32").c_str(), server, &size);
+    ASSERT_NE(server[0], 0);
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, key);
+    CoFreeUnusedLibraries();
+    auto* s = new TestSession;
+    RegSetValueA(HKEY_CLASSES_ROOT, (std::string(key) + "\\InprocServer32").c_str(), REG_SZ, server, 0);
+    HKEY k;
+    RegOpenKeyA(HKEY_CLASSES_ROOT, (std::string(key) + "\\InprocServer32").c_str(), &k);
+    RegSetValueExA(k, "ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>("Both"), 5);
+    RegCloseKey(k);
+
+    EXPECT_EQ(s->doc->GetDocState(), DOCSTATE_FAILED);
+    EXPECT_EQ(s->doc->GetEventManager(), nullptr);
+    EXPECT_EQ(s->doc->GetConnection(), nullptr);
+    AfxTestHook::Reset();
+    AfxTestHook::Expect(AfxTestKind::MessageBox).Result(IDOK);
+    std::string path = WriteFile("nomgr.cvw", "[Session Settings]\r\nCommunication Method=Loopback\r\n");
+    EXPECT_FALSE(s->doc->OnOpenDocument(path.c_str()));
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Cannot open session settings file."});
+    s->doc->OnCloseDocument();
+    s->view = nullptr;
+    s->frame = nullptr;
+    delete s;
+    AfxTestHook::Reset();
+}
+
+TEST(EmulatorEvents, TranslationDefaultMapAndTransferModeAnswerTheirEvents)
+{
+    std::string path = WriteFile("events.cvw", "[Session Settings]\r\nCommunication Method=Loopback\r\n"
+                                               "[CharacterTranslation]\r\nPCFileFormat=1\r\n");
+    TestSession s;
+    ASSERT_TRUE(Open(s, path));
+    IEventManager* events = s.doc->GetEventManager();
+
+    char text[] = "abc";
+    XLATE_BUFFER_ARGS args = {reinterpret_cast<BYTE*>(text), 3, 1, 0};
+    EXPECT_EQ(FireOnce(events, "XlateBufferEvent", EVENTWORD(&args), -1), 3);
+    EXPECT_STREQ(text, "ABC");
+    EXPECT_EQ(s.doc->xlateDirection, 1);
+    EXPECT_EQ(s.doc->xlatePcFormat, 1);
+
+    const char* mapName = "asked";
+    EVENTWORD word = EVENTWORD(&mapName);
+    EXPECT_EQ(FireOnce(events, "KMEDGetDefMap", word, -1), 1);
+    EXPECT_EQ(mapName, nullptr);
+
+    EXPECT_EQ(FireOnce(events, "XferSetXferMode", 2, -7), 0);   // word 0 left as it was
+    EXPECT_EQ(s.doc->GetTransferMode(), 2);
 }
