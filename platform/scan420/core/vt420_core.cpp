@@ -980,7 +980,7 @@ void Vt420Core::HardReset() {
   lrmm_ = false;
   nrcm_ = false;
   print_ff_ = false;
-  print_full_ = true;
+  print_full_ = false;  // DECPEX reset: print screen prints the scrolling region
   page_coupling_ = true;
   autorepeat_ = true;
   no_clear_on_colm_ = false;

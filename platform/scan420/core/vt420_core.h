@@ -382,7 +382,7 @@ class Vt420Core {
   bool cursor_visible_ = true, reverse_video_ = false, smooth_scroll_ = false;
   bool app_cursor_ = false, app_keypad_ = false, backarrow_bs_ = false;
   bool kb_locked_ = false, local_echo_ = false, lrmm_ = false, nrcm_ = false;
-  bool print_ff_ = false, print_full_ = true, page_coupling_ = true;
+  bool print_ff_ = false, print_full_ = false, page_coupling_ = true;
   bool autorepeat_ = true, no_clear_on_colm_ = false;
   bool display_controls_ = false;
   bool online_ = true;

@@ -14,6 +14,7 @@
 //   dumpattr FILE       write the cells' attributes (hex digit: bold 1, underline 2,
 //                       blink 4, inverse 8)
 //   expectattr FILE     compare the attributes with FILE
+//   expectprint FILE    compare what reached the printer since the last check
 //   print               write the screen to standard output
 #include <poll.h>
 #include <pty.h>
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -49,6 +51,13 @@ class PtyHost : public scan420::HostSink {
       n -= static_cast<size_t>(w);
     }
   }
+};
+
+// The printer port: everything printed since the last check.
+class CapturePrinter : public scan420::PrinterSink {
+ public:
+  void PrintBytes(const char* d, size_t n) override { bytes.append(d, n); }
+  std::string bytes;
 };
 
 std::string Unescape(const std::string& s) {
@@ -218,6 +227,8 @@ int main(int argc, char** argv) {
   scan420::Vt420Core core(cfg);
   PtyHost host;
   core.SetHostSink(&host);
+  CapturePrinter printer;
+  core.SetPrinterSink(&printer);
 
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
@@ -286,6 +297,24 @@ int main(int argc, char** argv) {
       if (!okf || w != got) {
         std::fprintf(stderr, "%s:%d: attributes differ from %s; got:\n%s", script.c_str(), lineno, arg.c_str(),
                      got.c_str());
+        ++failures;
+      }
+    } else if (cmd == "expectprint") {
+      // What reached the printer since the last check, CR LF read as LF.
+      const std::string path = Resolve(script, arg);
+      std::string got;
+      for (char c : printer.bytes)
+        if (c != '\r') got.push_back(c);
+      printer.bytes.clear();
+      std::ifstream f(path, std::ios::binary);
+      if (!f && record) {
+        std::ofstream(path, std::ios::binary) << got;
+        continue;
+      }
+      const std::string want((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      if (!f || want != got) {
+        std::fprintf(stderr, "%s:%d: printer output differs from %s; got:\n%s\n", script.c_str(), lineno,
+                     path.c_str(), got.c_str());
         ++failures;
       }
     } else if (cmd == "print") {
