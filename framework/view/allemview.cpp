@@ -6,11 +6,6 @@
 #include <cstdlib>
 #include <vector>
 
-#define ORVA_REGISTERED(fn, name) \
-    UINT fn() {                   \
-        static const UINT id = RegisterWindowMessageA(name); \
-        return id;                \
-    }
 ORVA_REGISTERED(OrvaMsgSimulateNumLock, "WM_SIMULATENUMLOCK")
 ORVA_REGISTERED(OrvaMsgSimulateScrollLock, "WM_SIMULATESCROLLLOCK")
 ORVA_REGISTERED(OrvaMsgSimulateCapsLock, "WM_SIMULATECAPSLOCK")

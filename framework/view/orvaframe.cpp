@@ -197,7 +197,7 @@ BOOL COrvaBaseFrame::ScanPlacement(LPCSTR text, WINDOWPLACEMENT* wp) {
     char tail;
     int n = sscanf(text, "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d%c", &flags, &show, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
                    &v[6], &v[7], &tail);
-    if (n != 10) return FALSE;
+    if (n < 10) return FALSE;
     memset(wp, 0, sizeof *wp);
     wp->length = sizeof *wp;
     wp->flags = flags;

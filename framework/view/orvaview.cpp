@@ -5,18 +5,13 @@
 #include "orvaframe.h"
 #include "viewres.h"
 
-#define ORVA_REGISTERED(fn, name) \
-    UINT fn() {                   \
-        static const UINT id = RegisterWindowMessageA(name); \
-        return id;                \
-    }
 ORVA_REGISTERED(OrvaMsgAsynchDisconnect, "WM_ASYNCH_DISCONNECT")
-ORVA_REGISTERED(OrvaMsgNotifyBeginConnect, "WM_NOTIFY_BEGINCONNECT")
-ORVA_REGISTERED(OrvaMsgNotifyConnected, "WM_NOTIFY_CONNECTED")
-ORVA_REGISTERED(OrvaMsgNotifyBeginDisconnect, "WM_NOTIFY_BEGINDISCONNECT")
-ORVA_REGISTERED(OrvaMsgNotifyDisconnected, "WM_NOTIFY_DISCONNECTED")
-ORVA_REGISTERED(OrvaMsgNotifyCommError, "WM_NOTIFY_COMMERROR")
-ORVA_REGISTERED(OrvaMsgHostNameChanged, "WM_HOSTNAMECHANGED")
+ORVA_REGISTERED(OrvaMsgNotifyBeginConnect, COMM_MSG_BEGINCONNECT)
+ORVA_REGISTERED(OrvaMsgNotifyConnected, COMM_MSG_CONNECTED)
+ORVA_REGISTERED(OrvaMsgNotifyBeginDisconnect, COMM_MSG_BEGINDISCONNECT)
+ORVA_REGISTERED(OrvaMsgNotifyDisconnected, COMM_MSG_DISCONNECTED)
+ORVA_REGISTERED(OrvaMsgNotifyCommError, COMM_MSG_COMMERROR)
+ORVA_REGISTERED(OrvaMsgHostNameChanged, COMM_MSG_HOSTNAMECHANGED)
 
 namespace {
 UINT s_msgAsynchConnect = OrvaMsgAsynchConnect();
@@ -29,7 +24,7 @@ UINT s_msgCommError = OrvaMsgNotifyCommError();
 UINT s_msgHostNameChanged = OrvaMsgHostNameChanged();
 UINT s_msgReconnect = OrvaMsgReconnect();
 
-const LPARAM kDisconnectedByHost = 11;  // ERROR_COMM of a host's disconnect
+const LPARAM kDisconnectedByHost = ERROR_COMM_HOSTDISCONNECT;
 
 BOOL IsKeyMessage(UINT message) {
     return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR || message == WM_SYSKEYDOWN ||

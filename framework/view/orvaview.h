@@ -10,6 +10,13 @@
 
 class COrvaBaseFrame;
 
+// Defines fn() answering the number of the registered message name.
+#define ORVA_REGISTERED(fn, name)                                \
+    UINT fn() {                                                  \
+        static const UINT id = RegisterWindowMessageA(name);     \
+        return id;                                               \
+    }
+
 // Registered messages of the session view (numbers of this process).
 UINT OrvaMsgAsynchDisconnect();    // "WM_ASYNCH_DISCONNECT"
 UINT OrvaMsgNotifyBeginConnect();  // "WM_NOTIFY_BEGINCONNECT"

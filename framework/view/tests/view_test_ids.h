@@ -1,0 +1,3 @@
+#pragma once
+#define IDR_VIEWTEST_MAIN 100
+#define IDR_VIEWTEST_SESSION 101
