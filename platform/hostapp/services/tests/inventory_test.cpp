@@ -39,21 +39,58 @@ TEST(Inventory, FindsTheRegisteredCommMethods)
     inv->Release();
 }
 
-// regsvr32 /u takes the classes and the inventory entries away again.
-TEST(Registration, UnregisterAndRegisterAgain)
+bool KeyExists(HKEY root, const std::string& path)
 {
-    ASSERT_EQ(RunProgram("regsvr32 /s /u orvasvc.dll"), 0);
-    IUnknown* p = nullptr;
-    EXPECT_EQ(CoCreateInstance(CLSID_TelnetCommMethod, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               reinterpret_cast<void**>(&p)),
-              REGDB_E_CLASSNOTREG);
     HKEY k;
-    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Orvanel\\Modules\\CommMethod\\Telnet", 0, KEY_READ, &k),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RunProgram("regsvr32 /s orvasvc.dll"), 0);
-    IEventManager* em = Create<IEventManager>(CLSID_EventManager, IID_IEventManager);
-    ASSERT_NE(em, nullptr);
-    em->Release();
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(k);
+    return true;
+}
+
+// Registration and unregistration write and remove the classes and the
+// inventory entries. They run against a private copy of HKCR and HKLM, so
+// tests running at the same time keep the real registration.
+TEST(Registration, UnregisterRemovesWhatRegisterWrote)
+{
+    const char* kRoot = "Software\\OrvaSvcRegistrationTest";
+    RegDeleteTreeA(HKEY_CURRENT_USER, kRoot);
+    HKEY classes, machine;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kRoot) + "\\Classes").c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &classes, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kRoot) + "\\Machine").c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &machine, nullptr), ERROR_SUCCESS);
+    HMODULE dll = LoadLibraryA("orvasvc.dll");
+    ASSERT_NE(dll, nullptr);
+    auto reg = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(dll, "DllRegisterServer"));
+    auto unreg = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(dll, "DllUnregisterServer"));
+    ASSERT_TRUE(reg && unreg);
+
+    ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, classes), ERROR_SUCCESS);
+    ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine), ERROR_SUCCESS);
+    const std::string telnetClass = "CLSID\\{9AAB7B5A-2E8F-4837-ABD7-86ABB29D51B9}\\InprocServer32";
+    const std::string telnetItem = "Software\\Orvanel\\Modules\\CommMethod\\Telnet";
+    HRESULT registered = reg();
+    bool classWritten = KeyExists(HKEY_CLASSES_ROOT, telnetClass);
+    bool itemWritten = KeyExists(HKEY_LOCAL_MACHINE, telnetItem);
+    HRESULT unregistered = unreg();
+    bool classLeft = KeyExists(HKEY_CLASSES_ROOT, telnetClass);
+    bool itemLeft = KeyExists(HKEY_LOCAL_MACHINE, telnetItem);
+    RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+
+    EXPECT_EQ(registered, S_OK);
+    EXPECT_TRUE(classWritten);
+    EXPECT_TRUE(itemWritten);
+    EXPECT_EQ(unregistered, S_OK);
+    EXPECT_FALSE(classLeft);
+    EXPECT_FALSE(itemLeft);
+    // The real registration is untouched.
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, telnetClass));
+    RegCloseKey(classes);
+    RegCloseKey(machine);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kRoot);
+    FreeLibrary(dll);
 }
 
 }  // namespace
