@@ -91,6 +91,8 @@ public:
 
     HRESULT STDMETHODCALLTYPE FireEvent(DWORD cookie, DWORD, void* block) override
     {
+        if (!block)
+            return E_POINTER;   // every handler reads and writes the block
         std::vector<std::shared_ptr<Subscription>> subs;
         {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -73,6 +73,7 @@ TEST_F(EventsTest, FiringProtocol)
 
     EVENTBLOCK block{0, 0};
     EXPECT_EQ(em->FireEvent(9999, 0, &block), E_INVALIDARG);
+    EXPECT_EQ(em->FireEvent(cookie, 0, nullptr), E_POINTER);
 }
 
 TEST_F(EventsTest, EveryHandlerSeesTheSameBlock)
