@@ -79,9 +79,9 @@ class PrinterSink {
 class DisplaySink {
  public:
   virtual ~DisplaySink() = default;
-  virtual void RowChanged(int row, int first_col, int last_col) {}
+  virtual void RowChanged(int row, int first_col, int last_col) {}  // row -1: the status line
   virtual void LineSizeChanged(int row, int size) {}
-  virtual void CursorMoved(int row, int col) {}
+  virtual void CursorMoved(int row, int col) {}  // row -1: on the status line
   virtual void EndUpdate() {}
   virtual void Bell() {}
   virtual void ScreenSizeChanged(int cols, int rows) {}
@@ -188,6 +188,7 @@ class Vt420Core {
   TextPos SelectionFirst() const { return sel_a_ < sel_b_ ? sel_a_ : sel_b_; }
   TextPos SelectionLast() const { return sel_a_ < sel_b_ ? sel_b_ : sel_a_; }
   std::string SelectedText(bool table) const;  // code page 1252
+  std::string ClipboardScreenText(bool with_history) const;  // the same form, whole screen
   bool WordAt(TextPos p, std::string* out) const;
   bool CharAt(TextPos p, char* out) const;
   std::string DisplayText(int row, int col, int page, int len) const;  // 1252
@@ -335,6 +336,7 @@ class Vt420Core {
   // text, selection, printing (vt420_text.cpp)
   void AppendCellText(std::string& out, const Cell& c, bool cp1252) const;
   std::string LineText(const Line& l, int c0, int c1, bool cp1252) const;
+  std::string RangeText(TextPos a, TextPos b, bool block, bool table) const;
   void PrintLine(const Line& l);
   void PrintRows(int top, int bottom);
   void AutoPrintLine(int row);

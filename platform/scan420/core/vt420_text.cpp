@@ -133,12 +133,22 @@ void Vt420Core::SelectAll(bool with_history) {
 
 std::string Vt420Core::SelectedText(bool table) const {
   if (!has_sel_) return std::string();
-  const TextPos a = SelectionFirst(), b = SelectionLast();
+  return RangeText(SelectionFirst(), SelectionLast(), sel_block_, table);
+}
+
+std::string Vt420Core::ClipboardScreenText(bool with_history) const {
+  return RangeText({with_history ? -HistoryCount() : 0, 0}, {rows_ - 1, cols_ - 1}, false, false);
+}
+
+// Text from a to b in reading order (or the columns between them on every
+// row for a block): CR LF between rows, a wrapped row joined to the next,
+// trailing blanks dropped; as a table, runs of blanks become one TAB.
+std::string Vt420Core::RangeText(TextPos a, TextPos b, bool block, bool table) const {
   std::string out;
   for (int line = a.line; line <= b.line; ++line) {
     int c0 = line == a.line ? a.col : 0;
     int c1 = line == b.line ? b.col : cols_ - 1;
-    if (sel_block_) {
+    if (block) {
       c0 = std::min(a.col, b.col);
       c1 = std::max(a.col, b.col);
     }
@@ -161,7 +171,7 @@ std::string Vt420Core::SelectedText(bool table) const {
       row.erase(row.find_last_not_of(' ') + 1);
     }
     out += row;
-    const bool joined = !table && !sel_block_ && TextLine(line).wrapped && c1 == cols_ - 1;
+    const bool joined = !table && !block && TextLine(line).wrapped && c1 == cols_ - 1;
     if (line != b.line && !joined) out += "\r\n";
   }
   return out;

@@ -425,6 +425,7 @@ TEST(History, SelectionAcrossHistoryTableAndWords) {
   t << "\x1b[2J\x1b[Hab   cd  efgh\r\n  x(y)z";
   t.core.SelectAll(false);
   EXPECT_EQ(t.core.SelectedText(false), "ab   cd  efgh\r\n  x(y)z");
+  EXPECT_EQ(t.core.ClipboardScreenText(true), "l1\r\nl2\r\nab   cd  efgh\r\n  x(y)z");
   EXPECT_EQ(t.core.SelectedText(true), "ab\tcd\te\r\nfgh\r\nx(y)z");
   std::string w;
   EXPECT_TRUE(t.core.WordAt({2, 2}, &w));
