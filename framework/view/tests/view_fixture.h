@@ -67,7 +67,7 @@ public:
         UINT code, lines;
     };
     std::vector<Wheel> wheels;
-    std::vector<UINT> commands;
+    std::vector<UINT> commands;  // WM_COMMAND ids received
     WORD mappedFlags = 0xFFFF;
     void MouseWheelScroll(UINT code, UINT lines) override { wheels.push_back({code, lines}); }
     void MapWGKey(BYTE* keyState, WORD flags) override {
@@ -75,9 +75,9 @@ public:
         if (flags & 1) keyState[VK_SHIFT] = 0x80;
     }
     void SetWheelLines(int lines) { m_wheelLines = lines; }
-    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
-        if (code == CN_COMMAND && !info) commands.push_back(id);
-        return CAllEmView::OnCmdMsg(id, code, extra, info);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_COMMAND) commands.push_back(LOWORD(wParam));
+        return CAllEmView::WindowProc(message, wParam, lParam);
     }
 };
 
