@@ -21,10 +21,7 @@ std::string Pattern(size_t n)
 bool OpenLoopback(TestSession& s, const char* fileName = "loop.cvw")
 {
     std::string path = WriteFile(fileName, "[Session Settings]\r\nCommunication Method=Loopback\r\n");
-    IInventoryManager2* inv = CreateInventory();
-    s.doc->SetInventoryManager(inv);
-    if (inv)
-        inv->Release();
+    UseInventory(s);
     s.doc->SetStartupMode(STARTUP_CONNECT, FALSE);
     if (!s.doc->OnOpenDocument(path.c_str()))
         return false;

@@ -10,10 +10,7 @@ namespace {
 bool OpenConnected(TestSession& s, const char* name)
 {
     std::string path = WriteFile(name, "[Session Settings]\r\nCommunication Method=Loopback\r\n");
-    IInventoryManager2* inv = CreateInventory();
-    s.doc->SetInventoryManager(inv);
-    if (inv)
-        inv->Release();
+    UseInventory(s);
     s.doc->SetStartupMode(STARTUP_CONNECT, FALSE);
     return s.doc->OnOpenDocument(path.c_str()) &&
            PumpUntil(5000, [&] { return s.doc->IsConnected() != FALSE; });
@@ -109,9 +106,7 @@ TEST(Notify, ConnectFollowsTheStartupMode)
 {
     TestSession s;
     std::string path = WriteFile("mode.cvw", "[Session Settings]\r\nCommunication Method=Loopback\r\n");
-    IInventoryManager2* inv = CreateInventory();
-    s.doc->SetInventoryManager(inv);
-    inv->Release();
+    UseInventory(s);
     s.doc->SetStartupMode(STARTUP_CONNECT_ON_FOCUS, FALSE);
     ASSERT_TRUE(s.doc->OnOpenDocument(path.c_str()));
     EXPECT_TRUE(s.doc->Connect(0));

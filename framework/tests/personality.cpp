@@ -2,6 +2,7 @@
 
 #include <host/inventory.h>
 #include <host/cvutil32.h>
+#include <afx/testhook.h>
 
 #include <fstream>
 #include <sstream>
@@ -153,4 +154,21 @@ ILoopbackControl* LoopbackOf(IEventManager* events)
     ILoopbackControl* control = nullptr;
     FireOnce(events, LOOPBACK_EVENT_GETCONTROL, EVENTWORD(&control));
     return control;
+}
+
+void UseInventory(TestSession& s)
+{
+    IInventoryManager2* inv = CreateInventory();
+    s.doc->SetInventoryManager(inv);
+    if (inv)
+        inv->Release();
+}
+
+std::vector<std::string> MessageBoxTexts()
+{
+    std::vector<std::string> texts;
+    for (auto& r : AfxTestHook::Records())
+        if (r.kind == AfxTestKind::MessageBox)
+            texts.push_back(r.text);
+    return texts;
 }

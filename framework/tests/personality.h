@@ -119,4 +119,8 @@ std::string TempFile(const std::string& name);
 std::string WriteFile(const std::string& name, const std::string& text);
 std::string ReadFile(const std::string& path);
 IInventoryManager2* CreateInventory();
+// Gives the document the host's inventory.
+void UseInventory(TestSession& s);
+// The texts of the message boxes the test hook recorded.
+std::vector<std::string> MessageBoxTexts();
 ILoopbackControl* LoopbackOf(IEventManager* events);

@@ -8,19 +8,8 @@ namespace {
 
 bool Open(TestSession& s, const std::string& path)
 {
-    IInventoryManager2* inv = CreateInventory();
-    s.doc->SetInventoryManager(inv);
-    if (inv)
-        inv->Release();
+    UseInventory(s);
     return s.doc->OnOpenDocument(path.c_str()) != FALSE;
-}
-
-void UseInventoryFor(TestSession& s)
-{
-    IInventoryManager2* inv = CreateInventory();
-    s.doc->SetInventoryManager(inv);
-    if (inv)
-        inv->Release();
 }
 
 IConfigReadWrite* ReadStore(const std::string& path)
@@ -40,15 +29,6 @@ std::string StoreString(IConfigReadWrite* store, const char* section, const char
     CString out;
     store->GetString(section, key, "<missing>", out, 0);
     return (LPCSTR)out;
-}
-
-std::vector<std::string> MessageTexts()
-{
-    std::vector<std::string> texts;
-    for (auto& r : AfxTestHook::Records())
-        if (r.kind == AfxTestKind::MessageBox)
-            texts.push_back(r.text);
-    return texts;
 }
 
 }  // namespace
@@ -97,7 +77,7 @@ TEST(Settings, AMethodMissingFromTheInventoryFailsTheOpenWithItsMessage)
     std::string path = WriteFile("missing.cvw", "[Session Settings]\r\nCommunication Method=NoSuchMethod\r\n");
     TestSession s;
     EXPECT_FALSE(Open(s, path));
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Cannot open session settings file."});
+    EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Cannot open session settings file."});
     EXPECT_EQ(s.doc->GetConnection(), nullptr);
     EXPECT_EQ(s.doc->GetEventManager(), nullptr);
     s.doc->OnCloseDocument();   // the clean-up runs again without harm
@@ -114,7 +94,7 @@ TEST(Settings, AFailedSaveIsReportedAndKeepsTheSessionModified)
     AfxTestHook::Reset();
     AfxTestHook::Expect(AfxTestKind::MessageBox).Result(IDOK);
     EXPECT_FALSE(s.doc->OnSaveDocument("Z:\\no\\such\\folder\\x.cvw"));
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Unable to save session settings."});
+    EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Unable to save session settings."});
     EXPECT_TRUE(s.doc->IsModified());
 }
 
@@ -138,7 +118,7 @@ TEST(Settings, ANewSessionTakesThePersonalitysMethodOrFailsWithoutOne)
     {
         TestSession s;
         s.doc->defaultMethod = "Loopback";
-        UseInventoryFor(s);
+        UseInventory(s);
         EXPECT_TRUE(s.doc->OnNewDocument());
         ASSERT_NE(s.doc->GetCommMethod(), nullptr);
         EXPECT_TRUE(s.doc->GetConnection()->HasMethod());
@@ -146,7 +126,7 @@ TEST(Settings, ANewSessionTakesThePersonalitysMethodOrFailsWithoutOne)
     }
     {
         TestSession s;   // no default and no New Session dialog: the choice fails
-        UseInventoryFor(s);
+        UseInventory(s);
         EXPECT_FALSE(s.doc->OnNewDocument());
         EXPECT_EQ(s.doc->GetCommMethod(), nullptr);
         EXPECT_FALSE(s.doc->IsModified());
@@ -177,7 +157,7 @@ TEST(Settings, ASessionWithoutEventManagerFailsAndCleansUpTwice)
     AfxTestHook::Expect(AfxTestKind::MessageBox).Result(IDOK);
     std::string path = WriteFile("nomgr.cvw", "[Session Settings]\r\nCommunication Method=Loopback\r\n");
     EXPECT_FALSE(s->doc->OnOpenDocument(path.c_str()));
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Cannot open session settings file."});
+    EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Cannot open session settings file."});
     s->doc->OnCloseDocument();
     s->view = nullptr;
     s->frame = nullptr;

@@ -77,29 +77,12 @@ private:
     std::string received_;
 };
 
-void UseInventory(TestSession& s)
-{
-    IInventoryManager2* inv = CreateInventory();
-    s.doc->SetInventoryManager(inv);
-    if (inv)
-        inv->Release();
-}
-
 std::string Screen(CTestEmDoc* doc)
 {
     std::string all;
     for (auto& r : doc->Runs())
         all += r.bytes;
     return all;
-}
-
-std::vector<std::string> BoxTexts()
-{
-    std::vector<std::string> texts;
-    for (auto& r : AfxTestHook::Records())
-        if (r.kind == AfxTestKind::MessageBox)
-            texts.push_back(r.text);
-    return texts;
 }
 
 }  // namespace
@@ -134,7 +117,7 @@ TEST(TelnetSession, ConnectsThroughThePostedMessageAndCarriesDataBothWays)
     peer.hangUp = true;   // the host ends the session: no reconnect, the disconnect choice closes it
     ASSERT_TRUE(PumpUntil(10000, [&] { return s.frame->closes == 1; }));
     EXPECT_FALSE(s.doc->IsConnected());
-    for (const std::string& t : BoxTexts())
+    for (const std::string& t : MessageBoxTexts())
         EXPECT_EQ(t, "Connect Error\nDisconnected by host.");
     AfxTestHook::Reset();
 }
@@ -156,8 +139,8 @@ TEST(TelnetSession, ARefusedConnectionShowsItsErrorText)
     s.doc->SetStartupMode(STARTUP_CONNECT, FALSE);
     ASSERT_TRUE(s.doc->OnOpenDocument(path.c_str()));
     EXPECT_FALSE(s.doc->IsAsynchConnectPending());   // the address is known: connected at once
-    ASSERT_TRUE(PumpUntil(10000, [&] { return !BoxTexts().empty(); }));
-    EXPECT_EQ(BoxTexts()[0], "Connect Error\nConnection refused.");
+    ASSERT_TRUE(PumpUntil(10000, [&] { return !MessageBoxTexts().empty(); }));
+    EXPECT_EQ(MessageBoxTexts()[0], "Connect Error\nConnection refused.");
     PumpFor(200);
     AfxTestHook::Reset();
 }
