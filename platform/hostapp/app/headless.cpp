@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "app/png.h"
 #include "app/sessionfile.h"
 
 namespace {
@@ -78,6 +79,7 @@ private:
     void Connect();
     void RunMacro();
     void WriteSent();
+    void WriteScreenshot();
     Failure Unavailable(const char* option, const char* what) const
     {
         return Failure{HOSTEXIT_UNAVAILABLE, std::string(option) + ": " + what};
@@ -275,6 +277,64 @@ void HeadlessRun::WriteSent()
         throw Failure{HOSTEXIT_STEP, "--sent: cannot write " + m_o.sent};
 }
 
+void HeadlessRun::WriteScreenshot()
+{
+    std::string path = FilePath(m_o.screenshot, "--screenshot", false);
+    POSITION pos = m_doc->GetFirstViewPosition();
+    CView* view = pos ? m_doc->GetNextView(pos) : nullptr;
+    if (!view || !view->m_hWnd)
+        throw Failure{HOSTEXIT_STEP, "--screenshot: the session has no window"};
+    // The view paints into a bitmap of its client size, as it would on screen.
+    CRect rc;
+    view->GetClientRect(&rc);
+    int w = rc.Width(), h = rc.Height();
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192)
+        throw Failure{HOSTEXIT_STEP, "--screenshot: the session window has no usable size"};
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;   // top row first
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = ::GetDC(nullptr);
+    HDC mem = ::CreateCompatibleDC(screen);
+    ::ReleaseDC(nullptr, screen);
+    HBITMAP bmp = ::CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!mem || !bmp || !bits) {
+        if (bmp)
+            ::DeleteObject(bmp);
+        if (mem)
+            ::DeleteDC(mem);
+        throw Failure{HOSTEXIT_STEP, "--screenshot: no bitmap for the picture"};
+    }
+    HGDIOBJ old = ::SelectObject(mem, bmp);
+    {
+        CDC dc;
+        dc.Attach(mem);
+        view->OnPrepareDC(&dc);
+        view->OnDraw(&dc);
+        dc.Detach();
+    }
+    ::GdiFlush();
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    const uint8_t* src = static_cast<const uint8_t*>(bits);
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+        rgb[i * 3] = src[i * 4 + 2];
+        rgb[i * 3 + 1] = src[i * 4 + 1];
+        rgb[i * 3 + 2] = src[i * 4];
+    }
+    ::SelectObject(mem, old);
+    ::DeleteObject(bmp);
+    ::DeleteDC(mem);
+    std::vector<uint8_t> png = EncodePng(uint32_t(w), uint32_t(h), rgb.data());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    ok = (f && std::fclose(f) == 0) && ok;
+    if (!ok)
+        throw Failure{HOSTEXIT_STEP, "--screenshot: cannot write " + m_o.screenshot};
+}
+
 int HeadlessRun::Run()
 {
     try {
@@ -315,7 +375,7 @@ int HeadlessRun::Run()
         if (!m_o.sent.empty())
             WriteSent();
         if (!m_o.screenshot.empty())
-            throw Unavailable("--screenshot", kPipeline);
+            WriteScreenshot();
         return HOSTEXIT_OK;
     } catch (const Failure& f) {
         HostErrorLine(f.text);

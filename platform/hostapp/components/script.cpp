@@ -54,6 +54,23 @@ std::string Trim(const std::string& s)
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
+// Lines of a text without their CR LF or LF ends.
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        pos = end + 1;
+    }
+    return lines;
+}
+
 // Named items shared by the engine and its scripts (references held).
 typedef std::map<std::wstring, IDispatch*> ItemMap;
 
@@ -200,18 +217,7 @@ public:
     // Replaces the whole text and parses it again.
     bool SetText(const std::string& text)
     {
-        m_lines.clear();
-        for (size_t pos = 0; pos <= text.size();) {
-            size_t end = text.find('\n', pos);
-            if (end == std::string::npos)
-                end = text.size();
-            std::string line = text.substr(pos, end - pos);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (end < text.size() || !line.empty())
-                m_lines.push_back(line);
-            pos = end + 1;
-        }
+        m_lines = SplitLines(text);
         return Parse();
     }
 
@@ -391,18 +397,7 @@ private:
     }
     static void AppendBody(std::vector<std::string>& lines, size_t at, LPCSTR body)
     {
-        std::vector<std::string> add;
-        std::string text = body ? body : "";
-        for (size_t pos = 0; pos < text.size();) {
-            size_t end = text.find('\n', pos);
-            if (end == std::string::npos)
-                end = text.size();
-            std::string line = text.substr(pos, end - pos);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            add.push_back(line);
-            pos = end + 1;
-        }
+        std::vector<std::string> add = SplitLines(body ? body : "");
         lines.insert(lines.begin() + (long)at, add.begin(), add.end());
     }
     // Keeps an edit only when the new text parses.
