@@ -334,8 +334,10 @@ HICON COrvaBaseDoc::LoadSessionIcon()
     unsigned index = 0;
     HICON icon = nullptr;
     HINSTANCE instance = AfxGetInstanceHandle();
+    // The file named by a session file is never opened: the icons are the
+    // host program's own, so only the index is taken from the text.
     if (sscanf(m_iconSpec, "%259[^|]|%u", file, &index) == 2)
-        icon = ExtractIconA(instance, file, index);
+        icon = ExtractIconA(instance, DocHostProgramFile(), index);
     if (UINT_PTR(icon) < 2)
         icon = ExtractIconA(instance, DocAppName(), 1);
     if (UINT_PTR(icon) < 2)

@@ -107,9 +107,7 @@ TEST(Commands, HostNameEventCopiesTheNameOrAnswersOneWithoutConnection)
     EXPECT_STREQ(name, "loopback");
 
     memset(name, '#', sizeof name);
-    s.doc->OnCloseDocument();   // no connection any more
-    s.view = nullptr;
-    s.frame = nullptr;
+    s.CloseDocument();   // no connection any more
     EXPECT_EQ(s.doc->GetHostName(name), 1);
     EXPECT_EQ(name[0], '#');
 }

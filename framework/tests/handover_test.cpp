@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 namespace {
@@ -156,8 +157,7 @@ TEST(Handover, FrameFlashesOnlyForBlocksWithTenDisplayableCharacters)
 
 TEST(Handover, ClosingDuringABlockedHandOverEndsPromptly)
 {
-    auto* s = new TestSession;
-    HWND frameWnd = s->frame->GetSafeHwnd(), viewWnd = s->view->GetSafeHwnd();
+    auto s = std::make_unique<TestSession>();
     ASSERT_TRUE(OpenLoopback(*s, "close.cvw"));
     ILoopbackControl* loop = LoopbackOf(s->doc->GetEventManager());
     ASSERT_NE(loop, nullptr);
@@ -169,16 +169,9 @@ TEST(Handover, ClosingDuringABlockedHandOverEndsPromptly)
         Sleep(1);
     ASSERT_EQ(s->doc->GetHandover().PendingCount(), 1);
     loop->Release();
-    start = GetTickCount();
-    s->doc->OnCloseDocument();
-    EXPECT_LT(GetTickCount() - start, 3000u);
+    EXPECT_LT(s->CloseDocument(), 3000u);
     EXPECT_EQ(s->doc->GetConnection(), nullptr);
     EXPECT_EQ(s->doc->GetHandover().PendingCount(), 0);
     PumpFor(100);
     EXPECT_TRUE(s->doc->Runs().empty());
-    if (!IsWindow(viewWnd))
-        s->view = nullptr;   // closed with the document's frames
-    if (!IsWindow(frameWnd))
-        s->frame = nullptr;
-    delete s;
 }

@@ -189,3 +189,13 @@ TEST(Language, ASwitchWithItsLanguageModuleReloadsAndKeepsTheSessionNumber)
     }
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, kLangKey);
 }
+
+TEST(Notify, ClosingWhileDisconnectingEndsPromptly)
+{
+    TestSession s;
+    ASSERT_TRUE(OpenConnected(s, "disconnecting.cvw"));
+    s.doc->GetConnection()->Disconnect();   // the method's notifications are not dispatched
+    EXPECT_LT(s.CloseDocument(), 3000u);
+    EXPECT_EQ(s.doc->GetConnection(), nullptr);
+    PumpFor(100);   // late connection messages find a closed document
+}

@@ -109,6 +109,19 @@ void TestSession::DropView()
     view = nullptr;
 }
 
+DWORD TestSession::CloseDocument()
+{
+    HWND frameWnd = frame ? frame->GetSafeHwnd() : nullptr, viewWnd = view ? view->GetSafeHwnd() : nullptr;
+    DWORD start = GetTickCount();
+    doc->OnCloseDocument();
+    DWORD took = GetTickCount() - start;
+    if (!IsWindow(viewWnd))
+        view = nullptr;
+    if (!IsWindow(frameWnd))
+        frame = nullptr;
+    return took;
+}
+
 TestSession::~TestSession()
 {
     DropView();

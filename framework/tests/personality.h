@@ -89,6 +89,9 @@ struct TestSession {
     CTestEmDoc* doc = nullptr;
     // The view goes away (its window destroyed); the document stays.
     void DropView();
+    // Closes the document as the host does (its frames go with it); answers
+    // how long the close took.
+    DWORD CloseDocument();
 };
 
 // Dispatches this thread's messages for ms, or until done() holds.

@@ -80,9 +80,7 @@ TEST(Settings, AMethodMissingFromTheInventoryFailsTheOpenWithItsMessage)
     EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Cannot open session settings file."});
     EXPECT_EQ(s.doc->GetConnection(), nullptr);
     EXPECT_EQ(s.doc->GetEventManager(), nullptr);
-    s.doc->OnCloseDocument();   // the clean-up runs again without harm
-    s.view = nullptr;
-    s.frame = nullptr;
+    s.CloseDocument();   // the clean-up runs again without harm
 }
 
 TEST(Settings, AFailedSaveIsReportedAndKeepsTheSessionModified)
@@ -158,9 +156,7 @@ TEST(Settings, ASessionWithoutEventManagerFailsAndCleansUpTwice)
     std::string path = WriteFile("nomgr.cvw", "[Session Settings]\r\nCommunication Method=Loopback\r\n");
     EXPECT_FALSE(s->doc->OnOpenDocument(path.c_str()));
     EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Cannot open session settings file."});
-    s->doc->OnCloseDocument();
-    s->view = nullptr;
-    s->frame = nullptr;
+    s->CloseDocument();
     delete s;
     AfxTestHook::Reset();
 }

@@ -9,6 +9,7 @@
 #include <afx/testhook.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 namespace {
@@ -148,21 +149,13 @@ TEST(TelnetSession, ARefusedConnectionShowsItsErrorText)
 TEST(TelnetSession, ClosingWhileConnectingEndsPromptly)
 {
     Peer peer;
-    auto* s = new TestSession;
-    HWND frameWnd = s->frame->GetSafeHwnd(), viewWnd = s->view->GetSafeHwnd();
+    auto s = std::make_unique<TestSession>();
     std::string path = WriteFile("closing.cvw", "[Session Settings]\r\nCommunication Method=Telnet\r\n[Telnet]\r\n"
                                                 "Host=127.0.0.1\r\nPort=" + std::to_string(peer.port) + "\r\n");
     UseInventory(*s);
     s->doc->SetStartupMode(STARTUP_CONNECT, FALSE);
     ASSERT_TRUE(s->doc->OnOpenDocument(path.c_str()));
-    DWORD start = GetTickCount();
-    s->doc->OnCloseDocument();   // the connect has only begun
-    EXPECT_LT(GetTickCount() - start, 3000u);
+    EXPECT_LT(s->CloseDocument(), 3000u);   // the connect has only begun
     EXPECT_EQ(s->doc->GetConnection(), nullptr);
     PumpFor(100);
-    if (!IsWindow(viewWnd))
-        s->view = nullptr;
-    if (!IsWindow(frameWnd))
-        s->frame = nullptr;
-    delete s;
 }
