@@ -149,9 +149,7 @@ void HeadlessRun::PrepareSession()
                                             "/" SESSION_KEY_PERSONALITY "); give --personality"};
     }
     CString moduleError;
-    CString path = CPersonalityLoader::FindModule(m_personality.c_str(), moduleError);
-    if (!path.IsEmpty())
-        m_template = CPersonalityLoader::Load(path, moduleError);
+    m_template = m_app.TemplateOf(m_personality, moduleError);
     if (!m_template)
         throw Failure{HOSTEXIT_MODULE, (LPCSTR)moduleError};
 

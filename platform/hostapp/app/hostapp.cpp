@@ -552,45 +552,72 @@ BOOL COrvaHostApp::StartWindowed()
     CPersonalityLoader::LoadRegistered();
     CString error;
     CMultiDocTemplate* chosen = nullptr;
-    if (!m_options.personality.empty()) {
-        CString path = CPersonalityLoader::FindModule(m_options.personality.c_str(), error);
-        chosen = path.IsEmpty() ? nullptr : CPersonalityLoader::Load(path, error);
-        if (!chosen)
-            MessageBox(error, MB_OK | MB_ICONEXCLAMATION, 0);
-    }
-    SessionFile file;
+    if (!m_options.personality.empty() && !(chosen = TemplateOf(m_options.personality, error)))
+        MessageBox(error, MB_OK | MB_ICONEXCLAMATION, 0);
     std::string path, problem;
-    if (!m_options.session.empty()) {
-        path = HostPathFromArgument(m_options.session);
-        if (path.empty() || !file.Load(path, problem)) {
-            MessageBox(problem.empty() ? "The session file cannot be opened." : problem.c_str(),
-                       MB_OK | MB_ICONEXCLAMATION, 0);
-            return TRUE;
-        }
-        if (!chosen) {
-            // The file's personality, looked up among the installed modules only.
-            std::vector<std::string> probe{"--personality", file.Get(SESSION_SECTION, SESSION_KEY_PERSONALITY)};
-            HostOptions scratch;
-            CString module;
-            if (ParseHostCommandLine(probe, scratch, problem))
-                module = CPersonalityLoader::FindModule(probe[1].c_str(), error);
-            chosen = module.IsEmpty() ? nullptr : CPersonalityLoader::Load(module, error);
-        }
-    }
     if (!m_options.connect.empty()) {
-        if (m_options.session.empty())
+        // The connection goes to the session through its file.
+        SessionFile file;
+        if (!m_options.session.empty()) {
+            std::string given = HostPathFromArgument(m_options.session);
+            if (given.empty() || !file.Load(given, problem)) {
+                MessageBox(problem.empty() ? "The session file cannot be opened." : problem.c_str(),
+                           MB_OK | MB_ICONEXCLAMATION, 0);
+                return TRUE;
+            }
+        }
+        if (!m_options.personality.empty())
             file.Set(SESSION_SECTION, SESSION_KEY_PERSONALITY, m_options.personality);
         if (!WriteSessionCopy(m_options, file, m_tempSession, problem)) {
             MessageBox(problem.c_str(), MB_OK | MB_ICONEXCLAMATION, 0);
             return TRUE;
         }
         path = m_tempSession;
+    } else if (!m_options.session.empty()) {
+        path = HostPathFromArgument(m_options.session);
     }
-    if (chosen)
-        chosen->OpenDocumentFile(path.empty() ? nullptr : path.c_str());
-    else if (!path.empty() && !OpenDocumentFile(path.c_str()))
-        MessageBox(CString("The session file cannot be opened: ") + m_options.session.c_str(), MB_OK | MB_ICONEXCLAMATION, 0);
+    // The personality of the command line goes before the one the file names.
+    if (!path.empty() && chosen)
+        chosen->OpenDocumentFile(path.c_str());
+    else if (!path.empty())
+        OpenDocumentFile(path.c_str());
+    else if (chosen)
+        chosen->OpenDocumentFile(nullptr);
     return TRUE;
+}
+
+CMultiDocTemplate* COrvaHostApp::TemplateOf(const std::string& name, CString& error)
+{
+    // A name from a file is looked up among the installed modules only.
+    std::vector<std::string> probe{"--personality", name};
+    HostOptions scratch;
+    std::string problem;
+    if (!ParseHostCommandLine(probe, scratch, problem)) {
+        error = problem.c_str();
+        return nullptr;
+    }
+    CString module = CPersonalityLoader::FindModule(name.c_str(), error);
+    return module.IsEmpty() ? nullptr : CPersonalityLoader::Load(module, error);
+}
+
+CDocument* COrvaHostApp::OpenDocumentFile(LPCTSTR path)
+{
+    SessionFile file;
+    std::string problem;
+    if (!path || !file.Load(path, problem)) {
+        MessageBox(problem.empty() ? "No session file was named." : problem.c_str(), MB_OK | MB_ICONEXCLAMATION, 0);
+        return nullptr;
+    }
+    std::string name = file.Get(SESSION_SECTION, SESSION_KEY_PERSONALITY);
+    if (name.empty())
+        return CHostApp::OpenDocumentFile(path);
+    CString error;
+    CMultiDocTemplate* tmpl = TemplateOf(name, error);
+    if (!tmpl) {
+        MessageBox(error, MB_OK | MB_ICONEXCLAMATION, 0);
+        return nullptr;
+    }
+    return tmpl->OpenDocumentFile(path);
 }
 
 void COrvaHostApp::OnFileNewSession()

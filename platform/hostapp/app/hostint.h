@@ -111,6 +111,11 @@ public:
     COrvaHostApp();
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // Opens a session file with the template of the personality it names
+    // (any template when it names none); null with the reason told.
+    CDocument* OpenDocumentFile(LPCTSTR path) override;
+    // The template of a personality module name; null with a reason.
+    CMultiDocTemplate* TemplateOf(const std::string& name, CString& error);
     HostState& State() { return *m_pHostState; }
     int m_nExitCode = 0;                // ExitInstance's answer after a headless run
     HostOptions m_options;

@@ -288,6 +288,21 @@ TEST(HostWindowed, MainWindowMenusAndWindowList)
     EXPECT_EQ(theApp.GetOpenDocumentCount(), 2);
     theApp.CloseAllDocuments(FALSE);
     Pump(200);
+
+    // A session file opens with the personality it names; bad ones open nothing.
+    theApp.State().quiet = TRUE;
+    std::string good = WriteTempFile("orva_open.cvw", "[Session Settings]\r\nPersonality=orvatestpers\r\n");
+    CDocument* doc = theApp.OpenDocumentFile(good.c_str());
+    ASSERT_TRUE(doc);
+    EXPECT_STREQ(doc->GetRuntimeClass()->m_lpszClassName, "CTestPersDoc");
+    std::string missing = WriteTempFile("orva_open2.cvw", "[Session Settings]\r\nPersonality=vtemul\r\n");
+    EXPECT_FALSE(theApp.OpenDocumentFile(missing.c_str()));
+    std::string bad = WriteTempFile("orva_open3.cvw", "not a session\r\n");
+    EXPECT_FALSE(theApp.OpenDocumentFile(bad.c_str()));
+    EXPECT_EQ(theApp.GetOpenDocumentCount(), 1);
+    theApp.CloseAllDocuments(FALSE);
+    Pump(100);
+    theApp.State().quiet = FALSE;
     EXPECT_NE(MenuTexts(::GetMenu(main->m_hWnd)).find("&Tools"), std::string::npos);
     main->DestroyWindow();
     theApp.m_pMainWnd = nullptr;
