@@ -3,7 +3,9 @@
 #include <host/components.h>
 #include <host/configstore.h>
 #include <host/hostapp.h>
+#include <modstart.h>
 #include <cstdlib>
+#include <mapi.h>
 #include <vector>
 
 ORVA_REGISTERED(OrvaMsgSimulateNumLock, "WM_SIMULATENUMLOCK")
@@ -37,6 +39,8 @@ const struct {
                   {CAllEmView::TIMER_CAPSLOCK, VK_CAPITAL, 58}};
 
 const int kMaxNotationText = 511;
+const UINT ID_SEND_MAIL = 57612;
+const UINT IDS_MAIL_UNAVAILABLE = 258;
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CAllEmView, COrvaBaseView)
@@ -59,6 +63,8 @@ BEGIN_MESSAGE_MAP(CAllEmView, COrvaBaseView)
     ON_REGISTERED_MESSAGE(s_msgMSWheel, OnMSWheel)
     ON_MESSAGE(WM_WININICHANGE, OnWinIniChange)
     ON_UPDATE_COMMAND_UI(3901, OnUpdateSendCurrentWord)
+    ON_COMMAND(ID_SEND_MAIL, OnSendMail)
+    ON_UPDATE_COMMAND_UI(ID_SEND_MAIL, OnUpdateSendMail)
     ON_MESSAGE(WM_USER + 500, OnSendNotationText)
     ON_MESSAGE(WM_USER + 503, OnMainStatusText)
     ON_MESSAGE(WM_USER + 504, OnResizeRequest)
@@ -300,4 +306,85 @@ void CAllEmView::PasteGlobalMemory(HGLOBAL memory) {
 BOOL CAllEmView::TranslateDialog(CWnd* parent, CString&) {
     DoSessionOptionsDialog(parent, 2);
     return TRUE;
+}
+
+// ---- mail ----------------------------------------------------------------------------------
+
+BOOL CAllEmView::IsMailAvailable() {
+    char path[MAX_PATH];
+    return GetProfileIntA("MAIL", "MAPI", 0) != 0 && SearchPathA(nullptr, "MAPI32.DLL", nullptr, MAX_PATH, path, nullptr);
+}
+
+void CAllEmView::ShowMailError() {
+    LocalizedMessageBox(IDS_MAIL_UNAVAILABLE, g_moduleDescriptor.moduleKey, GetSessionLangID(), MB_OK | MB_ICONSTOP, -1);
+}
+
+void CAllEmView::OnUpdateSendMail(CCmdUI* ui) {
+    if (IsMailAvailable()) {
+        ui->Enable(TRUE);
+        return;
+    }
+    ui->Enable(FALSE);
+    CMenu* menu = ui->m_pMenu;
+    if (!menu || !menu->m_hMenu) return;
+    // The item goes, and with it a separator that would be left doubled.
+    HMENU h = menu->m_hMenu;
+    const int index = (int)ui->m_nIndex;
+    auto isSeparator = [h](int i) { return (int)GetMenuItemID(h, i) == 0 && !(GetMenuState(h, i, MF_BYPOSITION) & MF_POPUP); };
+    const int count = GetMenuItemCount(h);
+    const bool before = index > 0 && isSeparator(index - 1);
+    const bool after = index + 1 < count && isSeparator(index + 1);
+    DeleteMenu(h, index, MF_BYPOSITION);
+    int removed = 1;
+    if (index == 0 && after) {
+        DeleteMenu(h, 0, MF_BYPOSITION);
+        ++removed;
+    } else if (before && after) {
+        DeleteMenu(h, index - 1, MF_BYPOSITION);
+        ++removed;
+    }
+    ui->m_nIndex = index - (removed == 2 && index > 0 ? 2 : 1);
+    ui->m_nIndexMax -= removed;
+}
+
+void CAllEmView::SendMail(LPCSTR recipient) {
+    if (!IsMailAvailable()) {
+        ShowMailError();
+        return;
+    }
+    HMODULE mapi = LoadLibraryA("MAPI32.DLL");
+    LPMAPISENDMAIL send = mapi ? reinterpret_cast<LPMAPISENDMAIL>(GetProcAddress(mapi, "MAPISendMail")) : nullptr;
+    if (!send) {
+        if (mapi) FreeLibrary(mapi);
+        ShowMailError();
+        return;
+    }
+    CString body;
+    if (!recipient) {
+        int length = 0;
+        HGLOBAL text = GetSelectedText(length);
+        if (!text) text = GetScreenText(length);
+        if (text) {
+            if (const char* p = static_cast<const char*>(GlobalLock(text))) {
+                body = CString(p, (int)strnlen(p, GlobalSize(text)));
+                GlobalUnlock(text);
+            }
+            GlobalFree(text);
+        }
+    }
+    MapiRecipDesc to = {};
+    MapiMessage message = {};
+    CString address = recipient ? recipient : "";
+    message.lpszSubject = const_cast<char*>("");
+    message.lpszNoteText = body.IsEmpty() ? nullptr : const_cast<char*>((LPCSTR)body);
+    if (recipient) {
+        to.ulRecipClass = MAPI_TO;
+        to.lpszName = const_cast<char*>((LPCSTR)address);
+        to.lpszAddress = const_cast<char*>((LPCSTR)address);
+        message.nRecipCount = 1;
+        message.lpRecips = &to;
+    }
+    send(0, 0, &message, MAPI_LOGON_UI | MAPI_DIALOG, 0);
+    EnableWindow(TRUE);
+    FreeLibrary(mapi);
 }

@@ -62,6 +62,11 @@ public:
     int ExchangeViewSettings(IConfigReadWrite* store);
     void PasteGlobalMemory(HGLOBAL memory);
     static int GetWheelScrollLines();
+    // Mails the selection (or the screen) with the mail client, or opens an
+    // empty message to recipient; message 258 when no mail client is set up.
+    void SendMail(LPCSTR recipient);
+    // win.ini [MAIL] MAPI is set and MAPI32.DLL is on the search path.
+    static BOOL IsMailAvailable();
 
     // Injected keys: the key-down record (and the character record) built
     // for WM_WGKEYVIRT and WM_WGKEYCHAR; keyState is left zeroed.
@@ -103,6 +108,9 @@ protected:
     afx_msg LRESULT OnMainStatusText(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnResizeRequest(WPARAM, LPARAM) { vResize(); return 1; }
     afx_msg void OnUpdateSendCurrentWord(CCmdUI* ui) { ui->Enable(FALSE); }
+    afx_msg void OnSendMail() { SendMail(nullptr); }
+    afx_msg void OnUpdateSendMail(CCmdUI* ui);
+    void ShowMailError();
 
     IViewRegistry* m_registry = nullptr;  // the host's, no reference
     int m_registryCookie = -1;

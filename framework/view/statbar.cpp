@@ -80,22 +80,26 @@ int CStatBarChild::AddMacroPane(int index, PANECLICKPROC click, DWORD_PTR value)
     return at;
 }
 
-int CStatBarChild::AddConnTimePane(int index, PANECLICKPROC click, DWORD_PTR value) {
-    CPaneConnTime* pane = new CPaneConnTime;
-    if (!pane->AttachPane(this)) {
+namespace {
+// Builds a pane that attaches itself (loading its labels) and hands it to the group.
+template <class Pane>
+int AddSelfAttachingPane(CStatBarChild* group, int index, PANECLICKPROC click, DWORD_PTR value,
+                         int (CStatBarChild::*add)(CPaneCtrl*, int, PANECLICKPROC, DWORD_PTR)) {
+    Pane* pane = new Pane;
+    if (!pane->AttachPane(group)) {
         delete pane;
         return -1;
     }
-    return AddBuiltPane(pane, index, click, value);
+    return (group->*add)(pane, index, click, value);
+}
+}  // namespace
+
+int CStatBarChild::AddConnTimePane(int index, PANECLICKPROC click, DWORD_PTR value) {
+    return AddSelfAttachingPane<CPaneConnTime>(this, index, click, value, &CStatBarChild::AddBuiltPane);
 }
 
 int CStatBarChild::AddRowColPane(int index, PANECLICKPROC click, DWORD_PTR value) {
-    CPaneRowCol* pane = new CPaneRowCol;
-    if (!pane->AttachPane(this)) {
-        delete pane;
-        return -1;
-    }
-    return AddBuiltPane(pane, index, click, value);
+    return AddSelfAttachingPane<CPaneRowCol>(this, index, click, value, &CStatBarChild::AddBuiltPane);
 }
 
 // ---- trace and capture ------------------------------------------------------------

@@ -235,3 +235,30 @@ TEST(FrameEvents, RecorderToolBarShowsOnceAndGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameTexts, StatusPromptAndToolTipAreTheTwoPartsOfTheString) {
+    ViewSession s;
+    CString text = "unchanged";
+    s.frame->GetMessageString(40001, text);
+    EXPECT_STREQ("Sends a file", text);
+    s.frame->GetMessageString(40999, text);  // no such string
+    EXPECT_TRUE(text.IsEmpty());
+
+    TOOLTIPTEXTA tipA = {};
+    tipA.hdr.hwndFrom = s.frame->m_hWnd;
+    tipA.hdr.idFrom = 40001;
+    tipA.hdr.code = TTN_NEEDTEXTA;
+    s.frame->SendMessage(WM_NOTIFY, 40001, LPARAM(&tipA));
+    EXPECT_STREQ("Send file", tipA.szText);
+
+    TOOLTIPTEXTW tipW = {};
+    tipW.hdr.hwndFrom = s.frame->m_hWnd;
+    tipW.hdr.idFrom = 40001;
+    tipW.hdr.code = TTN_NEEDTEXTW;
+    s.frame->SendMessage(WM_NOTIFY, 40001, LPARAM(&tipW));
+    EXPECT_EQ(std::wstring(L"Send file"), std::wstring(tipW.szText));
+}
+
+}  // namespace

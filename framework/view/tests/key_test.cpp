@@ -1,6 +1,8 @@
 // The session and emulator views: key routing, injected keys, the wheel,
 // connection messages, the received-data hand-over, lock-key toggles, the
 // transfer caption and outside senders.
+#include <afx/testhook.h>
+
 #include <thread>
 
 #include "view_fixture.h"
@@ -291,6 +293,54 @@ TEST_F(ViewKeys, OutsideTextIsSentWhenOnlineAndShownWhenOffline) {
     EXPECT_EQ(1, post("cd"));
     EXPECT_EQ(std::vector<std::string>{"send cd"}, s.doc->notes);
     EXPECT_EQ(0, s.view->SendMessage(WM_USER + 500, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ViewMail, WithoutAMailClientTheCommandGoesAndSendingSaysWhy) {
+    ViewSession s;
+    WriteProfileStringA("MAIL", "MAPI", "0");
+    ASSERT_FALSE(CAllEmView::IsMailAvailable());
+
+    AfxTestHook::Reset();
+    AfxTestHook::Expect(AfxTestKind::MessageBox).Result(IDOK);
+    s.view->SendMail(nullptr);
+    ASSERT_EQ(1u, AfxTestHook::Records().size());
+    EXPECT_EQ(0u, AfxTestHook::Records()[0].text.find("Unable to start Mail application."));
+    AfxTestHook::Reset();
+
+    // Between two separators the item takes the one before it along; as the
+    // first item, the one after it.
+    struct {
+        std::vector<UINT> items;  // 0: separator
+        int index;
+        std::vector<UINT> left;
+    } cases[] = {
+        {{0, 57612, 0, 100}, 1, {0, 100}},
+        {{57612, 0, 100}, 0, {100}},
+        {{100, 57612, 101}, 1, {100, 101}},
+        {{100, 0, 57612}, 2, {100, 0}},
+    };
+    for (const auto& c : cases) {
+        CMenu menu;
+        menu.CreatePopupMenu();
+        for (UINT id : c.items)
+            if (id) menu.AppendMenu(MF_STRING, id, "item");
+            else menu.AppendMenu(MF_SEPARATOR, 0, (LPCSTR)nullptr);
+        CCmdUI ui;
+        ui.m_pMenu = &menu;
+        ui.m_nID = 57612;
+        ui.m_nIndex = c.index;
+        ui.m_nIndexMax = UINT(c.items.size());
+        ui.DoUpdate(s.view, FALSE);
+        std::vector<UINT> left;
+        for (int i = 0; i < menu.GetMenuItemCount(); i++) left.push_back(menu.GetMenuItemID(i));
+        EXPECT_EQ(c.left, left) << c.index;
+        EXPECT_EQ(c.left.size(), ui.m_nIndexMax);
+        menu.DestroyMenu();
+    }
 }
 
 }  // namespace
