@@ -24,61 +24,17 @@ void CTestEmDoc::ProcessHostData(void* buffer, int length)
     CAllEmDoc::ProcessHostData(buffer, length);
 }
 
-namespace {
-struct SessionMessages {
-    UINT beginConnect = RegisterWindowMessageA(COMM_MSG_BEGINCONNECT);
-    UINT connected = RegisterWindowMessageA(COMM_MSG_CONNECTED);
-    UINT beginDisconnect = RegisterWindowMessageA(COMM_MSG_BEGINDISCONNECT);
-    UINT disconnected = RegisterWindowMessageA(COMM_MSG_DISCONNECTED);
-    UINT commError = RegisterWindowMessageA(COMM_MSG_COMMERROR);
-};
-}  // namespace
-
 LRESULT CTestView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    static const SessionMessages m;
-    auto* doc = static_cast<CTestEmDoc*>(GetDocument());
-    if (doc) {
-        if (message == OrvaMsgCommReceive()) {
-            doc->HandleCommReceive(wParam, lParam);
-            return 0;
-        }
-        if (message == m.beginConnect) {
-            doc->OnNotifyBeginConnect(reinterpret_cast<LPCSTR>(lParam));
-            return 0;
-        }
-        if (message == m.connected) {
-            doc->OnNotifyConnected();
-            return 0;
-        }
-        if (message == m.beginDisconnect) {
-            doc->OnNotifyBeginDisconnect(lParam == ERROR_COMM_HOSTDISCONNECT);
-            return 0;
-        }
-        if (message == m.disconnected) {
-            doc->OnNotifyDisconnected(lParam == ERROR_COMM_HOSTDISCONNECT);
-            return 0;
-        }
-        if (message == m.commError) {
-            doc->OnNotifyCommError(STATE_COMM(wParam), ERROR_COMM(lParam));
-            return 0;
-        }
-        if (message == OrvaMsgReconnect()) {
-            ++reconnects;
-            doc->Connect(0);
-            return 0;
-        }
-        if (message == OrvaMsgAsynchConnect()) {
-            ++asynchConnects;
-            doc->AsynchConnect();
-            return 0;
-        }
-    }
+    if (message == OrvaMsgReconnect())
+        ++reconnects;
+    if (message == OrvaMsgAsynchConnect())
+        ++asynchConnects;
     if (message == WM_COMMAND) {
         commands.push_back(UINT(LOWORD(wParam)));
         return 77;   // a result the sender can recognise
     }
-    return CView::WindowProc(message, wParam, lParam);
+    return CAllEmView::WindowProc(message, wParam, lParam);
 }
 
 LRESULT CTestFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -6,6 +6,7 @@
 #include <allemdoc.h>
 #include <connection.h>
 #include <sessionframe.h>
+#include <allemview.h>
 
 #include <atomic>
 #include <mutex>
@@ -57,7 +58,9 @@ public:
     }
 };
 
-class CTestView : public CView {
+// The emulator view base as every personality has it; this one also notes
+// the commands and the connect requests it receives.
+class CTestView : public CAllEmView {
 public:
     void OnDraw(CDC*) override {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

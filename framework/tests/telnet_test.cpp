@@ -159,3 +159,18 @@ TEST(TelnetSession, ClosingWhileConnectingEndsPromptly)
     EXPECT_EQ(s->doc->GetConnection(), nullptr);
     PumpFor(100);
 }
+
+TEST(TelnetSession, CancellingTheConnectionDialogClosesTheSession)
+{
+    AfxTestHook::Reset();
+    AfxTestHook::Expect(AfxTestKind::Dialog).Caption("Telnet Connection").Press(IDCANCEL);
+    std::string path = WriteFile("cancel.cvw", "[Session Settings]\r\nCommunication Method=Telnet\r\n");
+    TestSession s;
+    UseInventory(s);
+    s.doc->SetStartupMode(STARTUP_CONNECT, FALSE);
+    ASSERT_TRUE(s.doc->OnOpenDocument(path.c_str()));
+    ASSERT_TRUE(PumpUntil(10000, [&] { return s.frame->closes == 1; }));
+    EXPECT_EQ(s.view->asynchConnects, 1);
+    EXPECT_FALSE(s.doc->IsConnected());
+    AfxTestHook::Reset();
+}
