@@ -101,10 +101,12 @@ COrvaBaseDoc::COrvaBaseDoc() : m_menuMap(10)
     Initialize();
     if (CHostApp* host = OrvaGetHostApp())
         host->AddDocument(this);
+    NotifyDocumentCreated();
 }
 
 COrvaBaseDoc::~COrvaBaseDoc()
 {
+    NotifyDocumentDestroyed();
     CleanUp();
     DeleteAndNull(m_hostNameSub);
     ReleaseAndNull(m_inventory);

@@ -184,3 +184,22 @@ TEST(EmulatorEvents, TranslationDefaultMapAndTransferModeAnswerTheirEvents)
     EXPECT_EQ(FireOnce(events, "XferSetXferMode", 2, -7), 0);   // word 0 left as it was
     EXPECT_EQ(s.doc->GetTransferMode(), 2);
 }
+
+TEST(Settings, AReadOnlySessionFileIsNotSavedInPlace)
+{
+    std::string path = WriteFile("readonly.cvw", "[Session Settings]\r\nCommunication Method=Loopback\r\n");
+    TestSession s;
+    ASSERT_TRUE(Open(s, path));
+    s.doc->SetPathName(path.c_str(), FALSE);
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    std::string before = ReadFile(path);
+    AfxTestHook::Reset();
+    AfxTestHook::Expect(AfxTestKind::MessageBox).Result(IDOK);
+    EXPECT_FALSE(s.doc->FileSave());
+    EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Unable to save session settings."});
+    EXPECT_EQ(ReadFile(path), before);
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(s.doc->FileSave());   // writable again: saved in place
+    EXPECT_NE(ReadFile(path).find("Personality"), std::string::npos);
+    AfxTestHook::Reset();
+}
