@@ -159,13 +159,20 @@ CHostApp::CHostApp(LPCSTR appName) : CWinApp(appName), m_pHostState(new HostStat
 
 CHostApp::~CHostApp()
 {
-    if (m_pHostState->inventory)
-        m_pHostState->inventory->Release();
-    if (m_pHostState->automation)
-        m_pHostState->automation->InternalRelease();
+    // COM objects went in ReleaseHostObjects, while COM was still up.
     if (m_pHostState->callbackWnd)
         ::DestroyWindow(m_pHostState->callbackWnd);
     delete m_pHostState;
+}
+
+void COrvaHostApp::ReleaseHostObjects()
+{
+    if (m_pHostState->inventory)
+        m_pHostState->inventory->Release();
+    m_pHostState->inventory = nullptr;
+    if (m_pHostState->automation)
+        m_pHostState->automation->InternalRelease();
+    m_pHostState->automation = nullptr;
 }
 
 IInventoryManager2* CHostApp::GetInventoryManager()
@@ -524,6 +531,7 @@ int COrvaHostApp::ExitInstance()
     int code = m_nExitCode ? m_nExitCode : (int)m_msgCur.wParam;
     if (!m_tempSession.empty())
         ::DeleteFileA(m_tempSession.c_str());
+    ReleaseHostObjects();
     ::OleUninitialize();
     return code;
 }

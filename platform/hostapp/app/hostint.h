@@ -122,6 +122,8 @@ public:
     std::string m_tempSession;          // the session file made for --connect
     // Creates the callback window and the host's objects (UI thread).
     void InitHostServices();
+    // Lets go of the COM objects the host holds (before COM ends).
+    void ReleaseHostObjects();
     // The windowed program: main window, personalities, sessions of the command line.
     BOOL StartWindowed();
     afx_msg void OnFileNewSession();

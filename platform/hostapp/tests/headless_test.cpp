@@ -136,6 +136,58 @@ TEST_F(Headless, UnreachableHost)
     EXPECT_LT(GetTickCount() - start, 15000u);
 }
 
+// A host on 127.0.0.1 that takes one connection and reads until it closes.
+struct ListeningHost {
+    SOCKET listener = INVALID_SOCKET;
+    unsigned short port = 0;
+    HANDLE thread = nullptr;
+    std::string received;
+    ListeningHost()
+    {
+        WSADATA wsa;
+        WSAStartup(MAKEWORD(2, 2), &wsa);
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener, 1);
+        int len = sizeof a;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        thread = CreateThread(nullptr, 0, Serve, this, 0, nullptr);
+    }
+    ~ListeningHost()
+    {
+        closesocket(listener);
+        WaitForSingleObject(thread, 10000);
+        CloseHandle(thread);
+    }
+    static DWORD WINAPI Serve(void* p)
+    {
+        ListeningHost* self = static_cast<ListeningHost*>(p);
+        SOCKET s = accept(self->listener, nullptr, nullptr);
+        if (s == INVALID_SOCKET)
+            return 0;
+        char buf[512];
+        int n;
+        while ((n = recv(s, buf, sizeof buf, 0)) > 0)
+            self->received.append(buf, n);
+        closesocket(s);
+        return 0;
+    }
+};
+
+TEST_F(Headless, ConnectsToAListeningHostAndExitsZero)
+{
+    NEED_SERVICES();
+    ListeningHost host;
+    RunResult r = Host("--personality orvatestpers --connect tcp://127.0.0.1:" + std::to_string(host.port) +
+                       " --wait-ms 100 --timeout-ms 20000");
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
 TEST_F(Headless, LoopbackConnectionIsTheSessionsMethod)
 {
     NEED_SERVICES();

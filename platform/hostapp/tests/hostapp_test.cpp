@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/hostint.h"
+
+#include <host/inventory.h>
 #include "components/ftp.h"
 #include "hostrun.h"
 
@@ -215,6 +217,23 @@ TEST(HostApp, PersonalityLoaderMakesOneTemplatePerModule)
     EXPECT_NE(error.Find("cannot be loaded"), -1);
 }
 
+TEST(HostApp, InventoryComesFromTheServices)
+{
+    if (GetFileAttributesA((BinDir() + "orvasvc.dll").c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "orvasvc.dll is not built in this tree";
+    ASSERT_TRUE(RegisterServer("orvasvc.dll"));
+    IInventoryManager2* inventory = theApp.GetInventoryManager();
+    ASSERT_TRUE(inventory);
+    EXPECT_EQ(theApp.GetInventoryManager(), inventory);   // one object, kept by the host
+    HANDLE methods = nullptr;
+    EXPECT_EQ(inventory->OpenItem(nullptr, "commmethod", &methods), S_OK);
+    HANDLE telnet = nullptr;
+    EXPECT_EQ(inventory->OpenItem(methods, "Telnet", &telnet), S_OK);
+    CString name;
+    EXPECT_TRUE(theApp.GetDefaultCommMethod(name));
+    EXPECT_EQ(name, "Telnet");
+}
+
 TEST(HostApp, ViewRegistryAndApplicationObject)
 {
     IViewRegistry* views = theApp.GetViewRegistry();
@@ -318,6 +337,7 @@ int main(int argc, char** argv)
     theApp.SetRegistryKey("OrvanelTest");
     theApp.InitHostServices();
     int rc = RUN_ALL_TESTS();
+    theApp.ReleaseHostObjects();
     OleUninitialize();
     return rc;
 }
