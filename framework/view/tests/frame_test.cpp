@@ -1,10 +1,12 @@
 // The session frame: placement in the session file, flashing while
 // minimized, its window class, the transfer windows and recorder commands.
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "view_fixture.h"
 #include "viewres.h"
+#include "view_test_ids.h"
 
 namespace {
 
@@ -237,6 +239,27 @@ TEST(FrameEvents, RecorderToolBarShowsOnceAndGoes) {
 }  // namespace
 
 namespace {
+
+TEST(FrameCascade, EachNewSessionIsOneCaptionStepFurtherIn) {
+    // The host's template holds the open documents.
+    auto* tmpl = new CMultiDocTemplate(IDR_VIEWTEST_SESSION, RUNTIME_CLASS(CDocument), RUNTIME_CLASS(COrvaBaseFrame),
+                                       RUNTIME_CLASS(CKeyView));
+    AfxGetApp()->AddDocTemplate(tmpl);
+    const int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYBORDER);
+    CRect client;
+    ::GetClientRect(MainFrame()->m_hWndMDIClient, &client);
+    std::vector<std::unique_ptr<ViewSession>> sessions;
+    for (int n = 1; n <= 3; n++) {
+        sessions.emplace_back(new ViewSession(TRUE, tmpl));
+        CRect r;
+        sessions.back()->frame->GetWindowRect(&r);
+        ::MapWindowPoints(nullptr, MainFrame()->m_hWndMDIClient, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(n * step, r.left) << n;
+        EXPECT_EQ(n * step, r.top) << n;
+        EXPECT_EQ(client.Width() - n * step - step, r.Width()) << n;
+    }
+    sessions.clear();  // the documents leave the template
+}
 
 TEST(FrameTexts, StatusPromptAndToolTipAreTheTwoPartsOfTheString) {
     ViewSession s;

@@ -206,8 +206,12 @@ TEST(SessionKeymap, MapNameComesFromTheSessionFileAndTheLoadedMapIsSaved) {
     in->Release();
     EXPECT_TRUE(holder.MapName().IsEmpty());  // no section: the built-in map
 
+    // The host's keymap engine initialises on the session's events.
+    EXPECT_TRUE(holder.CreateEngine(s.doc, s.view, 7));
+    EXPECT_NE(nullptr, holder.GetEngine());
+    EXPECT_EQ(s.view, holder.GetView());
+
     // Saving writes the map the emulation has loaded, not the holder's name.
-    holder.CreateEngine(s.doc, s.view, 7);
     EXPECT_EQ(s.doc, holder.GetDocument());
     EXPECT_EQ(7, holder.GetTerminalFamily());
     holder.MapName() = "other.kbo";

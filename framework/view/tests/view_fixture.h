@@ -94,8 +94,10 @@ CTestMainFrame* MainFrame();
 
 // A session frame with its view and document, as the host makes one.
 struct ViewSession {
-    explicit ViewSession(BOOL initialUpdate = TRUE);
+    // With a template, the document is one of its documents while the session lives.
+    explicit ViewSession(BOOL initialUpdate = TRUE, CDocTemplate* tmpl = nullptr);
     ~ViewSession();
+    CDocTemplate* tmpl;
     COrvaBaseFrame* frame = nullptr;
     CKeyView* view = nullptr;
     CKeyDoc* doc = nullptr;

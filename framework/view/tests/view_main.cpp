@@ -36,8 +36,9 @@ int RunProgram(const char* commandLine) {
 
 CTestMainFrame* MainFrame() { return static_cast<CTestMainFrame*>(theApp.m_pMainWnd); }
 
-ViewSession::ViewSession(BOOL initialUpdate) {
+ViewSession::ViewSession(BOOL initialUpdate, CDocTemplate* docTemplate) : tmpl(docTemplate) {
     doc = new CKeyDoc;
+    if (tmpl) tmpl->AddDocument(doc);
     CCreateContext context;
     context.m_pNewViewClass = RUNTIME_CLASS(CKeyView);
     context.m_pCurrentDoc = doc;
@@ -52,6 +53,7 @@ ViewSession::ViewSession(BOOL initialUpdate) {
 
 ViewSession::~ViewSession() {
     if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();  // frame and view delete themselves
+    if (tmpl) tmpl->RemoveDocument(doc);
     delete doc;
 }
 
@@ -80,6 +82,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "regsvr32 orvasvc.dll failed: %d\n", reg);
         return 1;
     }
+    // The optional components (keymap engine and the rest), when built.
+    if (GetFileAttributesA("orvacomp.dll") != INVALID_FILE_ATTRIBUTES) RunProgram("regsvr32 /s orvacomp.dll");
     AfxWinInit(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
     RegisterModule(1, &g_moduleDescriptor, GetModuleHandleA(nullptr));
     InitCommonControls();
