@@ -26,7 +26,6 @@ CAllEmDoc::CAllEmDoc()
 CAllEmDoc::~CAllEmDoc()
 {
     // No block may be waiting, or arrive, once this part is gone.
-    m_handover.Close();
     DestroyCommLink();
     CAllEmDoc::CloseEmulation();
 }
@@ -101,21 +100,6 @@ int CAllEmDoc::SetXferMode(int mode)
 {
     m_transferMode = mode;
     return mode;
-}
-
-BOOL CAllEmDoc::OnOpenDocument(LPCTSTR path)
-{
-    m_handover.Reopen();
-    return COrvaBaseDoc::OnOpenDocument(path);
-}
-
-void CAllEmDoc::OnCloseDocument()
-{
-    if (m_state != DOCSTATE_INITIALIZING && m_state != DOCSTATE_LOGIN_MACRO) {
-        // Wake a waiting hand-over before the connection goes.
-        m_handover.Close();
-    }
-    COrvaBaseDoc::OnCloseDocument();
 }
 
 BOOL CAllEmDoc::LoadDocument(IConfigReadWrite* store)

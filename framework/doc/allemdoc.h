@@ -4,7 +4,6 @@
 #pragma once
 
 #include "basedoc.h"
-#include "handover.h"
 
 class CDisplayCallback;
 class CSessionKeymap;
@@ -52,8 +51,6 @@ public:
     ~CAllEmDoc() override;
 
     // Inherited operations this class changes
-    BOOL OnOpenDocument(LPCTSTR path) override;
-    void OnCloseDocument() override;
     BOOL LoadDocument(IConfigReadWrite* store) override;
     BOOL SaveDocument(IConfigReadWrite* store) override;
     IDispatch* GetTransfer() override { return nullptr; }
@@ -117,7 +114,6 @@ public:
     BOOL GetPCFileFormat() const { return m_bPCFileFormat; }
     BOOL GetTextTranslate() const { return m_bTextTranslate; }
     BOOL GetBinaryTranslate() const { return m_bBinaryTranslate; }
-    CBlockHandover& GetHandover() { return m_handover; }
     CSessionKeymap* GetSessionKeymap() const { return m_keymap; }
 
     // Handlers of the named events (result in word 0)
@@ -132,7 +128,6 @@ protected:
     CString m_replayDir;
     CTransferClient* m_transferClient = nullptr;
     CCaptureSession* m_capture = nullptr;
-    CBlockHandover m_handover;
     volatile LONG m_printableCount = 0;
     int m_transferMode = 0;
     BOOL m_bHold = FALSE;

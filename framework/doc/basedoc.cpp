@@ -148,6 +148,9 @@ void COrvaBaseDoc::Initialize()
 
 void COrvaBaseDoc::DestroyCommLink()
 {
+    // A block waiting in the hand-over holds the method's thread, which the
+    // destruction waits for: wake it first.
+    m_handover.Close();
     if (m_connection)
         m_connection->Destroy();
 }
@@ -163,6 +166,7 @@ void COrvaBaseDoc::CleanUp()
         ReleaseAndNull(m_trace);
         OnTraceCap(TRACEACT_STOPPED);
     }
+    DestroyCommLink();
     DeleteAndNull(m_connection);
     DeleteAndNull(m_commMethod);
     DeleteAndNull(m_termTypeSub);

@@ -3,6 +3,7 @@
 
 #include "basedocinfo.h"
 #include "docevents.h"
+#include "handover.h"
 #include "key.h"
 
 #include <host/commtypes.h>
@@ -165,6 +166,9 @@ public:
     BOOL IsCloseAfterDisconnect() const { return m_bCloseAfterDisconnect; }
     // The session frame of the first view, when it is a session frame.
     CSessionFrameLink* GetSessionFrame() const;
+    // The hand-over of received blocks to the UI thread; it closes (every
+    // waiter wakes) before the connection is destroyed.
+    CBlockHandover& GetHandover() { return m_handover; }
 
     // Commands
     afx_msg void OnConnectionConnect();
@@ -235,6 +239,7 @@ protected:
     int m_hiddenShowCommand = SW_SHOWNOACTIVATE;
     BOOL m_bOnline = FALSE;
     BOOL m_bAsynchConnectPending = FALSE;
+    CBlockHandover m_handover;
 
 private:
     void Initialize();

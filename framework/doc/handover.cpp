@@ -97,11 +97,6 @@ void CBlockHandover::Close()
     SetEvent(m_closing);
 }
 
-void CBlockHandover::Reopen()
-{
-    ResetEvent(m_closing);
-}
-
 BOOL CBlockHandover::IsClosed() const
 {
     return WaitForSingleObject(m_closing, 0) == WAIT_OBJECT_0;

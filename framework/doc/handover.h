@@ -40,8 +40,6 @@ public:
 
     // Wakes every waiter; later deliveries answer Closed.
     void Close();
-    // Allows deliveries again (a session reopened on the same document).
-    void Reopen();
     BOOL IsClosed() const;
     // Waits up to ms on the closing event (the pause between blocks).
     BOOL PauseUnlessClosed(DWORD ms) const;
