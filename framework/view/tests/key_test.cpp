@@ -3,6 +3,7 @@
 // transfer caption and outside senders.
 #include <afx/testhook.h>
 
+#include <atomic>
 #include <thread>
 
 #include "view_fixture.h"
@@ -341,6 +342,45 @@ TEST(ViewMail, WithoutAMailClientTheCommandGoesAndSendingSaysWhy) {
         EXPECT_EQ(c.left.size(), ui.m_nIndexMax);
         menu.DestroyMenu();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ViewHandover, BlocksArriveInOrderAndAnEchoReleasesNoWaiter) {
+    ViewSession s;
+    s.doc->SetOnline(FALSE);
+    std::vector<std::string> blocks = {"b0", "b1", "b2", "b3", "b4"};
+    std::atomic<int> delivered{0};
+    std::vector<CBlockHandover::Result> results;
+    std::thread sender([&] {
+        for (auto& b : blocks) {
+            results.push_back(s.doc->GetHandover().Deliver(s.view->m_hWnd, OrvaMsgCommReceive(), &b[0], int(b.size())));
+            ++delivered;
+        }
+    });
+    // The first block is posted and its sender waits; nothing is pumped yet.
+    DWORD start = GetTickCount();
+    while (s.doc->GetHandover().PendingCount() == 0 && GetTickCount() - start < 5000) Sleep(5);
+    ASSERT_EQ(1, s.doc->GetHandover().PendingCount());
+
+    // Text shown locally goes through the emulator but ends no block.
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 5);
+    strcpy(static_cast<char*>(GlobalLock(memory)), "echo");
+    GlobalUnlock(memory);
+    s.view->SendMessage(WM_USER + 500, 0, LPARAM(memory));
+    GlobalFree(memory);
+    Sleep(100);
+    EXPECT_EQ(0, delivered.load());
+    EXPECT_EQ(1, s.doc->GetHandover().PendingCount());
+
+    ASSERT_TRUE(PumpUntil(10000, [&] { return delivered.load() == 5; }));
+    sender.join();
+    const std::vector<std::string> expected = {"echo", "b0", "b1", "b2", "b3", "b4"};
+    EXPECT_EQ(expected, s.doc->hostData);
+    for (auto r : results) EXPECT_EQ(CBlockHandover::Processed, r);
+    EXPECT_EQ(0, s.doc->GetHandover().PendingCount());
 }
 
 }  // namespace
