@@ -387,10 +387,42 @@ int HeadlessRun::Run()
     }
 }
 
+// The outer bound of a run: a step that hangs (a macro in an endless loop, a
+// module that never answers) ends the program once --timeout-ms has passed.
+struct Watchdog {
+    HANDLE done = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DWORD ms;
+    HANDLE thread = nullptr;
+    explicit Watchdog(DWORD timeoutMs) : ms(timeoutMs)
+    {
+        thread = ::CreateThread(nullptr, 0, Watch, this, 0, nullptr);
+    }
+    ~Watchdog()
+    {
+        ::SetEvent(done);
+        if (thread) {
+            ::WaitForSingleObject(thread, INFINITE);
+            ::CloseHandle(thread);
+        }
+        ::CloseHandle(done);
+    }
+    static DWORD WINAPI Watch(void* p)
+    {
+        Watchdog* self = static_cast<Watchdog*>(p);
+        // The steps bound their own waits by the same time; this catches the rest.
+        if (::WaitForSingleObject(self->done, self->ms + 1000) == WAIT_TIMEOUT) {
+            HostErrorLine("the run took longer than --timeout-ms " + std::to_string(self->ms));
+            ::ExitProcess(HOSTEXIT_TIMEOUT);
+        }
+        return 0;
+    }
+};
+
 }  // namespace
 
 int RunHeadless(COrvaHostApp& app, const HostOptions& options)
 {
+    Watchdog watchdog((DWORD)options.timeoutMs);
     HeadlessRun run(app, options);
     return run.Run();
 }

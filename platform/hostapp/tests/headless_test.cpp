@@ -99,9 +99,14 @@ TEST_F(Headless, MacroErrorsAreReported)
                   "no macro named Missing");
 }
 
-TEST_F(Headless, WaitLongerThanTimeout)
+TEST_F(Headless, TimeoutEndsWaitsAndHangingSteps)
 {
     ExpectFailure(Host("--personality orvatestpers --wait-ms 5000 --timeout-ms 200"), 7, "is longer than --timeout-ms 200");
+    std::string endless = WriteTempFile("orva_endless.cvm", "Sub Main()\r\n  Do\r\n  Loop\r\nEnd Sub\r\n");
+    DWORD start = GetTickCount();
+    ExpectFailure(Host("--personality orvatestpers --run-macro \"" + endless + "\" --timeout-ms 1500"), 7,
+                  "the run took longer than --timeout-ms 1500");
+    EXPECT_LT(GetTickCount() - start, 15000u);
 }
 
 // A port on 127.0.0.1 that nobody listens on.
