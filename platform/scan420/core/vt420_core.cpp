@@ -735,7 +735,10 @@ void Vt420Core::CsiDispatch(uint8_t f) {
       else if (f == '~') DeleteColumns(n1);
       return;
     case '&':
-      if (f == 'u') Reply(Dcs() + "0!u" + CharsetDesignator(static_cast<Charset>(cfg_upss())) + St());
+      if (f == 'u') {  // DECRQUPSS: 0 a 94-character set, 1 a 96-character set
+        const Charset upss = static_cast<Charset>(cfg_upss());
+        Reply(Dcs() + (CharsetIs96(upss) ? "1" : "0") + "!u" + CharsetDesignator(upss) + St());
+      }
       return;
     default:
       return;

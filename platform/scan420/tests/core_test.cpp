@@ -172,6 +172,7 @@ const ReportCase kReportCases[] = {
     {"eight_bit_controls", "\x1b G\x1b[c\x1b[5n\x1bP$qr\x1b\\",
      "\x9b?64;1;2;6;7;8;9;15;18;21c\x9b" "0n\x90" "1$r1;4r\x9c"},
     {"decreqtparm", "\x1b[x", "\x1b[2;1;1;128;128;1;0x"},
+    {"decrqupss_latin1_is_96", "\x1b[&u", "\x1bP1!uA\x1b\\"},
     {"enq_answerback_empty", "\x05", ""},
 };
 

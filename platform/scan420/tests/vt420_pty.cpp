@@ -19,11 +19,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -40,9 +42,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class PtyHost : public scan420::HostSink {
+// The terminal's end of the pty: replies go back to the program, and the pty
+// follows the screen size as a terminal window would.
+class PtyHost : public scan420::HostSink, public scan420::DisplaySink {
  public:
   int fd = -1;
+  void ScreenSizeChanged(int cols, int rows) override {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(fd, TIOCSWINSZ, &ws);
+  }
   void SendToHost(const char* d, size_t n) override {
     while (n > 0) {
       const ssize_t w = write(fd, d, n);
@@ -125,6 +135,7 @@ struct Runner {
     }
     if (log) std::fwrite(buf, 1, static_cast<size_t>(n), log);
     core->Receive(buf, static_cast<size_t>(n));
+    core->Flush();
     return true;
   }
   bool WaitFor(const std::string& text) {
@@ -175,11 +186,20 @@ std::string AttrText(const scan420::Vt420Core& core) {
 
 // Compares the screen with a fixture; a fixture line ending in '~' only
 // fixes the row's beginning.
+// The screen's rows, and the status line below them while it is shown.
+std::vector<std::string> ScreenRows(const scan420::Vt420Core& core) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < core.Rows(); ++r) rows.push_back(RTrim(core.RowText(r)));
+  if (core.StatusLineType() != 0) rows.push_back(RTrim(core.StatusLineText()));
+  return rows;
+}
+
 bool ScreenMatches(const scan420::Vt420Core& core, const std::vector<std::string>& want, std::string* diff) {
   bool same = true;
-  for (int r = 0; r < core.Rows(); ++r) {
-    std::string w = r < static_cast<int>(want.size()) ? want[r] : std::string();
-    const std::string got = RTrim(core.RowText(r));
+  const std::vector<std::string> rows = ScreenRows(core);
+  for (size_t r = 0; r < std::max(rows.size(), want.size()); ++r) {
+    std::string w = r < want.size() ? want[r] : std::string();
+    const std::string got = r < rows.size() ? rows[r] : std::string();
     bool match;
     if (!w.empty() && w.back() == '~') {
       w.pop_back();
@@ -227,6 +247,7 @@ int main(int argc, char** argv) {
   scan420::Vt420Core core(cfg);
   PtyHost host;
   core.SetHostSink(&host);
+  core.SetDisplaySink(&host);
   CapturePrinter printer;
   core.SetPrinterSink(&printer);
 
@@ -325,7 +346,7 @@ int main(int argc, char** argv) {
       if (!ok && record) {  // first run: keep what the screen shows once the program is quiet
         run.Settle(500);
         std::ofstream f(path);
-        for (int r = 0; r < core.Rows(); ++r) f << RTrim(core.RowText(r)) << "\n";
+        for (const std::string& row : ScreenRows(core)) f << row << "\n";
         std::fprintf(stderr, "recorded %s\n", path.c_str());
         continue;
       }
