@@ -4,6 +4,7 @@
 #include <afxdisp.h>
 #include <afxdlgs.h>
 
+#include <host/cvutil32.h>
 #include <host/inventory.h>
 
 #include "app/sessionfile.h"
@@ -275,9 +276,12 @@ void CHostApp::LanguageDialog()
     if (IsQuietMode())
         return;
     CLanguageDialog dlg(AfxGetMainWnd());
-    dlg.m_language = (LANGID)GetProfileInt(kOptions, "Language", 0x409);
-    if (dlg.DoModal() == IDOK)
-        WriteProfileInt(kOptions, "Language", dlg.m_language);
+    dlg.m_language = GetDefaultLangID();
+    if (dlg.DoModal() != IDOK)
+        return;
+    // New sessions start in this language; open ones switch when they are told.
+    WriteProfileInt(kOptions, "Language", dlg.m_language);
+    SetDefaultLangID(dlg.m_language);
 }
 
 BOOL CHostApp::GetDirectory(CString& out, int kind, LPCSTR def)
@@ -338,7 +342,7 @@ BOOL CHostApp::CheckLanguageModule(LPCSTR moduleKey, LANGID language)
     if (!moduleKey || !*moduleKey || std::strstr(moduleKey, ".."))
         return FALSE;
     CString key;
-    key.Format("Software\\Orvanel\\Modules\\%s\\Languages\\%04X", moduleKey, language);
+    key.Format(CVU_MODULES_KEY "\\%s\\Languages\\%04X", moduleKey, language);
     HKEY h = nullptr;
     if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) != ERROR_SUCCESS)
         return FALSE;
@@ -511,6 +515,7 @@ BOOL COrvaHostApp::InitInstance()
     }
     SetRegistryKey("Orvanel");
     InitHostServices();
+    SetDefaultLangID((LANGID)GetProfileInt(kOptions, "Language", 0x409));
     if (!ParseHostCommandLine(args, m_options, error)) {
         HostErrorLine(error);
         m_nExitCode = HOSTEXIT_USAGE;

@@ -1,11 +1,13 @@
 // Personality modules: found by name, loaded, asked for their classes.
 #include "app/hostint.h"
 
+#include <host/cvutil32.h>
+
 #include <map>
 
 namespace {
 
-const char kPersonalityKey[] = "Software\\Orvanel\\Modules\\Personality";
+const char kPersonalityKey[] = CVU_MODULES_KEY "\\Personality";
 
 typedef BOOL (*PersonalityQuery)(CRuntimeClass** doc, CRuntimeClass** frame, CRuntimeClass** view, UINT* templateId);
 

@@ -5,7 +5,10 @@
 
 #include "app/hostint.h"
 
+#include <host/cvutil32.h>
 #include <host/inventory.h>
+
+#include "afx/testhook.h"
 #include "components/ftp.h"
 #include "hostrun.h"
 
@@ -232,6 +235,28 @@ TEST(HostApp, InventoryComesFromTheServices)
     CString name;
     EXPECT_TRUE(theApp.GetDefaultCommMethod(name));
     EXPECT_EQ(name, "Telnet");
+}
+
+TEST(HostApp, LanguageAndLocationDialogsKeepTheChoice)
+{
+    AfxTestHook::Install();
+    AfxTestHook::Expect(AfxTestKind::Dialog).Template(IDD_LANGUAGE).Select(IDC_LANGUAGE_LIST, "German (0407)").Press(IDOK);
+    theApp.LanguageDialog();
+    EXPECT_EQ(GetDefaultLangID(), 0x407);   // new sessions start in German
+    EXPECT_EQ(theApp.GetProfileInt("Options", "Language", 0), 0x407u);
+    AfxTestHook::Expect(AfxTestKind::Dialog).Template(IDD_LANGUAGE).Select(IDC_LANGUAGE_LIST, "French (040C)").Press(IDCANCEL);
+    theApp.LanguageDialog();
+    EXPECT_EQ(GetDefaultLangID(), 0x407);   // cancelled: unchanged
+
+    AfxTestHook::Expect(AfxTestKind::Dialog).Template(IDD_OPTIONS_LOCATIONS).SetText(IDC_USER_MACROS, "C:\\macros\\").Press(IDOK);
+    theApp.OptionsDialog(nullptr, 1);
+    CString dir;
+    theApp.GetDirectory(dir, HOSTDIR_USER_MACROS, nullptr);
+    EXPECT_EQ(dir, "C:\\macros\\");
+    EXPECT_EQ(AfxTestHook::PendingAnswers(), 0u);
+    AfxTestHook::Uninstall();
+    theApp.WriteProfileString("Directories", "UserMacros", nullptr);
+    SetDefaultLangID(0x409);
 }
 
 TEST(HostApp, ViewRegistryAndApplicationObject)
