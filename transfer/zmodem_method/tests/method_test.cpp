@@ -1,0 +1,564 @@
+// zmodem.dll as a session uses it: registered with regsvr32, created by
+// class through COM, spliced into a session made of the host's block queues
+// and communication methods. The peer cases (lrzsz behind a bridge on a
+// loopback port) are started by xfer_peer_driver.py, which passes the port
+// and the files in the environment.
+#include <afxwin.h>
+#include <afxole.h>
+
+#include <events.h>
+#include <host/commmethod.h>
+#include <host/configstore.h>
+#include <host/cvutil32.h>
+#include <itransfer.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const CLSID CLSID_ZmodemTransfer = {0xE2D06470, 0x15C0, 0x11CE, {0x87, 0x74, 0x00, 0x00, 0xC0, 0xA7, 0x24, 0x8B}};
+
+std::string Env(const char* name)
+{
+    char buffer[4096] = {0};
+    DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+    return n && n < sizeof buffer ? buffer : "";
+}
+
+template <class T>
+T* Create(const CLSID& clsid, const IID& iid)
+{
+    T* p = nullptr;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(&p)), S_OK);
+    return p;
+}
+
+CommDataBlock* TextBlock(const std::string& text)
+{
+    auto* b = static_cast<CommDataBlock*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(CommDataBlock)));
+    b->reserved = COMM_BLOCK_LIVE;
+    memcpy(b->data, text.data(), text.size());
+    b->length = DWORD(text.size());
+    return b;
+}
+
+void FreeBlock(CommDataBlock* b)
+{
+    b->reserved = 0;
+    HeapFree(GetProcessHeap(), 0, b);
+}
+
+std::vector<UINT> g_viewMessages;
+LRESULT CALLBACK ViewProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == XFER_MSG_PROGRESS || m == XFER_MSG_CLOSED)
+        g_viewMessages.push_back(m);
+    return DefWindowProcA(h, m, w, l);
+}
+
+// A session as the framework builds one: event manager, send and receive
+// queues between the session's own ends and a communication method, a view.
+class Session {
+public:
+    explicit Session(const CLSID& methodClass)
+    {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ViewProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "XferTestView";
+        RegisterClassA(&wc);
+        view = CreateWindowA("XferTestView", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+        g_viewMessages.clear();
+        em = Create<IEventManager>(CLSID_EventManager, IID_IEventManager);
+        method = Create<ICommMethod>(methodClass, IID_ICommMethod);
+        rq = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
+        sq = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
+        sessionWriter = Create<IBlockWriter>(CLSID_BlockQueue, IID_IBlockWriter);
+        sessionReader = Create<IBlockReader>(CLSID_BlockQueue, IID_IBlockReader);
+        EXPECT_EQ(method->Initialize(em, 0x409, nullptr, COMM_TERM_VT100, nullptr), 0);
+        rq->Init(128);
+        sq->Init(128);
+        sessionWriter->Init();
+        sessionReader->Init(128);
+        IBlockWriter* source = nullptr;
+        IBlockReader* sink = nullptr;
+        EXPECT_EQ(method->GetEndpoints(&source, &sink), 0);
+        EXPECT_EQ(rq->Connect(source, sessionReader), S_OK);
+        EXPECT_EQ(sq->Connect(sessionWriter, sink), S_OK);
+        source->Release();
+        sink->Release();
+    }
+    ~Session()
+    {
+        if (xfer) {
+            Fire("XferShutdown", 0);
+            xfer->Release();
+        }
+        method->Disconnect();
+        rq->Disconnect();
+        sq->Disconnect();
+        for (IUnknown* p : {static_cast<IUnknown*>(method), static_cast<IUnknown*>(rq), static_cast<IUnknown*>(sq),
+                            static_cast<IUnknown*>(sessionWriter), static_cast<IUnknown*>(sessionReader),
+                            static_cast<IUnknown*>(em)})
+            p->Release();
+        DestroyWindow(view);
+    }
+    void AttachTransfer()
+    {
+        xfer = Create<ITransferMethod>(CLSID_ZmodemTransfer, IID_ITransferMethod);
+        ASSERT_NE(xfer, nullptr);
+        ASSERT_EQ(xfer->Initialize(em, sq, rq, view, 0x409), 0);
+    }
+    EVENTWORD Fire(const char* name, EVENTWORD param)
+    {
+        return FireNamedEvent(em, name, param);
+    }
+    long State()
+    {
+        long s = -1;
+        xfer->GetState(&s);
+        return s;
+    }
+    XferLineConfig Line()
+    {
+        XferLineConfig c{1, 8, 0, 0, 0, 0, 0};
+        Fire(COMM_EVENT_GETXFER, reinterpret_cast<EVENTWORD>(&c));
+        return c;
+    }
+    // Dispatches messages and takes what reaches the terminal until pred holds.
+    bool PumpUntil(const std::function<bool()>& pred, DWORD ms)
+    {
+        DWORD start = GetTickCount();
+        while (!pred()) {
+            if (GetTickCount() - start > ms)
+                return false;
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            TakeReceived();
+            Sleep(5);
+        }
+        return true;
+    }
+    void TakeReceived()
+    {
+        CommDataBlock* b;
+        while (sessionReader->GetBlock(&b) == S_OK) {
+            terminal.append(reinterpret_cast<const char*>(b->data), b->length);
+            FreeBlock(b);
+        }
+    }
+    bool Connect(const std::string& port)
+    {
+        if (method->SetAddress("127.0.0.1", UINT(atoi(port.c_str()))) != 0 || method->Connect() != 0)
+            return false;
+        return PumpUntil([&] { return method->IsConnected() != FALSE; }, 10000);
+    }
+
+    HWND view;
+    IEventManager* em;
+    ICommMethod* method;
+    IBlockQueue *rq, *sq;
+    IBlockWriter* sessionWriter;
+    IBlockReader* sessionReader;
+    ITransferMethod* xfer = nullptr;
+    std::string terminal;
+};
+
+HRESULT Invoke(IDispatch* d, const wchar_t* name, WORD flags, std::vector<VARIANT> args, VARIANT* result)
+{
+    LPOLESTR n = const_cast<LPOLESTR>(name);
+    DISPID id = DISPID_UNKNOWN;
+    HRESULT hr = d->GetIDsOfNames(IID_NULL, &n, 1, 0, &id);
+    if (FAILED(hr))
+        return hr;
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS dp = {args.data(), flags == DISPATCH_PROPERTYPUT ? &put : nullptr, UINT(args.size()),
+                     flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
+    return d->Invoke(id, IID_NULL, 0, flags, &dp, result, nullptr, nullptr);
+}
+
+// A result of any integer or boolean type as a truth value.
+bool Truth(VARIANT v)
+{
+    return SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4)) && v.lVal != 0;
+}
+
+VARIANT Text(const std::string& s)
+{
+    VARIANT v;
+    v.vt = VT_BSTR;
+    std::wstring w(s.begin(), s.end());
+    v.bstrVal = SysAllocString(w.c_str());
+    return v;
+}
+
+std::string GetText(IDispatch* d, const wchar_t* name)
+{
+    VARIANT r;
+    VariantInit(&r);
+    EXPECT_EQ(Invoke(d, name, DISPATCH_PROPERTYGET, {}, &r), S_OK);
+    std::string out;
+    if (r.vt == VT_BSTR && r.bstrVal)
+        for (const wchar_t* p = r.bstrVal; *p; ++p)
+            out += char(*p);
+    VariantClear(&r);
+    return out;
+}
+
+std::string ReadFileText(const std::string& path)
+{
+    std::string data;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    char buffer[65536];
+    DWORD n;
+    while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n)
+        data.append(buffer, n);
+    CloseHandle(h);
+    return data;
+}
+
+std::vector<std::string> Split(const std::string& text, char sep)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(sep, start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// ---- The COM object -----------------------------------------------------------
+
+TEST(XferObject, CreatedByClassWithItsInterfacesAndAutomation)
+{
+    ITransferMethod* xfer = Create<ITransferMethod>(CLSID_ZmodemTransfer, IID_ITransferMethod);
+    ASSERT_NE(xfer, nullptr);
+    long v = -1;
+    EXPECT_EQ(xfer->GetInitOnCreate(&v), 0);
+    EXPECT_EQ(v, 1);
+    struct { UINT id; BOOL supported; } commands[] = {
+        {1101, TRUE}, {1104, TRUE}, {1106, TRUE}, {11101, FALSE}, {11102, FALSE}, {0, FALSE}};
+    for (auto& c : commands)
+        EXPECT_EQ(xfer->IsCommandSupported(c.id), c.supported) << c.id;
+    EXPECT_EQ(xfer->CommandMode(nullptr), 1);
+
+    IDispatch* d = nullptr;
+    ASSERT_EQ(xfer->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d)), S_OK);
+    EXPECT_EQ(GetText(d, L"ProtocolName"), "ZMODEM");
+    EXPECT_EQ(GetText(d, L"FTPUserPassword"), "");
+    EXPECT_EQ(GetText(d, L"YMODEMCheckSumType"), "");
+    // Malformed items and keys that no property of this module takes change nothing.
+    for (const char* setup : {" PacketSize = 1024 , STREAMING=yes ", ",,,", "=1024", "packetsize=", "nonsense"}) {
+        VARIANT r;
+        VariantInit(&r);
+        EXPECT_EQ(Invoke(d, L"Setup", DISPATCH_METHOD, {Text(setup)}, &r), S_OK) << setup;
+    }
+    VARIANT r;
+    VariantInit(&r);
+    EXPECT_EQ(Invoke(d, L"YMODEMPacketSize", DISPATCH_PROPERTYGET, {}, &r), S_OK);
+    EXPECT_EQ(r.vt, VT_I2);
+    EXPECT_EQ(r.iVal, 0);
+    VariantInit(&r);
+    EXPECT_EQ(Invoke(d, L"Command", DISPATCH_METHOD, {Text("dir")}, &r), S_OK);
+    EXPECT_FALSE(Truth(r));
+
+    // The script link hands out one export object standing for this object.
+    IScriptOwnerLink* link = nullptr;
+    ASSERT_EQ(xfer->QueryInterface(IID_IScriptOwnerLink, reinterpret_cast<void**>(&link)), S_OK);
+    IDispatch* exported = nullptr;
+    ASSERT_EQ(link->GetLink(&exported), S_OK);
+    EXPECT_EQ(GetText(exported, L"ProtocolName"), "ZMODEM");
+    EXPECT_EQ(link->SetLink(nullptr), S_OK);
+    VariantInit(&r);
+    EXPECT_NE(Invoke(exported, L"ProtocolName", DISPATCH_PROPERTYGET, {}, &r), S_OK);   // detached
+    exported->Release();
+    link->Release();
+    d->Release();
+    EXPECT_EQ(xfer->Release(), 0u);
+}
+
+TEST(XferObject, ModuleEntryAnswersOnlyItsOwnClass)
+{
+    HMODULE module = LoadLibraryA("zmodem.dll");
+    ASSERT_NE(module, nullptr);
+    auto getClass = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, LPVOID*)>(
+        GetProcAddress(module, "DllGetClassObject"));
+    auto canUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(module, "DllCanUnloadNow"));
+    ASSERT_TRUE(getClass && canUnload);
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(getClass(CLSID_BlockQueue, IID_IClassFactory, &out), E_FAIL);
+    EXPECT_EQ(out, nullptr);
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(getClass(CLSID_ZmodemTransfer, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    IUnknown* obj = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&obj)), S_OK);
+    EXPECT_EQ(canUnload(), S_FALSE);
+    obj->Release();
+    factory->Release();
+    EXPECT_EQ(canUnload(), S_OK);
+
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Orvanel\\Modules\\TransferMethod\\ZMODEM", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    char clsid[64] = {0};
+    DWORD size = sizeof clsid - 1;
+    EXPECT_EQ(RegQueryValueExA(key, "CLSID", nullptr, nullptr, reinterpret_cast<BYTE*>(clsid), &size), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_STREQ(clsid, "{E2D06470-15C0-11CE-8774-0000C0A7248B}");
+}
+
+TEST(XferObject, SettingsLoadAndSaveInTheirSection)
+{
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    std::string path = std::string(dir) + "xfer_settings_" + std::to_string(GetCurrentProcessId()) + ".cvw";
+    {
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        const char text[] = "[Xfer-ZMODEM]\r\nAutoDownLoad=0\r\nTotalRetries=0\r\nConsecutiveRetries=5\r\n";
+        DWORD n;
+        WriteFile(h, text, sizeof text - 1, &n, nullptr);
+        CloseHandle(h);
+    }
+    ITransferMethod* xfer = Create<ITransferMethod>(CLSID_ZmodemTransfer, IID_ITransferMethod);
+    IConfigReadWrite* reader = Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
+    ASSERT_EQ(reader->Open(path.c_str(), CONFIG_READ, "TransferMethod\\ZMODEM", nullptr), S_OK);
+    EXPECT_EQ(xfer->LoadConfig(reader), 0);
+    reader->Release();
+    IConfigReadWrite* writer = Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
+    ASSERT_EQ(writer->Open(path.c_str(), CONFIG_WRITE, "TransferMethod\\ZMODEM", nullptr), S_OK);
+    EXPECT_EQ(xfer->LoadConfig(writer), 0);
+    writer->Close();
+    writer->Release();
+    xfer->Release();
+
+    IConfigReadWrite* check = Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
+    ASSERT_EQ(check->Open(path.c_str(), CONFIG_READ, "TransferMethod\\ZMODEM", nullptr), S_OK);
+    struct { const char* key; int value; } expected[] = {
+        {"AutoDownLoad", 0}, {"TotalRetries", 0}, {"ConsecutiveRetries", 5}, {"Resume File", 0},
+        {"OverWriteExistingFile", 1}};
+    for (auto& e : expected)
+        EXPECT_EQ(check->GetInt("Xfer-ZMODEM", e.key, -1, 0), e.value) << e.key;
+    check->Release();
+    DeleteFileA(path.c_str());
+}
+
+// ---- In a session ------------------------------------------------------------------
+
+TEST(XferSession, PassesDataWhileIdleAndSplicesOutAtShutdown)
+{
+    Session s(CLSID_LoopbackCommMethod);
+    ILoopbackControl* lb = nullptr;
+    ASSERT_EQ(s.Fire(LOOPBACK_EVENT_GETCONTROL, reinterpret_cast<EVENTWORD>(&lb)), 0);
+    ASSERT_NE(lb, nullptr);
+    ASSERT_EQ(s.method->Connect(), 0);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.method->IsConnected() != FALSE; }, 5000));
+    s.AttachTransfer();
+    EXPECT_EQ(s.State(), XFER_STATE_IDLE);
+
+    // Host data, including what looks like a broken request, reach the terminal.
+    std::string host = "login: **\x18" "B0100000000zzzz\r\n" + std::string(3000, 'x');
+    lb->Feed(reinterpret_cast<const BYTE*>(host.data()), DWORD(host.size()));
+    ASSERT_TRUE(s.PumpUntil([&] { return s.terminal.size() >= host.size(); }, 5000));
+    EXPECT_EQ(s.terminal, host);
+    EXPECT_EQ(s.State(), XFER_STATE_IDLE);
+    ASSERT_EQ(s.sessionWriter->PutBlock(TextBlock("typed")), S_OK);
+    EXPECT_EQ(lb->WaitSent(5, 5000), S_OK);
+
+    // After shutdown the session's queues run without the method in them.
+    EXPECT_EQ(s.Fire("XferShutdown", 0), 0);
+    s.xfer->Release();
+    s.xfer = nullptr;
+    s.terminal.clear();
+    lb->Feed(reinterpret_cast<const BYTE*>("after"), 5);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.terminal == "after"; }, 5000));
+    ASSERT_EQ(s.sessionWriter->PutBlock(TextBlock("!")), S_OK);
+    EXPECT_EQ(lb->WaitSent(6, 5000), S_OK);
+    lb->Release();
+}
+
+TEST(XferSession, SplitRequestStartsAReceiveAndSwallowsItsBlock)
+{
+    Session s(CLSID_LoopbackCommMethod);
+    ILoopbackControl* lb = nullptr;
+    s.Fire(LOOPBACK_EVENT_GETCONTROL, reinterpret_cast<EVENTWORD>(&lb));
+    ASSERT_EQ(s.method->Connect(), 0);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.method->IsConnected() != FALSE; }, 5000));
+    s.AttachTransfer();
+    XferLineConfig before = s.Line();
+    const std::string first = "rz\r**\x18" "B00", second = "000000000000\r\x8a\x11";
+    lb->Feed(reinterpret_cast<const BYTE*>(first.data()), DWORD(first.size()));
+    ASSERT_TRUE(s.PumpUntil([&] { return s.terminal.size() >= first.size(); }, 5000));
+    EXPECT_EQ(s.State(), XFER_STATE_IDLE);
+    lb->Feed(reinterpret_cast<const BYTE*>(second.data()), DWORD(second.size()));
+    ASSERT_TRUE(s.PumpUntil([&] { return s.State() == XFER_STATE_RECEIVE; }, 5000));
+    // The receiver answers with its ZRINIT, and the line is switched for the transfer.
+    ASSERT_EQ(lb->WaitSent(10, 5000), S_OK);
+    char sent[64] = {0};
+    DWORD total = 0;
+    lb->GetSent(reinterpret_cast<BYTE*>(sent), sizeof sent - 1, &total);
+    EXPECT_EQ(std::string(sent, 6), "**\x18" "B01");
+    EXPECT_EQ(s.Line().setting4, 1);
+    // A user abort ends it as aborted, with the line as it was.
+    EXPECT_EQ(s.xfer->Abort(), 0);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.State() == XFER_STATE_IDLE; }, 10000));
+    EXPECT_EQ(s.Fire("XferLastError", 0), XFER_RESULT_ABORTED);
+    EXPECT_EQ(s.terminal, first);
+    XferLineConfig after = s.Line();
+    EXPECT_EQ(memcmp(&before, &after, sizeof before), 0);
+    lb->Release();
+}
+
+TEST(XferSession, AutoDownloadOffShowsTheRequestAsText)
+{
+    Session s(CLSID_LoopbackCommMethod);
+    ILoopbackControl* lb = nullptr;
+    s.Fire(LOOPBACK_EVENT_GETCONTROL, reinterpret_cast<EVENTWORD>(&lb));
+    ASSERT_EQ(s.method->Connect(), 0);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.method->IsConnected() != FALSE; }, 5000));
+    s.AttachTransfer();
+    IDispatch* d = nullptr;
+    s.xfer->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d));
+    d->Release();
+    // Settings arrive through the session's "ConfigUsingFile".
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    std::string path = std::string(dir) + "xfer_off_" + std::to_string(GetCurrentProcessId()) + ".cvw";
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const char text[] = "[Xfer-ZMODEM]\r\nAutoDownLoad=0\r\n";
+    DWORD n;
+    WriteFile(h, text, sizeof text - 1, &n, nullptr);
+    CloseHandle(h);
+    IConfigReadWrite* store = Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
+    ASSERT_EQ(store->Open(path.c_str(), CONFIG_READ, "TransferMethod\\ZMODEM", nullptr), S_OK);
+    EXPECT_EQ(s.Fire(CONFIG_EVENT_USINGFILE, reinterpret_cast<EVENTWORD>(store)), TRUE);
+    store->Release();
+    DeleteFileA(path.c_str());
+    std::string request = "**\x18" "B00000000000000\r\x8a\x11";
+    lb->Feed(reinterpret_cast<const BYTE*>(request.data()), DWORD(request.size()));
+    ASSERT_TRUE(s.PumpUntil([&] { return s.terminal.size() >= request.size(); }, 5000));
+    EXPECT_EQ(s.terminal, request);
+    EXPECT_EQ(s.State(), XFER_STATE_IDLE);
+    lb->Release();
+}
+
+// ---- Against lrzsz (started by the driver) -------------------------------------------
+
+// ORVA_PEER_PORT: the bridge; ORVA_DOWNLOAD_DIR: where received files go;
+// ORVA_EXPECT: "name|name" files the peer sends, compared with ORVA_SOURCE_DIR.
+TEST(XferPeer, ReceivesWhatTheHostSends)
+{
+    std::string port = Env("ORVA_PEER_PORT");
+    if (port.empty())
+        GTEST_SKIP() << "run by xfer_peer_driver.py";
+    std::string expectResult = Env("ORVA_EXPECT_RESULT");
+    Session s(CLSID_RawTcpCommMethod);
+    s.AttachTransfer();
+    std::string downloads = Env("ORVA_DOWNLOAD_DIR");
+    s.Fire("XferSetXferDir", reinterpret_cast<EVENTWORD>(downloads.c_str()));
+    XferLineConfig before = s.Line();
+    ASSERT_TRUE(s.Connect(port));
+    ASSERT_TRUE(s.PumpUntil([&] { return s.State() == XFER_STATE_RECEIVE; }, 20000)) << s.terminal;
+    ASSERT_TRUE(s.PumpUntil([&] { return s.State() == XFER_STATE_IDLE; }, 120000));
+    int result = int(s.Fire("XferLastError", 0));
+    if (expectResult != "any")
+        EXPECT_EQ(result, expectResult.empty() ? XFER_RESULT_SUCCESS : atoi(expectResult.c_str()));
+    XferLineConfig after = s.Line();
+    EXPECT_EQ(memcmp(&before, &after, sizeof before), 0);
+    if (result == XFER_RESULT_SUCCESS)
+        for (const std::string& name : Split(Env("ORVA_EXPECT"), '|'))
+            EXPECT_TRUE(ReadFileText(downloads + "\\" + name) == ReadFileText(Env("ORVA_SOURCE_DIR") + "\\" + name))
+                << name;
+    // The driver reads which files were reported good.
+    printf("RESULT %d\n", result);
+}
+
+// ORVA_SEND: "path|path" sent with the automation's SendFile.
+TEST(XferPeer, SendsFilesWithAutomation)
+{
+    std::string port = Env("ORVA_PEER_PORT");
+    if (port.empty())
+        GTEST_SKIP() << "run by xfer_peer_driver.py";
+    Session s(CLSID_RawTcpCommMethod);
+    s.AttachTransfer();
+    XferLineConfig before = s.Line();
+    ASSERT_TRUE(s.Connect(port));
+    IDispatch* d = nullptr;
+    ASSERT_EQ(s.xfer->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d)), S_OK);
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(Invoke(d, L"SendFile", DISPATCH_METHOD, {Text(Env("ORVA_SEND"))}, &r), S_OK);
+    d->Release();
+    int result = int(s.Fire("XferLastError", 0));
+    std::string expectResult = Env("ORVA_EXPECT_RESULT");
+    if (expectResult != "any")
+        EXPECT_EQ(result, expectResult.empty() ? XFER_RESULT_SUCCESS : atoi(expectResult.c_str()));
+    EXPECT_EQ(Truth(r), result == XFER_RESULT_SUCCESS);
+    XferLineConfig after = s.Line();
+    EXPECT_EQ(memcmp(&before, &after, sizeof before), 0);
+    printf("RESULT %d\n", result);
+}
+
+// The peer sends a large file; the session shuts down in the middle.
+TEST(XferPeer, ShutdownDuringATransferEndsInBoundedTime)
+{
+    std::string port = Env("ORVA_PEER_PORT");
+    if (port.empty())
+        GTEST_SKIP() << "run by xfer_peer_driver.py";
+    Session s(CLSID_RawTcpCommMethod);
+    s.AttachTransfer();
+    std::string downloads = Env("ORVA_DOWNLOAD_DIR");
+    s.Fire("XferSetXferDir", reinterpret_cast<EVENTWORD>(downloads.c_str()));
+    XferLineConfig before = s.Line();
+    ASSERT_TRUE(s.Connect(port));
+    ASSERT_TRUE(s.PumpUntil([&] { return s.State() == XFER_STATE_RECEIVE; }, 20000));
+    s.PumpUntil([] { return false; }, 500);
+    DWORD start = GetTickCount();
+    EXPECT_EQ(s.Fire("XferShutdown", 0), 0);
+    DWORD took = GetTickCount() - start;
+    EXPECT_LT(took, 3000u);
+    EXPECT_EQ(s.State(), XFER_STATE_IDLE);
+    EXPECT_EQ(s.Fire("XferLastError", 0), XFER_RESULT_ABORTED);
+    XferLineConfig after = s.Line();
+    EXPECT_EQ(memcmp(&before, &after, sizeof before), 0);
+    s.xfer->Release();
+    s.xfer = nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    AfxOleInit();
+    for (const char* dll : {"orvasvc.dll", "zmodem.dll"}) {
+        STARTUPINFOA si{sizeof si};
+        PROCESS_INFORMATION pi;
+        std::string cmd = std::string("regsvr32 /s ") + dll;
+        DWORD code = DWORD(-1);
+        if (CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+            WaitForSingleObject(pi.hProcess, 60000);
+            GetExitCodeProcess(pi.hProcess, &code);
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+        }
+        if (code != 0) {
+            fprintf(stderr, "regsvr32 %s failed: %lu\n", dll, code);
+            return 1;
+        }
+    }
+    int r = RUN_ALL_TESTS();
+    AfxOleTerm();
+    return r;
+}
