@@ -1,0 +1,585 @@
+// textxfer.dll as a session uses it: created through COM, initialized on the
+// session's event manager, spliced into the receive or send queue of a raw
+// TCP method connected to a peer on loopback TCP.
+#include <host/commmethod.h>
+#include <host/configstore.h>
+#include <host/cvutil32.h>
+#include <host/textxfer.h>
+#include <afxwin.h>
+#include <afx/testhook.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "svc_fixture.h"
+#include "textxfer_engine.h"
+
+namespace {
+
+// The services module is registered by the fixture's main; this module here.
+class RegisterModule : public testing::Environment {
+public:
+    void SetUp() override { ASSERT_EQ(RunProgram("regsvr32 /s textxfer.dll"), 0); }
+};
+const testing::Environment* const g_register = testing::AddGlobalTestEnvironment(new RegisterModule);
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Text with many line ends of every kind, and other bytes.
+std::string TextData(size_t size, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string s(size, '\0');
+    for (char& c : s) {
+        unsigned r = rng() % 16;
+        c = r == 0 ? '\r' : r == 1 ? '\n' : r == 2 ? char(rng() & 0xFF) : char('a' + r);
+    }
+    return s;
+}
+
+std::string Captured(int mode, const std::string& in)
+{
+    std::string out(in.size() * 2, '\0');
+    int n = textxfer::TranslateCapture(mode, reinterpret_cast<const uint8_t*>(in.data()), in.size(),
+                                       reinterpret_cast<uint8_t*>(&out[0]));
+    return out.substr(0, size_t(n));
+}
+
+// A host on loopback TCP: accepts one connection, sends what it is given and
+// keeps what it receives.
+class Peer {
+public:
+    Peer()
+    {
+        WSADATA wsa;
+        WSAStartup(MAKEWORD(2, 2), &wsa);
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        int len = sizeof a;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        listen(listener, 1);
+        receiver = std::thread([this] {
+            conn = accept(listener, nullptr, nullptr);
+            accepted = true;
+            char buf[8192];
+            for (;;) {
+                int n = recv(conn, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                std::lock_guard<std::mutex> lock(mutex);
+                got.append(buf, size_t(n));
+            }
+        });
+    }
+    ~Peer()
+    {
+        if (sender.joinable())
+            sender.join();
+        closesocket(listener);
+        if (accepted)
+            shutdown(conn, SD_BOTH);
+        receiver.join();
+        closesocket(conn);
+    }
+    // Sends data in chunks, with a pause after each (ms).
+    void Send(const std::string& data, size_t chunk = 65536, DWORD pauseMs = 0)
+    {
+        sender = std::thread([this, data, chunk, pauseMs] {
+            for (size_t at = 0; at < data.size() && !stop; at += chunk) {
+                send(conn, data.data() + at, int(std::min(chunk, data.size() - at)), 0);
+                if (pauseMs)
+                    Sleep(pauseMs);
+            }
+        });
+    }
+    std::string Got()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return got;
+    }
+
+    USHORT port = 0;
+    SOCKET listener, conn = INVALID_SOCKET;
+    std::atomic<bool> accepted{false}, stop{false};
+    std::thread receiver, sender;
+    std::mutex mutex;
+    std::string got;
+};
+
+class TestView : public CView {
+public:
+    void OnDraw(CDC*) override {}
+};
+
+// The session side: event manager, raw TCP method, receive and send queues,
+// the session's own queue ends and the text-transfer object.
+class Session {
+public:
+    explicit Session(Peer* peer)
+    {
+        hwnd = CreateWindowA("STATIC", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        view.m_hWnd = hwnd;
+        em = Create<IEventManager>(CLSID_EventManager, IID_IEventManager);
+        m = Create<ICommMethod>(CLSID_RawTcpCommMethod, IID_ICommMethod);
+        rq = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
+        sq = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
+        sendWriter = Create<IBlockWriter>(CLSID_BlockQueue, IID_IBlockWriter);
+        recvReader = Create<IBlockReader>(CLSID_BlockQueue, IID_IBlockReader);
+        EXPECT_EQ(m->Initialize(em, 0x409, &view, COMM_TERM_WY60, nullptr), 0);
+        rq->Init(128);
+        sq->Init(128);
+        IBlockWriter* source = nullptr;
+        IBlockReader* sink = nullptr;
+        EXPECT_EQ(m->GetEndpoints(&source, &sink), 0);
+        EXPECT_EQ(rq->Connect(source, recvReader), S_OK);
+        EXPECT_EQ(sq->Connect(sendWriter, sink), S_OK);
+        source->Release();
+        sink->Release();
+        tx = Create<ITextTransfer>(CLSID_TextTransfer, IID_ITextTransfer);
+        EXPECT_EQ(tx->Initialize(em), 1);
+        if (peer) {
+            m->SetAddress("127.0.0.1", peer->port);
+            EXPECT_EQ(m->Connect(), 0);
+            EXPECT_TRUE(PumpUntil([&] { return m->IsConnected() && peer->accepted; }));
+        }
+    }
+    ~Session()
+    {
+        if (tx)
+            tx->Release();
+        m->Disconnect();
+        rq->Disconnect();
+        sq->Disconnect();
+        for (IUnknown* p : {static_cast<IUnknown*>(m), static_cast<IUnknown*>(rq), static_cast<IUnknown*>(sq),
+                            static_cast<IUnknown*>(sendWriter), static_cast<IUnknown*>(recvReader),
+                            static_cast<IUnknown*>(em)})
+            p->Release();
+        view.m_hWnd = nullptr;
+        DestroyWindow(hwnd);
+    }
+
+    // Pumps messages and takes received blocks until pred holds or ms pass.
+    bool PumpUntil(const std::function<bool()>& pred, DWORD ms = 20000)
+    {
+        DWORD start = GetTickCount();
+        for (;;) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            CommDataBlock* b;
+            while (recvReader->GetBlock(&b) == S_OK) {
+                received.append(reinterpret_cast<const char*>(b->data), b->length);
+                FreeCommDataBlock(b);
+            }
+            if (pred())
+                return true;
+            if (GetTickCount() - start > ms)
+                return false;
+            Sleep(2);
+        }
+    }
+    EVENTWORD Fire(const char* name, void* param)
+    {
+        DWORD cookie;
+        em->RegisterEvent(&cookie, name);
+        EVENTBLOCK b{0, reinterpret_cast<EVENTWORD>(param)};
+        em->FireEvent(cookie, 0, &b);
+        return b.result;
+    }
+    void SetPace(LONG charMs, LONG lineMs)
+    {
+        CommPaceConfig pace{};
+        pace.words[0] = charMs;
+        pace.words[1] = charMs > 0;
+        pace.words[5] = lineMs;
+        pace.words[6] = lineMs > 0;
+        Fire(COMM_EVENT_SETPACE, &pace);
+    }
+    // Starts a capture of every received byte into path.
+    void StartCapture(const std::string& path, int capEOL, int overwrite = TEXT_CAP_OVERWRITE, int type = 1)
+    {
+        CTextxferConfig c;
+        c.capturePath = path.c_str();
+        c.CapEOL = capEOL;
+        c.CapFileType = type;
+        c.CapOverWrite = overwrite;
+        ASSERT_EQ(tx->Start(FALSE, rq), 0);
+        EXPECT_EQ(tx->GetState(), TEXT_STATE_CAPTURING);
+        EXPECT_EQ(tx->SetCaptureRequest(&c), 0);
+    }
+    // Starts sending files ("a|b|") or, with text, a malloc copy of it.
+    void StartSend(int eol, const std::string& files, const std::string* text = nullptr, const char* blank = "")
+    {
+        CTextxferConfig c;
+        c.TranEOL = eol;
+        c.TranBlankReplace = blank;
+        c.sendFileList = files.c_str();
+        char* block = nullptr;
+        if (text) {
+            block = static_cast<char*>(malloc(text->size() + 1));
+            memcpy(block, text->data(), text->size());
+        }
+        ASSERT_EQ(tx->Start(TRUE, sq), 0);
+        EXPECT_EQ(tx->SetSendRequest(&c, block, text ? int(text->size()) : 0), 0);
+    }
+    bool WaitIdle(DWORD ms = 20000)
+    {
+        return PumpUntil([&] { return tx->GetState() == TEXT_STATE_IDLE; }, ms);
+    }
+
+    HWND hwnd;
+    TestView view;
+    IEventManager* em;
+    ICommMethod* m;
+    IBlockQueue *rq, *sq;
+    IBlockWriter* sendWriter;
+    IBlockReader* recvReader;
+    ITextTransfer* tx = nullptr;
+    std::string received;
+};
+
+TEST(TextCapture, TenMiBFromThePeerAreCapturedExactlyInEachLineEndMode)
+{
+    const std::string data = TextData(10 << 20, 7);
+    for (int capEOL : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(capEOL);
+        Peer peer;
+        Session s(&peer);
+        std::string path = TempPath("cap" + std::to_string(capEOL) + ".txt");
+        s.StartCapture(path, capEOL);
+        DWORD start = GetTickCount();
+        peer.Send(data);
+        ASSERT_TRUE(s.PumpUntil([&] { return s.received.size() >= data.size(); }, 120000));
+        DWORD ms = GetTickCount() - start;
+        s.tx->Stop();
+        EXPECT_EQ(s.tx->GetState(), TEXT_STATE_IDLE);
+        EXPECT_TRUE(s.received == data);   // the terminal gets every byte, unchanged
+        std::string file = ReadFile(path);
+        int mode = textxfer::EffectiveCaptureMode(capEOL, 1);
+        EXPECT_EQ(file.size(), Captured(mode, data).size());
+        EXPECT_TRUE(file == Captured(mode, data));
+        printf("capture mode %d: 10 MiB in %lu ms\n", capEOL, (unsigned long)ms);
+        DeleteFileA(path.c_str());
+    }
+}
+
+TEST(TextCapture, DisplayedTextIsWrittenAfterTheScreenAndByteCaptureIgnoresIt)
+{
+    std::string path = TempPath("text.txt");
+    Session s(nullptr);
+    // Without a peer the queue has no producer; a capture of displayed text
+    // needs only the queue to be joined.
+    IBlockWriter* producer = Create<IBlockWriter>(CLSID_BlockQueue, IID_IBlockWriter);
+    IBlockQueue* q = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
+    IBlockReader* consumer = Create<IBlockReader>(CLSID_BlockQueue, IID_IBlockReader);
+    q->Init(16);
+    ASSERT_EQ(q->Connect(producer, consumer), S_OK);
+    CTextxferConfig c;
+    c.capturePath = path.c_str();
+    c.CapEOL = TEXT_CAP_BYTYPE;
+    c.CapFileType = 0;
+    c.CapCopyScreen = 1;
+    c.screenText = "screen\r\n";
+    c.screenTextLength = 8;
+    ASSERT_EQ(s.tx->Start(FALSE, q), 0);
+    s.tx->SetCaptureRequest(&c);
+    // The file opens on the worker; the screen text is its first content.
+    ASSERT_TRUE(s.PumpUntil([&] { return ReadFile(path).size() == 8; }, 5000));
+    TextCaptureArgs args{"a\nb", 3};
+    EXPECT_EQ(s.Fire(TEXTXFER_EVENT_CAPTURE, &args), 0);
+    s.tx->Stop();
+    EXPECT_EQ(ReadFile(path), "screen\r\na\r\nb");
+    q->Disconnect();
+    producer->Release();
+    consumer->Release();
+    q->Release();
+    DeleteFileA(path.c_str());
+}
+
+TEST(TextCapture, ExistingFileQuestionAppendsOverwritesOrKeepsTheFile)
+{
+    struct Case {
+        int button;
+        const char* result;
+    };
+    const Case cases[] = {{1001, "oldnew"}, {1002, "new"}, {IDCANCEL, "old"}};
+    AfxTestHook::Install();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        AfxTestHook::Reset();
+        AfxTestHook::Expect(AfxTestKind::Dialog).Template(101).Press(c.button);
+        std::string path = TempPath("exists.txt");
+        WriteFile(path, "old");
+        Peer peer;
+        Session s(&peer);
+        CTextxferConfig cfg;
+        cfg.capturePath = path.c_str();
+        cfg.CapOverWrite = TEXT_CAP_ASK;
+        cfg.CapCopyScreen = 1;
+        cfg.screenText = "new";
+        cfg.screenTextLength = 3;
+        ASSERT_EQ(s.tx->Start(FALSE, s.rq), 0);
+        s.tx->SetCaptureRequest(&cfg);
+        ASSERT_TRUE(s.PumpUntil([&] { return AfxTestHook::PendingAnswers() == 0 && !AfxTestHook::Records().empty(); }));
+        if (c.button == IDCANCEL) {
+            EXPECT_TRUE(s.WaitIdle(5000));   // abandoned: the job ends by itself
+        }
+        s.tx->Stop();
+        EXPECT_EQ(ReadFile(path), c.result);
+        EXPECT_EQ(s.tx->GetState(), TEXT_STATE_IDLE);
+        DeleteFileA(path.c_str());
+    }
+    AfxTestHook::Uninstall();
+    AfxTestHook::Reset();
+}
+
+TEST(TextCapture, AFailedStartLeavesNoJobAndDataFlowsOn)
+{
+    Peer peer;
+    Session s(&peer);
+    s.StartCapture("C:\\no-such-folder\\deeper\\cap.txt", 0);
+    ASSERT_TRUE(s.WaitIdle(5000));
+    peer.Send("after");
+    EXPECT_TRUE(s.PumpUntil([&] { return s.received == "after"; }, 5000));
+
+    // A queue without a producer refuses the pair.
+    IBlockQueue* lone = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
+    lone->Init(8);
+    EXPECT_EQ(s.tx->Start(FALSE, lone), 1);
+    EXPECT_EQ(s.tx->GetState(), TEXT_STATE_IDLE);
+    lone->Release();
+}
+
+// Stopping the job, or releasing the object as a closing session does,
+// leaves a file that holds a prefix of the stream, and the terminal still
+// gets every byte.
+TEST(TextCapture, StoppingOrClosingMidwayKeepsAPrefixAndLosesNoByte)
+{
+    const std::string data = TextData(2 << 20, 11);
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close);
+        Peer peer;
+        Session s(&peer);
+        std::string path = TempPath("mid.txt");
+        s.StartCapture(path, 0);
+        peer.Send(data, 4096, 1);
+        ASSERT_TRUE(s.PumpUntil([&] { return s.received.size() >= 256 * 1024; }));
+        DWORD start = GetTickCount();
+        if (close) {
+            s.tx->Release();
+            s.tx = nullptr;
+        } else {
+            s.tx->Stop();
+            EXPECT_EQ(s.tx->GetState(), TEXT_STATE_IDLE);
+        }
+        EXPECT_LT(GetTickCount() - start, 2000u);
+        ASSERT_TRUE(s.PumpUntil([&] { return s.received.size() >= data.size(); }, 60000));
+        EXPECT_TRUE(s.received == data);
+        std::string file = ReadFile(path);
+        EXPECT_GE(file.size(), 256u * 1024);
+        EXPECT_LT(file.size(), data.size());
+        EXPECT_TRUE(data.compare(0, file.size(), file) == 0);
+        EXPECT_TRUE(DeleteFileA(path.c_str()));   // closed
+    }
+}
+
+TEST(TextSend, FilesReachThePeerWithEachLineEndTranslation)
+{
+    std::string one = TempPath("one.txt"), two = TempPath("two.txt");
+    WriteFile(one, "a\r\nb\n\nc\r");
+    WriteFile(two, "d\n");
+    struct Case {
+        int eol;
+        const char* blank;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {TEXT_SEND_ASIS, "", "a\r\nb\n\nc\rd\n"},
+        {TEXT_SEND_CR, "", "a\rb\r\rc\rd\r"},
+        {TEXT_SEND_CRLF, "", "a\r\nb\r\n\r\nc\r\nd\r\n"},
+        {TEXT_SEND_LF, "", "a\nb\n\nc\nd\n"},
+        {TEXT_SEND_CRNUL, "", std::string("a\r\0b\r\0\r\0c\rd\r\0", 13)},
+        {TEXT_SEND_ASIS, "-", "a\r\nb\n-\nc\rd\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.eol);
+        Peer peer;
+        Session s(&peer);
+        s.StartSend(c.eol, one + "|" + two + "|", nullptr, c.blank);
+        ASSERT_TRUE(s.WaitIdle());
+        EXPECT_TRUE(s.PumpUntil([&] { return peer.Got().size() >= c.expected.size(); }, 5000));
+        EXPECT_EQ(peer.Got(), c.expected);
+    }
+    DeleteFileA(one.c_str());
+    DeleteFileA(two.c_str());
+}
+
+TEST(TextSend, ListsWithoutATerminatedNameSendNothing)
+{
+    std::string one = TempPath("unterminated.txt");
+    WriteFile(one, "x");
+    for (std::string list : {std::string(), one, TempPath("missing.txt") + "|" + one + "|"}) {
+        Peer peer;
+        Session s(&peer);
+        s.StartSend(0, list);
+        ASSERT_TRUE(s.WaitIdle());
+        Sleep(200);
+        EXPECT_EQ(peer.Got(), "");
+    }
+    DeleteFileA(one.c_str());
+}
+
+TEST(TextSend, LargeTextBlockArrivesWhole)
+{
+    const std::string text = TextData(3 << 20, 3);
+    Peer peer;
+    Session s(&peer);
+    DWORD start = GetTickCount();
+    s.StartSend(TEXT_SEND_ASIS, "", &text);
+    ASSERT_TRUE(s.WaitIdle(60000));
+    ASSERT_TRUE(s.PumpUntil([&] { return peer.Got().size() >= text.size(); }, 60000));
+    printf("send: 3 MiB in %lu ms\n", (unsigned long)(GetTickCount() - start));
+    EXPECT_TRUE(peer.Got() == text);
+}
+
+TEST(TextSend, PacingPausesAfterCharactersAndLines)
+{
+    struct Case {
+        LONG charMs, lineMs;
+        DWORD atLeastMs;
+    };
+    const std::string text = "one\ntwo\nsix\nten\n";   // 16 characters, 4 lines
+    const Case cases[] = {{0, 80, 4 * 80 - 20}, {15, 0, 16 * 15 - 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lineMs);
+        Peer peer;
+        Session s(&peer);
+        s.SetPace(c.charMs, c.lineMs);
+        DWORD start = GetTickCount();
+        s.StartSend(TEXT_SEND_CRLF, "", &text);
+        ASSERT_TRUE(s.WaitIdle());
+        EXPECT_GE(GetTickCount() - start, c.atLeastMs);
+        std::string expected = "one\r\ntwo\r\nsix\r\nten\r\n";
+        EXPECT_TRUE(s.PumpUntil([&] { return peer.Got().size() >= expected.size(); }, 5000));
+        EXPECT_EQ(peer.Got(), expected);
+    }
+}
+
+TEST(TextSend, StoppingOrClosingMidwaySendsAPrefixAndEndsTheWorker)
+{
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close);
+        Peer peer;
+        Session s(&peer);
+        s.SetPace(0, 5);
+        s.StartSend(TEXT_SEND_ASIS, "", &text);
+        ASSERT_TRUE(s.PumpUntil([&] { return peer.Got().size() > 100; }));
+        DWORD start = GetTickCount();
+        if (close) {
+            s.tx->Release();
+            s.tx = nullptr;
+        } else {
+            s.tx->Stop();
+            EXPECT_EQ(s.tx->GetState(), TEXT_STATE_IDLE);
+        }
+        EXPECT_LT(GetTickCount() - start, 2000u);
+        Sleep(200);
+        std::string got = peer.Got();
+        EXPECT_LT(got.size(), text.size());
+        EXPECT_TRUE(text.compare(0, got.size(), got) == 0);
+        // Typed keys go to the host again.
+        CommDataBlock* b = AllocCommDataBlock();
+        memcpy(b->data, "k", 1);
+        b->length = 1;
+        ASSERT_EQ(s.sendWriter->PutBlock(b), S_OK);
+        EXPECT_TRUE(s.PumpUntil([&] { return peer.Got() == got + "k"; }, 5000));
+    }
+}
+
+TEST(TextSettings, XferTextSectionRoundTripsThroughTheSettingsStore)
+{
+    std::string path = TempPath("session.cvw");
+    DeleteFileA(path.c_str());
+    {
+        Session s(nullptr);
+        CTextxferConfig c;
+        c.TranEOL = 2;
+        c.TranBlankReplace = "^M";
+        c.CapCopyScreen = 1;
+        c.CapDefFileName = "log";
+        c.CapFileType = 1;
+        c.CapOverWrite = 1;
+        c.CapEOL = 3;
+        EXPECT_EQ(s.Fire(TEXTXFER_EVENT_SETCONFIG, &c), 0);
+        IConfigReadWrite* store = Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
+        ASSERT_EQ(store->Open(path.c_str(), CONFIG_WRITE, "Textxfer", nullptr), S_OK);
+        EXPECT_EQ(s.Fire(CONFIG_EVENT_USINGFILE, store), 1);
+        store->Close();
+        store->Release();
+    }
+    std::string ini = ReadFile(path);
+    EXPECT_NE(ini.find("[Xfer-Text]"), std::string::npos);
+    EXPECT_NE(ini.find("CapDefFileName=log"), std::string::npos);
+    Session s(nullptr);
+    IConfigReadWrite* store = Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
+    ASSERT_EQ(store->Open(path.c_str(), CONFIG_READ, "Textxfer", nullptr), S_OK);
+    EXPECT_EQ(s.Fire(CONFIG_EVENT_USINGFILE, store), 1);
+    store->Release();
+    CTextxferConfig got;
+    EXPECT_EQ(s.Fire(TEXTXFER_EVENT_GETCONFIG, &got), 0);
+    EXPECT_EQ(got.TranEOL, 2);
+    EXPECT_EQ(std::string(got.TranBlankReplace), "^M");
+    EXPECT_EQ(got.CapCopyScreen, 1);
+    EXPECT_EQ(std::string(got.CapDefFileName), "log");
+    EXPECT_EQ(got.CapFileType, 1);
+    EXPECT_EQ(got.CapOverWrite, 1);
+    EXPECT_EQ(got.CapEOL, 3);
+    DeleteFileA(path.c_str());
+}
+
+TEST(TextModule, ServesOnlyItsInterfaceAndRefusesAggregation)
+{
+    ITextTransfer* tx = Create<ITextTransfer>(CLSID_TextTransfer, IID_ITextTransfer);
+    IUnknown* other = nullptr;
+    EXPECT_EQ(tx->QueryInterface(IID_IClassFactory, reinterpret_cast<void**>(&other)), E_NOINTERFACE);
+    long out = 5;
+    EXPECT_EQ(tx->Reserved1(&out), 0);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(tx->GetState(), TEXT_STATE_IDLE);
+    EXPECT_EQ(tx->Start(FALSE, nullptr), 1);   // not initialized
+    IUnknown* inner = nullptr;
+    EXPECT_NE(CoCreateInstance(CLSID_TextTransfer, tx, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&inner)),
+              S_OK);
+    EXPECT_EQ(inner, nullptr);
+    tx->Release();
+}
+
+}  // namespace
