@@ -41,6 +41,43 @@ const struct {
 const int kMaxNotationText = 511;
 const UINT ID_SEND_MAIL = 57612;
 const UINT IDS_MAIL_UNAVAILABLE = 258;
+const UINT IDS_PRINT_HISTORY = 32806;  // "Screen + &History"
+const UINT IDS_PRINT_SCREEN = 32807;   // "Scr&een"
+const DWORD kPrintWithSelection = 0x140009;
+const DWORD kPrintWithoutSelection = 0x14000C;
+
+// The session's print dialog: "All" prints screen and history, "Pages" the
+// screen; no page range.
+class CSessionPrintDialog : public CLocalizedPrintDialog {
+public:
+    CSessionPrintDialog(DWORD flags, BOOL selection, BOOL history, LANGID language)
+        : CLocalizedPrintDialog(FALSE, flags, nullptr, g_moduleDescriptor.moduleKey, language),
+          m_selection(selection), m_history(history), m_language(language) {}
+
+    BOOL OnInitDialog() override {
+        BOOL focus = CLocalizedPrintDialog::OnInitDialog();
+        HWND dlg = m_hWnd;
+        CLocalizedString history(IDS_PRINT_HISTORY, g_moduleDescriptor.moduleKey, m_language);
+        CLocalizedString screen(IDS_PRINT_SCREEN, g_moduleDescriptor.moduleKey, m_language);
+        if (m_history)
+            ::SetDlgItemTextA(dlg, 1056, history);
+        else
+            ::ShowWindow(::GetDlgItem(dlg, 1056), SW_HIDE);
+        ::SetDlgItemTextA(dlg, 1058, screen);
+        ::EnableWindow(::GetDlgItem(dlg, 1058), TRUE);
+        for (int id : {1152, 1153, 1154}) ::SetDlgItemTextA(dlg, id, "1");
+        for (int id : {1089, 1152, 1090, 1153}) ::ShowWindow(::GetDlgItem(dlg, id), SW_HIDE);
+        if (m_selection) {
+            ::SetFocus(::GetDlgItem(dlg, 1057));
+            return FALSE;
+        }
+        return focus;
+    }
+
+private:
+    BOOL m_selection, m_history;
+    LANGID m_language;
+};
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CAllEmView, COrvaBaseView)
@@ -63,6 +100,8 @@ BEGIN_MESSAGE_MAP(CAllEmView, COrvaBaseView)
     ON_REGISTERED_MESSAGE(s_msgMSWheel, OnMSWheel)
     ON_MESSAGE(WM_WININICHANGE, OnWinIniChange)
     ON_UPDATE_COMMAND_UI(3901, OnUpdateSendCurrentWord)
+    ON_COMMAND(ID_FILE_PRINT, OnFilePrintCmd)
+    ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintCmd)
     ON_COMMAND(ID_SEND_MAIL, OnSendMail)
     ON_UPDATE_COMMAND_UI(ID_SEND_MAIL, OnUpdateSendMail)
     ON_MESSAGE(WM_USER + 500, OnSendNotationText)
@@ -307,6 +346,40 @@ BOOL CAllEmView::TranslateDialog(CWnd* parent, CString&) {
     DoSessionOptionsDialog(parent, 2);
     return TRUE;
 }
+
+// ---- printing --------------------------------------------------------------------------------
+
+void CAllEmView::OnFilePrintCmd() {
+    // The printer of the session's settings is the host's default until the
+    // session keeps a printer device of its own.
+    if (CHostApp* app = OrvaGetHostApp()) app->OnBeforePrint(0, 0);
+    CView::OnFilePrint();
+}
+
+BOOL CAllEmView::OnPreparePrinting(CPrintInfo* info) {
+    if (info->m_pPD) {
+        if (info->m_pPD->m_pd.hDC) ::DeleteDC(info->m_pPD->m_pd.hDC);
+        delete info->m_pPD;
+        info->m_pPD = nullptr;
+    }
+    // No mouse-action map keeps a selection yet: the dialog offers none.
+    const BOOL selection = FALSE;
+    info->m_pPD = new CSessionPrintDialog(selection ? kPrintWithSelection : kPrintWithoutSelection, selection,
+                                          CanPrintHistory(), GetSessionLangID());
+    info->SetMinPage(1);
+    info->SetMaxPage(1);
+    return DoPreparePrinting(info);
+}
+
+EMPRINT_TYPE CAllEmView::PrintKind(const CPrintInfo* info) {
+    if (info->m_bDirect) return EMPRINT_DIRECT;
+    const DWORD flags = info->m_pPD ? info->m_pPD->m_pd.Flags : 0;
+    if (flags & PD_SELECTION) return EMPRINT_SELECTION;
+    if (flags & PD_PAGENUMS) return EMPRINT_SCREEN;
+    return EMPRINT_HISTORY;
+}
+
+void CAllEmView::OnPrint(CDC* dc, CPrintInfo* info) { DoEmulPrint(PrintKind(info), dc); }
 
 // ---- mail ----------------------------------------------------------------------------------
 

@@ -52,6 +52,10 @@ public:
     virtual BOOL UseHotlinkTimer() { return TRUE; }
     virtual void MouseWheelScroll(UINT code, UINT lines) {}
 
+    BOOL OnPreparePrinting(CPrintInfo* info) override;
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
+    // What OnPrint asks the personality to print for the print information.
+    static EMPRINT_TYPE PrintKind(const CPrintInfo* info);
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     int OnCreate(LPCREATESTRUCT cs) override;
@@ -108,6 +112,7 @@ protected:
     afx_msg LRESULT OnMainStatusText(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnResizeRequest(WPARAM, LPARAM) { vResize(); return 1; }
     afx_msg void OnUpdateSendCurrentWord(CCmdUI* ui) { ui->Enable(FALSE); }
+    afx_msg void OnFilePrintCmd();
     afx_msg void OnSendMail() { SendMail(nullptr); }
     afx_msg void OnUpdateSendMail(CCmdUI* ui);
     void ShowMailError();

@@ -384,3 +384,36 @@ TEST(ViewHandover, BlocksArriveInOrderAndAnEchoReleasesNoWaiter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ViewPrint, DialogOffersScreenAndHistoryAndTheChoiceNamesWhatIsPrinted) {
+    ViewSession s;
+    CPrintInfo info;
+    CPrintDialog* original = info.m_pPD;
+    AfxTestHook::Reset();
+    AfxTestHook::Expect(AfxTestKind::PrintDialog).Cancel();
+    EXPECT_FALSE(s.view->OnPreparePrinting(&info));  // cancelled
+    ASSERT_NE(nullptr, info.m_pPD);
+    EXPECT_NE(original, info.m_pPD);  // the view's own dialog took the place of the default one
+    EXPECT_EQ(0x14000Cu, info.m_pPD->m_pd.Flags & 0x14000Fu);  // no selection on offer, no page numbers
+    EXPECT_EQ(1u, info.GetMinPage());
+    EXPECT_EQ(1u, info.GetMaxPage());
+    AfxTestHook::Reset();
+
+    struct {
+        BOOL direct;
+        DWORD flags;
+        EMPRINT_TYPE kind;
+    } cases[] = {{FALSE, PD_SELECTION, EMPRINT_SELECTION},
+                 {FALSE, PD_PAGENUMS, EMPRINT_SCREEN},
+                 {FALSE, PD_ALLPAGES, EMPRINT_HISTORY},
+                 {TRUE, PD_SELECTION, EMPRINT_DIRECT}};
+    for (const auto& c : cases) {
+        info.m_bDirect = c.direct;
+        info.m_pPD->m_pd.Flags = c.flags;
+        EXPECT_EQ(c.kind, CAllEmView::PrintKind(&info)) << c.flags << " " << c.direct;
+    }
+}
+
+}  // namespace
