@@ -169,11 +169,18 @@ void HeadlessRun::OpenSession()
         throw Failure{HOSTEXIT_UNAVAILABLE, "the main window cannot be created"};
     }
     m_app.m_pMainWnd = m_frame;
+    m_app.State().lastQuietMessage.clear();
     m_doc = m_template->OpenDocumentFile(m_sessionPath.empty() ? nullptr : m_sessionPath.c_str(), FALSE);
-    if (!m_doc)
-        throw Failure{HOSTEXIT_SESSION, m_sessionPath.empty()
-                                            ? "personality " + m_personality + " cannot make a new session"
-                                            : "personality " + m_personality + " cannot open session file " + m_o.session};
+    if (!m_doc) {
+        std::string said = m_app.State().lastQuietMessage;
+        for (char& c : said)
+            if (c == '\r' || c == '\n')
+                c = ' ';
+        throw Failure{HOSTEXIT_SESSION, (m_sessionPath.empty()
+                                             ? "personality " + m_personality + " cannot make a new session"
+                                             : "personality " + m_personality + " cannot open session file " + m_o.session) +
+                                            (said.empty() ? std::string() : " (" + said + ")")};
+    }
 }
 
 // A session document of the framework connects by itself from its session file.

@@ -438,8 +438,10 @@ int CHostApp::MessageBox(LPCSTR text, UINT flags, UINT helpId)
 
 int CHostApp::MessageBoxHwnd(HWND owner, LPCSTR text, LPCSTR caption, UINT flags)
 {
-    if (IsQuietMode())
+    if (IsQuietMode()) {
+        m_pHostState->lastQuietMessage = text ? text : "";
         return QuietMessageBoxAnswer(flags);
+    }
     if (!owner)
         if (CWnd* main = AfxGetMainWnd())
             owner = ::GetLastActivePopup(main->m_hWnd);
@@ -479,6 +481,14 @@ BEGIN_MESSAGE_MAP(COrvaHostApp, CHostApp)
 END_MESSAGE_MAP()
 
 COrvaHostApp::COrvaHostApp() : CHostApp("Orvanel Host") {}
+
+int COrvaHostApp::DoMessageBox(LPCTSTR prompt, UINT type, UINT helpId)
+{
+    if (!IsQuietMode())
+        return CHostApp::DoMessageBox(prompt, type, helpId);
+    m_pHostState->lastQuietMessage = prompt ? prompt : "";
+    return QuietMessageBoxAnswer(type);
+}
 
 void COrvaHostApp::InitHostServices()
 {

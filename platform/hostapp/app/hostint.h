@@ -73,6 +73,7 @@ struct HostState {
     CHostAutomation* automation = nullptr;
     DWORD_PTR lastPrintValue = 0;
     UINT flashState = 0;                // last WM_HOST_FLASH: wParam << 1 | lParam
+    std::string lastQuietMessage;       // the last message not shown (quiet mode)
 };
 
 // Answer of a message box that may not be shown: its default button.
@@ -111,6 +112,8 @@ public:
     COrvaHostApp();
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // Quiet mode: the message is kept, not shown, and answered with its default button.
+    int DoMessageBox(LPCTSTR prompt, UINT type, UINT helpId) override;
     // Opens a session file with the template of the personality it names
     // (any template when it names none); null with the reason told.
     CDocument* OpenDocumentFile(LPCTSTR path) override;

@@ -18,7 +18,7 @@ protected:
 };
 
 // The reason is one line naming the problem.
-void ExpectFailure(const RunResult& r, DWORD code, const char* words)
+void ExpectFailure(const RunResult& r, DWORD code, const std::string& words)
 {
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, code) << r.err;
@@ -46,6 +46,10 @@ TEST_F(Headless, BadSessionFiles)
     // The personality a file names is a module name, never a path to load.
     std::string path = WriteTempFile("orva_path.cvw", "[Session Settings]\r\nPersonality=..\\..\\evil\r\n");
     ExpectFailure(Host("--session \"" + path + "\""), 4, "names no usable personality");
+    // A module's own message does not wait for a user; it becomes part of the reason.
+    std::string refused = WriteTempFile("orva_refused.cvw", "[Session Settings]\r\nPersonality=orvatestpers\r\nRefuse=1\r\n");
+    ExpectFailure(Host("--session \"" + refused + "\" --timeout-ms 20000"), 4,
+                  "cannot open session file " + refused + " (This session is refused.)");
     std::string none = WriteTempFile("orva_none.cvw", "[Session Settings]\r\nTitle=x\r\n");
     ExpectFailure(Host("--session \"" + none + "\""), 4, "names no usable personality");
 }

@@ -14,6 +14,11 @@ public:
     {
         DeleteContents();
         SetModifiedFlag(FALSE);
+        // A session that says Refuse=1 is refused with a message, as a module tells its user.
+        if (::GetPrivateProfileIntA("Session Settings", "Refuse", 0, path)) {
+            AfxMessageBox("This session is refused.", MB_OK | MB_ICONSTOP);
+            return FALSE;
+        }
         return ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
     }
     BSTR Setting(LPCTSTR section, LPCTSTR key)
