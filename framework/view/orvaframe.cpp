@@ -368,19 +368,16 @@ void COrvaBaseFrame::GetMessageString(UINT id, CString& text) const {
 }
 
 LRESULT COrvaBaseFrame::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
+    // The idle prompt is the host's, in the default language.
     if (wParam == kIdlePrompt) {
         CLocalizedString s(kIdlePrompt, "Main", GetDefaultLangID());
-        return CFrameWnd::OnSetMessageString(0, reinterpret_cast<LPARAM>((LPCSTR)s));
+        return CFrameWnd::OnSetMessageString(wParam, reinterpret_cast<LPARAM>((LPCSTR)s));
     }
     return CFrameWnd::OnSetMessageString(wParam, lParam);
 }
 
 LRESULT COrvaBaseFrame::OnPopMessageString(WPARAM wParam, LPARAM lParam) {
-    if (wParam == kIdlePrompt) {
-        CLocalizedString s(kIdlePrompt, "Main", GetDefaultLangID());
-        return CFrameWnd::OnSetMessageString(0, reinterpret_cast<LPARAM>((LPCSTR)s));
-    }
-    return CFrameWnd::OnPopMessageString(wParam, lParam);
+    return wParam == kIdlePrompt ? OnSetMessageString(wParam, lParam) : CFrameWnd::OnPopMessageString(wParam, lParam);
 }
 
 BOOL COrvaBaseFrame::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
