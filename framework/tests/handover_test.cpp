@@ -175,3 +175,37 @@ TEST(Handover, ClosingDuringABlockedHandOverEndsPromptly)
     PumpFor(100);
     EXPECT_TRUE(s->doc->Runs().empty());
 }
+
+TEST(Handover, TwoSendersAreEachReleasedOnlyByTheirOwnBlock)
+{
+    TestSession s;   // the receive thread and a replay thread hand over at once
+    std::string a = "from the host", b = "from a replay";
+    std::atomic<bool> aDone{false}, bDone{false};
+    std::thread ta([&] {
+        s.doc->CommReceive(&a[0], DWORD(a.size()));
+        aDone = true;
+    });
+    DWORD start = GetTickCount();
+    while (s.doc->GetHandover().PendingCount() < 1 && GetTickCount() - start < 5000)
+        Sleep(1);
+    std::thread tb([&] {
+        s.doc->CommReceive(&b[0], DWORD(b.size()));
+        bDone = true;
+    });
+    while (s.doc->GetHandover().PendingCount() < 2 && GetTickCount() - start < 5000)
+        Sleep(1);
+    ASSERT_EQ(s.doc->GetHandover().PendingCount(), 2);
+    MSG msg;   // dispatch the first block's message only
+    ASSERT_TRUE(PeekMessageA(&msg, s.view->GetSafeHwnd(), OrvaMsgCommReceive(), OrvaMsgCommReceive(), PM_REMOVE));
+    DispatchMessageA(&msg);
+    Sleep(150);
+    EXPECT_TRUE(aDone.load());
+    EXPECT_FALSE(bDone.load());
+    ASSERT_TRUE(PumpUntil(5000, [&] { return bDone.load(); }));
+    ta.join();
+    tb.join();
+    auto runs = s.doc->Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].bytes, a);
+    EXPECT_EQ(runs[1].bytes, b);
+}

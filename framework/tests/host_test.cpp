@@ -3,6 +3,8 @@
 // a host dialog is up.
 #include "personality.h"
 
+#include <afx/testhook.h>
+#include <host/cvutil32.h>
 #include <host/hostapp.h>
 #include <gtest/gtest.h>
 
@@ -89,4 +91,37 @@ TEST_F(HostSession, ADisconnectWhileAHostDialogIsUpDoesNothing)
     EXPECT_EQ(main->closes, 0);
     EXPECT_EQ(s.frame->closes, 0);
     DestroyWindow(dialog);
+}
+
+TEST_F(HostSession, ClosingTheLastSessionClosesTheHostWhenTheOptionsSaySo)
+{
+    struct Case {
+        int disconnectOptions, exitProgram;
+        bool methodLoaded;
+        int mainCloses;
+    } cases[] = {
+        {1, 1, true, 1},
+        {1, 0, true, 0},
+        {0, 1, true, 0},
+        {1, 1, false, 0},
+    };
+    COptionsStore options("Options");
+    for (const Case& c : cases) {
+        options.WriteInt("Shutdown", "Disconnect Options", c.disconnectOptions);
+        options.WriteInt("Shutdown", "Exit Corvalin", c.exitProgram);
+        main->closes = 0;
+        TestSession s;
+        UseInventory(s);
+        std::string text = std::string("[Session Settings]\r\nCommunication Method=") +
+                           (c.methodLoaded ? "Loopback" : "NoSuchMethod") + "\r\n";
+        AfxTestHook::Reset();
+        AfxTestHook::Expect(AfxTestKind::MessageBox).Result(IDOK);   // the failed open's message
+        EXPECT_EQ(s.doc->OnOpenDocument(WriteFile("last.cvw", text).c_str()), c.methodLoaded ? TRUE : FALSE);
+        s.CloseDocument();
+        PumpFor(50);
+        EXPECT_EQ(main->closes, c.mainCloses) << c.disconnectOptions << " " << c.exitProgram << " " << c.methodLoaded;
+    }
+    options.WriteInt("Shutdown", "Disconnect Options", 0);
+    options.WriteInt("Shutdown", "Exit Corvalin", 0);
+    AfxTestHook::Reset();
 }
