@@ -111,3 +111,31 @@ TEST(Commands, HostNameEventCopiesTheNameOrAnswersOneWithoutConnection)
     EXPECT_EQ(s.doc->GetHostName(name), 1);
     EXPECT_EQ(name[0], '#');
 }
+
+TEST(Commands, TraceStartsAndStopsThroughTheTraceComponent)
+{
+    const char* key = "CLSID\\{B866DE40-5E20-11CE-A0A4-0000C02C620B}";
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, key);
+    {
+        TestSession s;   // no trace component: the item is disabled
+        auto item = Update(s.doc, 3778);
+        EXPECT_EQ(item.enabled, FALSE);
+        EXPECT_EQ(item.text, "&Start Trace...");
+        s.doc->OnCmdMsg(3778, CN_COMMAND, nullptr, nullptr);
+        EXPECT_TRUE(s.doc->traceStates.empty());
+    }
+    if (GetFileAttributesA("orvacomp.dll") == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "the host's optional components are not built";
+    ASSERT_EQ(RunProgram("regsvr32 /s orvacomp.dll"), 0);
+    TestSession s;
+    ASSERT_TRUE(OpenLoopback(s, "trace.cvw", true));
+    EXPECT_EQ(Update(s.doc, 3778).enabled, TRUE);
+    s.doc->OnCmdMsg(3778, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(s.doc->traceStates, std::vector<int>{TRACEACT_STARTED});
+    auto item = Update(s.doc, 3778);
+    EXPECT_EQ(item.text, "&Stop Trace");
+    EXPECT_EQ(item.enabled, TRUE);
+    s.doc->OnCmdMsg(3778, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(s.doc->traceStates, (std::vector<int>{TRACEACT_STARTED, TRACEACT_STOPPED}));
+    EXPECT_EQ(Update(s.doc, 3778).text, "&Start Trace...");
+}

@@ -12,7 +12,7 @@ ORVA_GUID(CLSID_TestPersonality, 0x5B0E33C1, 0x4A4B, 0x4E0C, 0x9C, 0x1D, 0x21, 0
 extern const ModuleDescriptor g_moduleDescriptor = {
     &CLSID_TestPersonality, "TEST", "Personality\\TEST", "Test personality", -1, "Personality\\TEST", 0};
 
-static int RunProgram(const char* commandLine)
+int RunProgram(const char* commandLine)
 {
     STARTUPINFOA si{sizeof si};
     PROCESS_INFORMATION pi;

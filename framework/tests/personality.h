@@ -44,6 +44,8 @@ public:
     void BaseCommReceive(void* data, DWORD length) { COrvaBaseDoc::CommReceive(data, length); }
     void SetDisconnectingForTest(BOOL on) { m_bDisconnecting = on; }
 
+    std::vector<int> traceStates;     // what OnTraceCap was told
+    void OnTraceCap(TRACEACT_TYPE state) override { traceStates.push_back(state); }
     const char* defaultMethod = "";   // the personality's method for a new session
     const char* GetDefaultCommMethod() override { return defaultMethod; }
     // Translation: upper case, with the arguments it was given.
@@ -122,6 +124,8 @@ inline void PumpFor(DWORD ms)
 }
 
 std::string TempFile(const std::string& name);
+// Runs a program of the prefix; its exit code, -1 when it did not start.
+int RunProgram(const char* commandLine);
 std::string WriteFile(const std::string& name, const std::string& text);
 std::string ReadFile(const std::string& path);
 IInventoryManager2* CreateInventory();
