@@ -185,11 +185,6 @@ void CAllEmDoc::SendString(const char* notationText)
         FireOnce(m_events, DOC_EVENT_SENDSTRING, EVENTWORD(notationText));
 }
 
-void CAllEmDoc::OnNotifyBeginDisconnect(BOOL byHost)
-{
-    COrvaBaseDoc::OnNotifyBeginDisconnect(byHost);
-}
-
 void CAllEmDoc::SetHoldState(BOOL hold)
 {
     m_bHold = hold;

@@ -62,7 +62,6 @@ public:
     void vSetMenuHotKeys(CString) override {}
     // The hand-over (communication side's thread, or the replay thread).
     void CommReceive(void* data, DWORD length) override;
-    void OnNotifyBeginDisconnect(BOOL byHost) override;
 
     // The emulator interface (each personality overrides what it needs)
     virtual int XlateBuffer(BYTE* buffer, int length, int direction, int pcFileFormat, int reserved) { return 0; }
