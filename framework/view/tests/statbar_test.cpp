@@ -176,6 +176,49 @@ TEST_F(StatusGroup, MacroPaneShowsRecordingAndIdle) {
     EXPECT_TRUE(Dimmed(1));
 }
 
+// Draws the row/column pane into a bitmap; for each of the number areas,
+// whether any pixel differs from the button face.
+std::pair<bool, bool> DrawnNumbers(CPaneRowCol* pane, LPCSTR text) {
+    pane->SetText(text);
+    int width = 0;
+    pane->GetPaneSize(nullptr, &width);
+    const int height = 20;
+    HDC screen = GetDC(nullptr);
+    HDC hdc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ oldBitmap = SelectObject(hdc, bitmap);
+    HGDIOBJ font = (HGDIOBJ)SendMessageA(g_hMainStatusBar, WM_GETFONT, 0, 0);
+    HGDIOBJ oldFont = SelectObject(hdc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    pane->Draw(CDC::FromHandle(hdc), CRect(0, 0, width, height));
+    const COLORREF face = GetPixel(hdc, 0, 0);
+    // The label widths decide where the numbers stand: row after "Row", column after "Col".
+    SIZE row, col, digits;
+    GetTextExtentPoint32A(hdc, "Row", 3, &row);
+    GetTextExtentPoint32A(hdc, "Col", 3, &col);
+    GetTextExtentPoint32A(hdc, "000", 3, &digits);
+    const int x0 = row.cx + 3, x1 = x0 + digits.cx + 4, x2 = x1 + col.cx + 3;
+    auto inked = [&](int from, int to) {
+        for (int x = from; x < to; x++)
+            for (int y = 0; y < height; y++)
+                if (GetPixel(hdc, x, y) != face) return true;
+        return false;
+    };
+    std::pair<bool, bool> result(inked(x0, x1), inked(x2, width));
+    SelectObject(hdc, oldFont);
+    SelectObject(hdc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(hdc);
+    return result;
+}
+
+TEST_F(StatusGroup, RowAndColumnPaneDrawsTheNumbersItFinds) {
+    auto* pane = static_cast<CPaneRowCol*>(group->Pane(7));
+    EXPECT_EQ(std::make_pair(true, true), DrawnNumbers(pane, "5  80"));
+    EXPECT_EQ(std::make_pair(true, false), DrawnNumbers(pane, "  12"));
+    EXPECT_EQ(std::make_pair(false, false), DrawnNumbers(pane, ""));
+}
+
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
