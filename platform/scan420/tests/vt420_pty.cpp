@@ -7,7 +7,7 @@
 //   wait TEXT           pump until the screen contains TEXT
 //   settle MS           pump until the program is quiet for MS milliseconds
 //   send TEXT           type TEXT (escapes \r \n \e \t \\ \xHH)
-//   key NAME            press a key (Up Down Right Left PF1..PF4 F6..F20 Return ...)
+//   key [Shift+]NAME    press a key (Up Down Right Left PF1..PF4 F6..F20 Return ...)
 //   dump FILE           write the screen rows to FILE
 //   expect FILE         compare the screen with FILE ('~' at a line's end: rest ignored);
 //                       with VT420_RECORD set, a missing FILE is recorded instead
@@ -291,13 +291,14 @@ int main(int argc, char** argv) {
     } else if (cmd == "send") {
       core.TypeText(Unescape(arg));
     } else if (cmd == "key") {
-      const auto it = KeyNames().find(arg);
+      const bool shift = arg.rfind("Shift+", 0) == 0;
+      const auto it = KeyNames().find(shift ? arg.substr(6) : arg);
       if (it == KeyNames().end()) {
         std::fprintf(stderr, "%s:%d: unknown key %s\n", script.c_str(), lineno, arg.c_str());
         ++failures;
         break;
       }
-      core.KeyPress(it->second);
+      core.KeyPress(it->second, shift ? unsigned{scan420::kModShift} : 0u);
     } else if (cmd == "dump") {
       std::ofstream f(arg);
       f << core.ScreenText() << "\n";
