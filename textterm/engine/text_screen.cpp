@@ -1,4 +1,5 @@
 #include "text_screen.h"
+#include "text_selection.h"
 
 #include <algorithm>
 #include <cstring>
@@ -324,6 +325,7 @@ void CTextScreen::OnCellWrite() {
         Page().displayTop = Page().top;
         Page().horzPos = 0;
     }
+    if (Page().selection) Page().selection->Clear(true);
 }
 
 bool CTextScreen::PutCell(const SCREEN_POS& pos, const SCREEN_CELL& cell, bool respectProtection) {
@@ -356,7 +358,7 @@ void CTextScreen::PutCellRun(SCREEN_POS* pos, const SCREEN_CELL* cells, int n) {
         for (int i = 0; col < stop; ++i, ++col) {
             SCREEN_CELL& target = r->cells[col];
             if (SameCell(target, cells[i])) continue;
-            if (revealOnOutput) OnCellWrite();
+            if (revealOnOutput || Page().selection) OnCellWrite();
             target = cells[i];
             if (target.attr & CA_BLINK) ++r->blinkCount;
         }
@@ -403,7 +405,7 @@ void CTextScreen::PutTextRun(SCREEN_POS* pos, const uint8_t* bytes, int n, const
         SCREEN_CELL& target = r->cells[col];
         if (b >= 32 && b < 128) {
             if (target.ch == b && target.attr == attr && target.set == set && target.selector == selector) continue;
-            if (revealOnOutput) OnCellWrite();
+            if (revealOnOutput || Page().selection) OnCellWrite();
             target.ch = b;
             target.attr = attr;
             target.set = set;
@@ -413,7 +415,7 @@ void CTextScreen::PutTextRun(SCREEN_POS* pos, const uint8_t* bytes, int n, const
             SCREEN_CELL cell = base;
             translator->MakeCellChar(b, &cell, translator->PrimarySet(), translator->SecondarySet());
             if (SameCell(target, cell)) continue;
-            if (revealOnOutput) OnCellWrite();
+            if (revealOnOutput || Page().selection) OnCellWrite();
             target = cell;
         }
         if (attr & CA_BLINK) ++r->blinkCount;

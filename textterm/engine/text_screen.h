@@ -10,6 +10,7 @@ class CTextEngine;
 class CDisplayCallback;
 class ISettingsStore;
 class CCharsetTranslator;
+class CTextSelection;
 
 struct CScrollback {
     int sizeSetting = 2;  // 2 = no setting applied yet
@@ -39,6 +40,7 @@ struct CTextPage {
     SCREEN_POS cursor{0, 0, 0};
     CScrollback scrollback;
     bool protectMode = false;
+    CTextSelection* selection = nullptr;  // the view's selection of this page, not owned
     int HistoryRows() const { return int(top - oldest); }
 };
 

@@ -18,7 +18,7 @@ void CTermOptions::Serialize(ISettingsStore* store) {
     }
 }
 
-CWyseEmulator::CWyseEmulator(CTextEngine* engine) : m_stream(engine) {}
+CWyseEmulator::CWyseEmulator(CTextEngine* engine) : m_keys(engine), m_stream(engine) {}
 
 void CWyseEmulator::HardReset() {
     if (m_stream.Ops()) m_stream.Ops()->Reset(true);

@@ -2,6 +2,7 @@
 // options and stream engine, and the engine that fills the factory slots.
 #pragma once
 #include <string>
+#include "key_encoder.h"
 #include "stream_engine.h"
 #include "text_engine.h"
 
@@ -17,13 +18,6 @@ struct CTermOptions {
     std::string answerback;   // at most 20 characters
     int answerbackOn = 0;
     void Serialize(ISettingsStore* store);
-};
-
-// Programmable function-key strings (F1-F16); the key encoding itself lives with the keyboard.
-struct CKeyEncoder {
-    static constexpr int kKeys = 16;
-    static constexpr size_t kMaxString = 64;
-    std::string keys[kKeys];
 };
 
 class CWyseEmulator : public CTextEmulator {
@@ -45,12 +39,13 @@ public:
     void OnScreenResized() override;
 
     CTermOptions& GetOptions() { return m_options; }
-    CKeyEncoder& KeyEncoder() { return m_keys; }
+    CWyseKeyEncoder& KeyEncoder() { return m_keys; }
+    void ProcessKeyRecord(const KEY_RECORD& key) { m_keys.DispatchKey(key); }
     CWyseStreamEngine& Stream() { return m_stream; }
 
 private:
     CTermOptions m_options;
-    CKeyEncoder m_keys;
+    CWyseKeyEncoder m_keys;
     CWyseStreamEngine m_stream;
 };
 

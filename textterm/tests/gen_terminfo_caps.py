@@ -13,6 +13,9 @@ PLAIN = ["is1", "is2", "is3", "rs1", "rs2", "rs3", "clear", "el", "ed", "il1", "
          "rev", "bold", "sgr0", "ht", "cbt", "hts", "tbc", "home", "ri", "cuu1", "cud1", "cub1",
          "cuf1", "ind", "nel", "ll", "cr", "acsc", "smacs", "rmacs", "tsl", "fsl", "dsl", "mc0",
          "mc4", "mc5", "civis", "cnorm", "smam", "rmam", "bel", "smcup", "rmcup"]
+# Key strings, for the key tables and keyboard maps.
+PLAIN += ["kbs", "kcbt", "kcub1", "kcud1", "kcuf1", "kcuu1", "kdch1", "kdl1", "ked", "kel", "kent",
+          "khome", "kich1", "kil1", "knp", "kpp", "kprt", "krpl"] + ["kf%d" % i for i in range(1, 17)]
 # Parameterised strings, each with the parameter sets used.
 CUP = [(5, 10), (0, 0), "last"]
 SGR = [(1,), (2,), (3,), (4,), (5,), (7,), (8,), (9,), (2, 4), (1, 2, 4, 5)]

@@ -5,22 +5,10 @@
 
 #include <memory>
 
+#include "terminfo_fixture.h"
 #include "wyse_harness.h"
 
 namespace {
-struct TerminfoCap {
-    const char* name;
-    int p1, p2;
-    const char* bytes;
-    int length;
-};
-struct TerminfoEntry {
-    const char* term;
-    int lines, cols, hasStatus;
-    const TerminfoCap* caps;
-    size_t count;
-};
-#include "terminfo_caps.inc"
 
 char PatternChar(int r, int c) { return char('a' + (r * 7 + c) % 26); }
 

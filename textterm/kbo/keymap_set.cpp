@@ -1,0 +1,161 @@
+#include "keymap_set.h"
+
+#include <cstring>
+
+#include "text_engine.h"
+#include "wyse_engine.h"
+
+namespace {
+enum : uint32_t { VK_SHIFT = 16, VK_CONTROL = 17, VK_CAPITAL = 20, VK_NUMLOCK = 144, VK_SCROLL = 145 };
+}
+
+bool CKeymapSet::LoadMapFile(const std::string& path, std::string* error) {
+    if (path.empty()) {
+        FreeMap();
+        return true;
+    }
+    CKeyMap map;
+    if (!ReadKboFile(path, &map, error)) return false;
+    m_loaded = std::move(map);
+    m_hasLoaded = true;
+    m_path = path;
+    return true;
+}
+
+void CKeymapSet::FreeMap() {
+    m_loaded = CKeyMap();
+    m_hasLoaded = false;
+    m_path.clear();
+}
+
+bool CKeymapSet::MatchOrImplicit(const KEY_EVENT& e, KEYMAP_ACTION* action, uint8_t* implicit) {
+    const CKeyMap* map = ActiveMap();
+    if (map && map->Match(e, action)) return true;
+    // A Shift or Control key that no entry takes becomes a key of the tables.
+    if (!(e.flags & KE_VKEY) || (e.vk != VK_SHIFT && e.vk != VK_CONTROL)) return false;
+    const uint16_t code = e.vk == VK_CONTROL ? 57 : (e.flags & KE_RSHIFT) ? 67 : 59;
+    implicit[0] = KA_KEYCODE;
+    for (int i = 0; i < 4; ++i) implicit[1 + i] = uint8_t(e.flags >> (8 * i));
+    implicit[5] = uint8_t(code);
+    implicit[6] = uint8_t(code >> 8);
+    action->bytes = implicit;
+    action->length = 7;
+    return false;
+}
+
+bool CKeymapSet::TranslateKey(const KEY_EVENT& e) {
+    if (e.flags & KE_KEYUP) return false;
+    if ((e.flags & KE_REPEAT) && !m_engine->GetKeyboardSettings()[KS_AUTOREPEAT]) return false;
+    if ((e.flags & KE_VKEY) && m_skipNext) {
+        m_skipNext = false;
+        return false;
+    }
+    const bool previous = m_matched;
+    KEYMAP_ACTION action;
+    uint8_t implicit[7];
+    m_matched = MatchOrImplicit(e, &action, implicit);
+    uint8_t typed[3];
+    if (!action.length && (e.flags & KE_CHAR) && !previous) {
+        // The key-down of a mapped key suppresses the character Windows sends after it.
+        typed[0] = KA_CHAR;
+        typed[1] = uint8_t(e.ch);
+        typed[2] = uint8_t(e.ch >> 8);
+        action.bytes = typed;
+        action.length = 3;
+    }
+    if (action.length && action.Type() != KA_NONE && (e.flags & KE_VKEY)) {
+        if (e.vk == VK_CAPITAL) {
+            m_skipNext = true;
+            if (m_ui) m_ui->SimulateLockKey(VK_CAPITAL);
+        } else if (e.vk == VK_SCROLL) {
+            if (m_ui) m_ui->SimulateLockKey(VK_SCROLL);
+        } else if (e.vk == VK_NUMLOCK && !(action.Type() == KA_FUNCTION && action.length > 1 && action.bytes[1] == 1)) {
+            if (m_ui) m_ui->SimulateLockKey(VK_NUMLOCK);
+        }
+    }
+    RunAction(action);
+    return m_matched;
+}
+
+int CKeymapSet::ClassifyKey(const KEY_EVENT& e) {
+    if (e.flags & KE_CHAR) return 1;
+    KEY_EVENT one = e;
+    one.repeat = 1;
+    KEYMAP_ACTION action;
+    uint8_t implicit[7];
+    MatchOrImplicit(one, &action, implicit);
+    return action.length && action.Type() != KA_NONE ? 3 : 0;
+}
+
+void CKeymapSet::RunAction(const KEYMAP_ACTION& a) {
+    if (!a.length) return;
+    const uint8_t* p = a.bytes;
+    const size_t n = a.length;
+    auto text = [&](size_t from) {
+        const void* nul = from < n ? std::memchr(p + from, 0, n - from) : nullptr;
+        return nul ? std::string(reinterpret_cast<const char*>(p + from), static_cast<const uint8_t*>(nul) - (p + from))
+                   : std::string();
+    };
+    switch (p[0]) {
+    case KA_BYTE:
+        if (n >= 2) {
+            char out[2] = {char(p[1]), 0};
+            int len = 1;
+            if (p[1] >= 0x80 && p[1] <= 0x9F && m_engine->IsSevenBitMode()) {
+                out[0] = 0x1B;
+                out[1] = char(p[1] - 0x40);
+                len = 2;
+            }
+            m_engine->SendToHost(out, len);
+        }
+        break;
+    case KA_KEYCODE:
+        if (n >= 7) {
+            KEY_RECORD r;
+            r.flags = int(uint32_t(p[1]) | (uint32_t(p[2]) << 8) | (uint32_t(p[3]) << 16) | (uint32_t(p[4]) << 24));
+            r.key = p[5] | (p[6] << 8);
+            KeyPressed(r);
+        }
+        break;
+    case KA_CHAR:
+        if (n >= 3) {
+            KEY_RECORD r;
+            r.ch = p[1];
+            r.flags = KR_CHAR;
+            KeyPressed(r);
+        }
+        break;
+    case KA_STRING:
+        if (m_ui) m_ui->SendStringEvent(text(1));
+        break;
+    case KA_FUNCTION:
+        if (n >= 2 && p[1] == 1) {
+            m_skipNext = true;
+            if (m_ui) m_ui->SimulateLockKey(VK_NUMLOCK);
+        } else if (n >= 2 && p[1] == 4) {
+            LoadMapFile(text(2), nullptr);
+        }
+        break;
+    case KA_MACRO:
+        if (m_ui) m_ui->RunMacro(text(2));
+        break;
+    default:
+        break;
+    }
+}
+
+CWyseKeymapSet::CWyseKeymapSet(CTextEngine* engine) : CKeymapSet(engine) { SetBuiltinMap(&BuiltinDefwyseMap()); }
+
+int CWyseKeymapSet::ClassifyKey(const KEY_EVENT& e) {
+    const int base = CKeymapSet::ClassifyKey(e);
+    if (base != 0 || !m_engine->GetKeyboardSettings()[KS_WINDOWSKEYS]) return base;
+    const uint32_t f = e.flags;
+    const bool ctrl = (f & (KE_LCONTROL | KE_RCONTROL | KE_CONTROL)) != 0;
+    const bool unshifted = ((f & (KE_LSHIFT | KE_RSHIFT | KE_SHIFT)) != 0) == ((f & KE_CAPSLOCK) != 0);
+    const bool noAlt = (f & (KE_LALT | KE_RALT | KE_ALT)) == 0;
+    return ctrl && unshifted && noAlt && e.vk >= 0x40 && e.vk <= 0x7E ? 2 : base;
+}
+
+void CWyseKeymapSet::KeyPressed(const KEY_RECORD& key) {
+    if (CWyseEmulator* e = static_cast<CWyseEngine*>(m_engine)->Wyse()) e->ProcessKeyRecord(key);
+}

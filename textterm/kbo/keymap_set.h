@@ -1,0 +1,63 @@
+// The key translator of a text session: matches key events against the loaded
+// keyboard map (or the built-in one) and carries out the actions.
+#pragma once
+#include <string>
+
+#include "kbo_map.h"
+#include "key_encoder.h"
+
+class CTextEngine;
+
+// What the actions ask of the window side; absent, they do nothing.
+class IKeymapUi {
+public:
+    virtual ~IKeymapUi() = default;
+    virtual void SimulateLockKey(int vk) { (void)vk; }                 // WM_SIMULATE...LOCK to the view
+    virtual void SendStringEvent(const std::string& text) { (void)text; }  // key notation to the connection
+    virtual void RunMacro(const std::string& name) { (void)name; }
+};
+
+class CKeymapSet {
+public:
+    explicit CKeymapSet(CTextEngine* engine) : m_engine(engine) {}
+    virtual ~CKeymapSet() = default;
+
+    // Null selects no built-in map (nothing matches until a file is loaded).
+    void SetBuiltinMap(const CKeyMap* map) { m_builtin = map; }
+    // Loads a .kbo file; a file that cannot be read or is malformed leaves the map in
+    // force and answers false with the reason. An empty path returns to the built-in map.
+    bool LoadMapFile(const std::string& path, std::string* error);
+    void FreeMap();
+    const CKeyMap* ActiveMap() const { return m_hasLoaded ? &m_loaded : m_builtin; }
+    const std::string& MapPath() const { return m_path; }
+    void SetUi(IKeymapUi* ui) { m_ui = ui; }
+
+    // A key typed in the session: answers true when a map entry took it.
+    bool TranslateKey(const KEY_EVENT& event);
+    // 1 a character, 3 a key with an action, 0 not the map's.
+    virtual int ClassifyKey(const KEY_EVENT& event);
+    void RunAction(const KEYMAP_ACTION& action);
+    // The target of key-code and character actions (the emulator's key tables).
+    virtual void KeyPressed(const KEY_RECORD& key) { (void)key; }
+
+protected:
+    bool MatchOrImplicit(const KEY_EVENT& event, KEYMAP_ACTION* action, uint8_t* implicit);
+
+    CTextEngine* m_engine;
+    const CKeyMap* m_builtin = nullptr;
+    CKeyMap m_loaded;
+    bool m_hasLoaded = false;
+    std::string m_path;
+    bool m_matched = false;
+    bool m_skipNext = false;
+    IKeymapUi* m_ui = nullptr;
+};
+
+// The Wyse translator: key codes go to the Wyse key tables; unmapped Ctrl or Alt
+// letters go to the terminal as control characters when it takes the Windows keys.
+class CWyseKeymapSet : public CKeymapSet {
+public:
+    explicit CWyseKeymapSet(CTextEngine* engine);
+    int ClassifyKey(const KEY_EVENT& event) override;
+    void KeyPressed(const KEY_RECORD& key) override;
+};
