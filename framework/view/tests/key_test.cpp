@@ -390,12 +390,12 @@ namespace {
 TEST(ViewPrint, DialogOffersScreenAndHistoryAndTheChoiceNamesWhatIsPrinted) {
     ViewSession s;
     CPrintInfo info;
-    CPrintDialog* original = info.m_pPD;
     AfxTestHook::Reset();
     AfxTestHook::Expect(AfxTestKind::PrintDialog).Cancel();
     EXPECT_FALSE(s.view->OnPreparePrinting(&info));  // cancelled
     ASSERT_NE(nullptr, info.m_pPD);
-    EXPECT_NE(original, info.m_pPD);  // the view's own dialog took the place of the default one
+    // The view's own dialog took the place of the default one.
+    EXPECT_NE(nullptr, dynamic_cast<CLocalizedPrintDialog*>(info.m_pPD));
     EXPECT_EQ(0x14000Cu, info.m_pPD->m_pd.Flags & 0x14000Fu);  // no selection on offer, no page numbers
     EXPECT_EQ(1u, info.GetMinPage());
     EXPECT_EQ(1u, info.GetMaxPage());
