@@ -148,15 +148,18 @@ TEST(ConfigStore, KeysByStringIdOfTheModule)
 {
     char exe[MAX_PATH];
     GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    // A module key of this process alone: other test programs may run at the same time.
+    const std::string category = "Test" + std::to_string(GetCurrentProcessId());
+    const std::string moduleKey = category + "\\Strings";
     HKEY k;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Orvanel\\Modules\\Test\\Strings", 0, nullptr, 0,
-                              KEY_WRITE, nullptr, &k, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ("Software\\Orvanel\\Modules\\" + moduleKey).c_str(), 0, nullptr,
+                              0, KEY_WRITE, nullptr, &k, nullptr),
               ERROR_SUCCESS);
     RegSetValueExA(k, "Path", 0, REG_SZ, reinterpret_cast<BYTE*>(exe), DWORD(strlen(exe) + 1));
     RegCloseKey(k);
 
     std::string path = TempPath("byid.ini");
-    IConfigReadWrite* w = OpenStore(path, CONFIG_WRITE, "Test\\Strings");
+    IConfigReadWrite* w = OpenStore(path, CONFIG_WRITE, moduleKey.c_str());
     w->SelectSection("Dec");
     BOOL use = TRUE;
     DWORD height = 18;
@@ -167,14 +170,14 @@ TEST(ConfigStore, KeysByStringIdOfTheModule)
     w->Release();
     EXPECT_EQ(ReadFile(path), "[Dec]\r\nUseDefaultFontSize=1\r\nFontHeight=18\r\n");
 
-    IConfigReadWrite* r = OpenStore(path, CONFIG_READ, "Test\\Strings");
+    IConfigReadWrite* r = OpenStore(path, CONFIG_READ, moduleKey.c_str());
     r->SelectSection("Dec");
     DWORD got = 0;
     EXPECT_EQ(r->ExchangeInt(1002, &got), S_OK);
     EXPECT_EQ(got, 18u);
     r->Release();
     DeleteFileA(path.c_str());
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Orvanel\\Modules\\Test");
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, ("Software\\Orvanel\\Modules\\" + category).c_str());
 }
 
 // Driven by svc_peer_driver.py, which reads the file with Python's configparser

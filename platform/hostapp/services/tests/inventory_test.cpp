@@ -53,7 +53,8 @@ bool KeyExists(HKEY root, const std::string& path)
 // tests running at the same time keep the real registration.
 TEST(Registration, UnregisterRemovesWhatRegisterWrote)
 {
-    const char* kRoot = "Software\\OrvaSvcRegistrationTest";
+    const std::string root = "Software\\OrvaSvcRegistrationTest" + std::to_string(GetCurrentProcessId());
+    const char* kRoot = root.c_str();
     RegDeleteTreeA(HKEY_CURRENT_USER, kRoot);
     HKEY classes, machine;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kRoot) + "\\Classes").c_str(), 0, nullptr, 0,

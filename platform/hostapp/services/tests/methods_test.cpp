@@ -264,6 +264,16 @@ TEST(CommMethods, AddressFromTheSessionFile)
     DeleteFileA(path.c_str());
 }
 
+BOOL CALLBACK FindAddressDialog(HWND h, LPARAM p)
+{
+    char title[64];
+    GetWindowTextA(h, title, sizeof title);
+    if (strcmp(title, "Telnet Connection") != 0)
+        return TRUE;
+    *reinterpret_cast<HWND*>(p) = h;
+    return FALSE;
+}
+
 // The address dialog, answered the way a user would from another thread.
 TEST(CommMethods, AddressDialog)
 {
@@ -274,10 +284,17 @@ TEST(CommMethods, AddressDialog)
         const char* port;
         bool ok;
     };
-    auto answer = [](Answer a) {
-        return std::thread([a] {
+    // Only the dialog of this thread: other test programs may show one at the same time.
+    const DWORD ui = GetCurrentThreadId();
+    auto find = [ui] {
+        HWND found = nullptr;
+        EnumThreadWindows(ui, FindAddressDialog, reinterpret_cast<LPARAM>(&found));
+        return found;
+    };
+    auto answer = [find](Answer a) {
+        return std::thread([a, find] {
             HWND dlg = nullptr;
-            for (int i = 0; i < 500 && !(dlg = FindWindowA("#32770", "Telnet Connection")); ++i)
+            for (int i = 0; i < 500 && !(dlg = find()); ++i)
                 Sleep(10);
             if (!dlg)
                 return;
