@@ -254,10 +254,6 @@ BOOL CAllEmView::PreTranslateMessage(MSG* msg) {
     return CWnd::PreTranslateMessage(msg);
 }
 
-LRESULT CAllEmView::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    return COrvaBaseView::DefWindowProc(message, wParam, lParam);
-}
-
 // ---- wheel ------------------------------------------------------------------------------
 
 int CAllEmView::GetWheelScrollLines() {

@@ -57,7 +57,6 @@ public:
     // What OnPrint asks the personality to print for the print information.
     static EMPRINT_TYPE PrintKind(const CPrintInfo* info);
     BOOL PreTranslateMessage(MSG* msg) override;
-    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnDraw(CDC* dc) override { COrvaBaseView::OnDraw(dc); }
 
