@@ -730,8 +730,8 @@ EVENTWORD CTextXfer::SetTextxferConfig(CTextxferConfig* config)
 
 EVENTWORD CTextXfer::CaptureToFile(TextCaptureArgs* args)
 {
-    if (args && args->text && fileOpen) {
-        CLockGuard guard(lock);
+    if (args && args->text) {
+        CLockGuard guard(lock);   // waits for an open in progress
         if (settings.CapFileType == 0)
             WriteCaptureLocked(reinterpret_cast<const BYTE*>(args->text), int(args->length));
     }

@@ -1,0 +1,178 @@
+// CCaptureSession: its text-transfer object, the settings it fetches from
+// it, and what the capture and paste dialogs make of the user's choice.
+#include "capture.h"
+#include "captureres.h"
+#include "svc_fixture.h"
+
+#include <afx/testhook.h>
+#include <docevents.h>
+#include <host/cvutil32.h>
+
+#include <string>
+
+ORVA_GUID(CLSID_CaptureTestModule, 0x3C8A41D2, 0x66B0, 0x4F2E, 0x9A, 0x51, 0x0E, 0x7D, 0x24, 0xB3, 0x90, 0x1C);
+extern const ModuleDescriptor g_moduleDescriptor = {
+    &CLSID_CaptureTestModule, "CAPTEST", "Personality\\CAPTEST", "Capture test", -1, "Personality\\CAPTEST", 0};
+
+namespace {
+
+class CaptureEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        ASSERT_EQ(RunProgram("regsvr32 /s textxfer.dll"), 0);
+        RegisterModule(1, &g_moduleDescriptor, GetModuleHandleA(nullptr));
+        AfxTestHook::Install();
+    }
+    void TearDown() override
+    {
+        AfxTestHook::Uninstall();
+        UnregisterModule(1, &g_moduleDescriptor, GetModuleHandleA(nullptr));
+    }
+};
+const testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new CaptureEnvironment);
+
+class Capture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        AfxTestHook::Reset();
+        em = Create<IEventManager>(CLSID_EventManager, IID_IEventManager);
+        capture = new CCaptureSession(em);
+        ASSERT_TRUE(capture->Create(nullptr, nullptr));
+        ASSERT_NE(capture->m_transfer, nullptr);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(AfxTestHook::PendingAnswers(), 0u);
+        delete capture;
+        em->Release();
+    }
+    // What the module holds now (the dialogs start from it).
+    void SetModule(const CTextxferConfig& c)
+    {
+        FireOnce(em, TEXTXFER_EVENT_SETCONFIG, reinterpret_cast<EVENTWORD>(&c));
+    }
+    static void AnswerFile(const std::vector<std::string>& paths)
+    {
+        AfxTestHook::Expect(AfxTestKind::FileDialog).Paths(paths);
+    }
+
+    IEventManager* em = nullptr;
+    CCaptureSession* capture = nullptr;
+};
+
+TEST_F(Capture, CreateInitializesTheModuleOnTheSessionsEvents)
+{
+    int handlers = 0;
+    em->GetHandlerCount(TEXTXFER_EVENT_GETCONFIG, &handlers);
+    EXPECT_EQ(handlers, 1);
+    EXPECT_EQ(capture->m_transfer->GetState(), TEXT_STATE_IDLE);
+    EXPECT_EQ(std::string(capture->m_settings.CapDefFileName), "Capture");
+    EXPECT_EQ(capture->m_settings.CapOverWrite, TEXT_CAP_ASK);
+}
+
+// The preselected filter follows the capture type; the extension of the
+// chosen filter is added unless the name (in any case) already ends in it.
+TEST_F(Capture, CaptureFileGetsTheExtensionOfItsFilter)
+{
+    struct Case {
+        int capFileType;
+        const char* typed;
+        const char* path;
+        int resultType;
+    };
+    const Case cases[] = {
+        {0, "C:\\logs\\log", "C:\\logs\\log.TXT", 0},
+        {0, "C:\\logs\\LOG.txt", "C:\\logs\\LOG.txt", 0},
+        {1, "C:\\logs\\log.txt", "C:\\logs\\log.txt.CAP", 1},
+        {1, "C:\\logs\\all.cap", "C:\\logs\\all.cap", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CTextxferConfig module;
+        module.CapFileType = c.capFileType;
+        SetModule(module);
+        AnswerFile({c.typed});
+        ASSERT_TRUE(capture->DoCaptureDialog());
+        EXPECT_EQ(std::string(capture->m_settings.capturePath), c.path);
+        EXPECT_EQ(capture->m_settings.CapFileType, c.resultType);
+        EXPECT_EQ(capture->m_settings.CapCopyScreen, 0);
+    }
+}
+
+TEST_F(Capture, CancelledDialogsChangeNothing)
+{
+    CTextxferConfig module;
+    module.capturePath = "C:\\keep\\cap.CAP";
+    module.sendFileList = "C:\\a.txt|";
+    SetModule(module);
+    AfxTestHook::Expect(AfxTestKind::FileDialog).Cancel();
+    EXPECT_FALSE(capture->DoCaptureDialog());
+    AfxTestHook::Expect(AfxTestKind::FileDialog).Cancel();
+    EXPECT_FALSE(capture->DoPasteFileDialog());
+    EXPECT_EQ(std::string(capture->m_settings.capturePath), "C:\\keep\\cap.CAP");
+    EXPECT_EQ(std::string(capture->m_settings.sendFileList), "C:\\a.txt|");
+    EXPECT_TRUE(capture->m_pasteDirectory.IsEmpty());
+}
+
+TEST_F(Capture, PasteSelectionBecomesTheSendListAndIsRemembered)
+{
+    AnswerFile({"C:\\texts\\one.txt", "C:\\texts\\two.txt", "C:\\texts\\three.txt"});
+    ASSERT_TRUE(capture->DoPasteFileDialog());
+    EXPECT_EQ(std::string(capture->m_settings.sendFileList),
+              "C:\\texts\\one.txt|C:\\texts\\two.txt|C:\\texts\\three.txt|");
+    EXPECT_EQ(std::string(capture->m_pasteDirectory), "C:\\texts\\");
+    EXPECT_EQ(std::string(capture->m_pasteFileName), "one.txt");
+
+    // Many long names fit the selection.
+    std::vector<std::string> many;
+    std::string expected;
+    for (int i = 0; i < 60; ++i) {
+        many.push_back("C:\\texts\\a-rather-long-file-name-for-the-paste-number-" + std::to_string(i) + ".txt");
+        expected += many.back() + "|";
+    }
+    CTextxferConfig empty;
+    SetModule(empty);
+    AnswerFile(many);
+    ASSERT_TRUE(capture->DoPasteFileDialog());
+    EXPECT_EQ(std::string(capture->m_settings.sendFileList), expected);
+}
+
+// The capture object's record drives a real job: the chosen file is where
+// the displayed text goes.
+TEST_F(Capture, ChosenCaptureFileReceivesTheDisplayedText)
+{
+    std::string path = TempPath("chosen.TXT");
+    DeleteFileA(path.c_str());
+    IBlockWriter* producer = Create<IBlockWriter>(CLSID_BlockQueue, IID_IBlockWriter);
+    IBlockQueue* q = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
+    IBlockReader* consumer = Create<IBlockReader>(CLSID_BlockQueue, IID_IBlockReader);
+    q->Init(16);
+    ASSERT_EQ(q->Connect(producer, consumer), S_OK);
+    ASSERT_EQ(capture->m_transfer->Start(FALSE, q), 0);
+    AnswerFile({path});
+    ASSERT_TRUE(capture->DoCaptureDialog());
+    ASSERT_EQ(capture->m_transfer->SetCaptureRequest(&capture->m_settings), 0);
+    TextCaptureArgs args{"line\n", 5};
+    DWORD start = GetTickCount();
+    while (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < 5000)
+        Sleep(10);
+    FireOnce(em, TEXTXFER_EVENT_CAPTURE, reinterpret_cast<EVENTWORD>(&args));
+    capture->m_transfer->Stop();
+    EXPECT_EQ(capture->m_transfer->GetState(), TEXT_STATE_IDLE);
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    char buf[16] = {};
+    DWORD n = 0;
+    ReadFile(f, buf, sizeof buf, &n, nullptr);
+    CloseHandle(f);
+    EXPECT_EQ(std::string(buf, n), "line\n");   // CapEOL 0: as received
+    q->Disconnect();
+    producer->Release();
+    consumer->Release();
+    q->Release();
+    DeleteFileA(path.c_str());
+}
+
+}  // namespace
