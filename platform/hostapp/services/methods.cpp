@@ -132,7 +132,10 @@ public:
         if (!events_)
             return ERROR_COMM_INVALID;
         if (thread_) {
-            if (WaitForSingleObject(thread_, 0) != WAIT_OBJECT_0)
+            // A worker that has told of the end only tidies up: a connect
+            // asked for on that news waits for it rather than being lost.
+            DWORD wait = state_ == STATE_COMM_NOTCONNECTED ? 5000 : 0;
+            if (WaitForSingleObject(thread_, wait) != WAIT_OBJECT_0)
                 return 0;   // a connection is under way or up
             CloseHandle(thread_);
             thread_ = nullptr;

@@ -195,6 +195,13 @@ TEST(Loopback, FedDataArrivesInBlocksAndSentDataIsKept)
     ASSERT_TRUE(s.WaitPosted(COMM_MSG_DISCONNECTED, &why));
     EXPECT_EQ(why, ERROR_COMM_HOSTDISCONNECT);
     EXPECT_EQ(s.m->GetCommState(), STATE_COMM_NOTCONNECTED);
+
+    // Connecting again on the news of the drop, as a session's reconnect does.
+    g_posted.clear();
+    ASSERT_EQ(s.m->Connect(), 0);
+    ASSERT_TRUE(s.WaitPosted(COMM_MSG_CONNECTED));
+    lb->Feed(reinterpret_cast<const BYTE*>("again"), 5);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.received.size() == data.size() + 5; }));
     lb->Release();
 }
 
