@@ -1,6 +1,7 @@
 // CCaptureSession: its text-transfer object, the settings it fetches from
 // it, and what the capture and paste dialogs make of the user's choice.
 #include "capture.h"
+#include "capturedlg.h"
 #include "captureres.h"
 #include "svc_fixture.h"
 
@@ -8,7 +9,10 @@
 #include <docevents.h>
 #include <host/cvutil32.h>
 
+#include <dlgs.h>
+
 #include <string>
+#include <vector>
 
 ORVA_GUID(CLSID_CaptureTestModule, 0x3C8A41D2, 0x66B0, 0x4F2E, 0x9A, 0x51, 0x0E, 0x7D, 0x24, 0xB3, 0x90, 0x1C);
 extern const ModuleDescriptor g_moduleDescriptor = {
@@ -173,6 +177,85 @@ TEST_F(Capture, ChosenCaptureFileReceivesTheDisplayedText)
     consumer->Release();
     q->Release();
     DeleteFileA(path.c_str());
+}
+
+// "XlateGetType": answers the name of the PC character set, which a test may change.
+class CXlateName : public CEventHandlerBase {
+public:
+    int Invoke(void** args) override
+    {
+        auto* block = static_cast<EVENTWORD*>(*args);
+        *reinterpret_cast<CString*>(block[1]) = name.c_str();
+        block[0] = 0;
+        return 1;
+    }
+    std::string name;
+};
+
+// The real dialog: on opening it reads what it shows, clicks the conversion
+// check twice (the character set changing in between) and closes.
+class CProbeCaptureDlg : public CCaptureFileDlg {
+public:
+    CProbeCaptureDlg(IEventManager* events, CXlateName* xlate)
+        : CCaptureFileDlg(FALSE, nullptr, "Text Only|*.TXT|", "cap", nullptr, IDD_CAPTURE_FILE_FULL,
+                          IDD_CAPTURE_FILE, events, TRUE),
+          m_xlate(xlate)
+    {
+    }
+    std::vector<std::string> texts;
+    std::string caption;
+    BOOL readOnlyVisible = TRUE;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CCaptureFileDlg::OnInitDialog();
+        Note();
+        Click();
+        m_xlate->name = "Codepage 850 (International)";
+        Click();
+        char text[256] = {};
+        ::GetWindowTextA(::GetParent(m_hWnd), text, sizeof text);
+        caption = text;
+        HWND readOnly = ::GetDlgItem(::GetParent(m_hWnd), chx1);
+        readOnlyVisible = readOnly && ::IsWindowVisible(readOnly);
+        ::PostMessageA(::GetParent(m_hWnd), WM_COMMAND, IDCANCEL, 0);
+        return TRUE;
+    }
+
+private:
+    void Click()
+    {
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CAPTURE_CONVERT, BN_CLICKED), 0);
+        Note();
+    }
+    void Note()
+    {
+        char text[256] = {};
+        ::GetDlgItemTextA(m_hWnd, IDC_CAPTURE_CONVERT_TEXT, text, sizeof text);
+        texts.push_back(text);
+    }
+    CXlateName* m_xlate;
+};
+
+TEST_F(Capture, ConversionTextFollowsTheCheckAndTheCurrentCharacterSet)
+{
+    CXlateName xlate;
+    xlate.name = "Windows text (ANSI)";
+    DWORD cookie = 0;
+    ASSERT_EQ(em->Advise(&cookie, "XlateGetType", 0, &xlate), S_OK);
+    CProbeCaptureDlg dlg(em, &xlate);
+    dlg.m_convert = TRUE;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    em->Unadvise(cookie, &xlate);
+    const std::vector<std::string> expected = {
+        "Characters will be converted from host characters to Windows text (ANSI) characters.",
+        "Characters will not be converted.",
+        "Characters will be converted from host characters to Codepage 850 (International) characters."};
+    EXPECT_EQ(dlg.texts, expected);
+    EXPECT_EQ(dlg.caption, "Capture");
+    EXPECT_FALSE(dlg.readOnlyVisible);
+    EXPECT_TRUE(dlg.m_convert);
 }
 
 }  // namespace
