@@ -159,6 +159,7 @@ bool ParseKbo(const uint8_t* data, size_t size, CKeyMap* map, std::string* error
     const size_t textLength = Get16(data + kKboPrefix + kMapSourceLength);
     if (textLength > size - kKboHeader) return Fail(error, "the source text length runs past the end of the file");
     CKeyMap m;
+    m.prefix.assign(data, data + kKboPrefix);
     m.compiled.assign(data + kKboPrefix, data + size - textLength);
     m.source.assign(reinterpret_cast<const char*>(data) + size - textLength, textLength);
     std::string why;
@@ -173,7 +174,8 @@ bool WriteKbo(const CKeyMap& map, std::vector<uint8_t>* out, std::string* error)
     if (map.source.size() > 0xFFFF) return Fail(error, "the source text is longer than 65535 bytes");
     if (kKboPrefix + map.compiled.size() + map.source.size() > kKboMaxFile)
         return Fail(error, "the map is larger than a keyboard map can be");
-    out->assign(kKboPrefix, 0);
+    if (map.prefix.size() != kKboPrefix) return Fail(error, "the file prefix is not 128 bytes");
+    out->assign(map.prefix.begin(), map.prefix.end());
     out->insert(out->end(), map.compiled.begin(), map.compiled.end());
     Put16(&(*out)[kKboPrefix + kMapSourceLength], uint16_t(map.source.size()));
     out->insert(out->end(), map.source.begin(), map.source.end());
@@ -204,6 +206,13 @@ bool WriteKboFile(const std::string& path, const CKeyMap& map, std::string* erro
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fclose(f) == 0 && ok;
     return ok || Fail(error, "cannot write " + path);
+}
+
+bool StoreKboSourceText(const std::string& path, const std::string& text, std::string* error) {
+    CKeyMap map;
+    if (!ReadKboFile(path, &map, error)) return false;
+    map.source = text;
+    return WriteKboFile(path, map, error);
 }
 
 // ---- the built-in Wyse map ----

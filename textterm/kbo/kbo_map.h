@@ -92,12 +92,14 @@ public:
     // The compiled map (header and entries, ending with a zero length) and its text.
     std::vector<uint8_t> compiled;
     std::string source;
+    // The file's first 128 bytes (the compiler's; kept as read, zeros for a new map).
+    std::vector<uint8_t> prefix = std::vector<uint8_t>(128, 0);
 
     std::string Name() const;
     int Family() const { return compiled.size() > kMapFamily ? compiled[kMapFamily] : 0; }
     int NumLockWish() const { return compiled.size() > kMapNumLockWish ? compiled[kMapNumLockWish] : 2; }
     int CapsLockWish() const { return compiled.size() > kMapCapsLockWish ? compiled[kMapCapsLockWish] : 2; }
-    bool operator==(const CKeyMap& o) const { return compiled == o.compiled && source == o.source; }
+    bool operator==(const CKeyMap& o) const { return compiled == o.compiled && source == o.source && prefix == o.prefix; }
 
     // The action of the first entry that matches; false when none does.
     bool Match(const KEY_EVENT& event, KEYMAP_ACTION* action) const;
@@ -125,6 +127,8 @@ bool ParseKbo(const uint8_t* data, size_t size, CKeyMap* map, std::string* error
 bool ReadKboFile(const std::string& path, CKeyMap* map, std::string* error);
 bool WriteKbo(const CKeyMap& map, std::vector<uint8_t>* out, std::string* error);
 bool WriteKboFile(const std::string& path, const CKeyMap& map, std::string* error);
+// Replaces the source text of a .kbo file; its header and compiled map stay as they are.
+bool StoreKboSourceText(const std::string& path, const std::string& text, std::string* error);
 
 // The built-in map of Wyse sessions, "defwyse.kbo".
 const CKeyMap& BuiltinDefwyseMap();

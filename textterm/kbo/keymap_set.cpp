@@ -6,7 +6,8 @@
 #include "wyse_engine.h"
 
 namespace {
-enum : uint32_t { VK_SHIFT = 16, VK_CONTROL = 17, VK_CAPITAL = 20, VK_NUMLOCK = 144, VK_SCROLL = 145 };
+enum : uint32_t { VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18, VK_CAPITAL = 20, VK_NUMLOCK = 144, VK_SCROLL = 145 };
+enum : unsigned { KM_KEYDOWN = 256, KM_KEYUP = 257, KM_CHARMSG = 258, KM_SYSKEYDOWN = 260, KM_SYSKEYUP = 261 };
 }
 
 bool CKeymapSet::LoadMapFile(const std::string& path, std::string* error) {
@@ -26,6 +27,51 @@ void CKeymapSet::FreeMap() {
     m_loaded = CKeyMap();
     m_hasLoaded = false;
     m_path.clear();
+}
+
+bool CKeymapSet::BuildKeyEvent(const KEY_MESSAGE& m, KEY_EVENT* e) {
+    const uint32_t lp = uint32_t(m.lParam);
+    const bool extended = (lp >> 24) & 1, down = !((lp >> 31) & 1);
+    const uint8_t scan = uint8_t(lp >> 16);
+    const bool keyMessage = m.kind == KM_KEYDOWN || m.kind == KM_KEYUP || m.kind == KM_SYSKEYDOWN || m.kind == KM_SYSKEYUP;
+    static const uint32_t kModKeys[3] = {VK_SHIFT, VK_CONTROL, VK_MENU};
+    for (int i = 0; i < 3; ++i) {
+        bool (&t)[3] = m_mods[i];
+        if (keyMessage && m.wParam == kModKeys[i]) {
+            const bool right = i == 0 ? scan != 0x2A : extended;
+            t[right ? 1 : 0] = down;
+            t[2] = t[0] || t[1];
+        }
+        if (m.keyState && !(m.keyState[kModKeys[i]] & 0x80)) t[0] = t[1] = t[2] = false;
+    }
+    *e = KEY_EVENT();
+    if (m.kind == KM_CHARMSG) {
+        e->flags = KE_CHAR;
+        e->ch = uint32_t(m.wParam);
+    } else if (keyMessage) {
+        e->flags = KE_VKEY | KE_SCAN | (extended ? KE_EXTENDED : 0u);
+        e->vk = uint32_t(m.wParam);
+        e->scan = scan;
+        if (m.kind == KM_KEYUP || m.kind == KM_SYSKEYUP) e->flags |= KE_KEYUP;
+    } else {
+        return false;
+    }
+    e->repeat = uint16_t(lp);
+    static const uint32_t kBits[3][3] = {{KE_LSHIFT, KE_RSHIFT, KE_SHIFT},
+                                         {KE_LCONTROL, KE_RCONTROL, KE_CONTROL},
+                                         {KE_LALT, KE_RALT, KE_ALT}};
+    for (int i = 0; i < 3; ++i) {
+        if (!m.keyState || !(m.keyState[kModKeys[i]] & 0x80)) continue;
+        // A modifier held when the window got the focus was not seen going down: it
+        // still counts as held.
+        e->flags |= kBits[i][2];
+        if (m_mods[i][0]) e->flags |= kBits[i][0];
+        if (m_mods[i][1]) e->flags |= kBits[i][1];
+    }
+    if (m.keyState && (m.keyState[VK_CAPITAL] & 1)) e->flags |= KE_CAPSLOCK;
+    if (m.keyState && (m.keyState[VK_NUMLOCK] & 1)) e->flags |= KE_NUMLOCK;
+    if ((lp >> 30) & 1) e->flags |= KE_REPEAT;
+    return true;
 }
 
 bool CKeymapSet::MatchOrImplicit(const KEY_EVENT& e, KEYMAP_ACTION* action, uint8_t* implicit) {

@@ -1,12 +1,22 @@
 // The key translator of a text session: matches key events against the loaded
 // keyboard map (or the built-in one) and carries out the actions.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "kbo_map.h"
 #include "key_encoder.h"
 
 class CTextEngine;
+
+// A key message of the session window: its kind (WM_KEYDOWN .. WM_SYSKEYUP), wParam,
+// lParam and the keyboard state of GetKeyboardState (256 bytes).
+struct KEY_MESSAGE {
+    unsigned kind;
+    uintptr_t wParam;
+    intptr_t lParam;
+    const uint8_t* keyState;
+};
 
 // What the actions ask of the window side; absent, they do nothing.
 class IKeymapUi {
@@ -32,6 +42,9 @@ public:
     const std::string& MapPath() const { return m_path; }
     void SetUi(IKeymapUi* ui) { m_ui = ui; }
 
+    // The key event of a key message, with the tracked left and right modifier keys;
+    // false for a message that carries no key (a dead character).
+    bool BuildKeyEvent(const KEY_MESSAGE& message, KEY_EVENT* event);
     // A key typed in the session: answers true when a map entry took it.
     bool TranslateKey(const KEY_EVENT& event);
     // 1 a character, 3 a key with an action, 0 not the map's.
@@ -51,6 +64,8 @@ protected:
     bool m_matched = false;
     bool m_skipNext = false;
     IKeymapUi* m_ui = nullptr;
+    // Tracked modifier keys: left, right, either; for Shift, Control and Alt.
+    bool m_mods[3][3] = {};
 };
 
 // The Wyse translator: key codes go to the Wyse key tables; unmapped Ctrl or Alt

@@ -59,6 +59,24 @@ TEST(KboFile, WrittenMapReadsBackEqual) {
     CKeyMap fromDisk;
     ASSERT_TRUE(ReadKboFile(path, &fromDisk, &error)) << error;
     EXPECT_TRUE(fromDisk == map);
+    // A new source text replaces the old one; header, compiled map and prefix stay.
+    std::string twenty(20, 't'), ten(10, 'n');
+    fromDisk.source = twenty;
+    fromDisk.prefix[0] = 'P';
+    ASSERT_TRUE(WriteKboFile(path, fromDisk, &error));
+    ASSERT_TRUE(StoreKboSourceText(path, ten, &error)) << error;
+    CKeyMap stored;
+    ASSERT_TRUE(ReadKboFile(path, &stored, &error));
+    EXPECT_EQ(stored.source, ten);
+    std::vector<uint8_t> before = fromDisk.compiled;
+    before[kMapSourceLength] = 10;  // only the text's length changes in the map's header
+    before[kMapSourceLength + 1] = 0;
+    EXPECT_EQ(stored.compiled, before);
+    EXPECT_EQ(stored.prefix[0], 'P');
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteKbo(stored, &bytes, &error));
+    EXPECT_EQ(bytes.size(), file.size() - 17 + 10);
+    EXPECT_EQ(bytes[192], 10);
     std::remove(path);
     EXPECT_FALSE(ReadKboFile(path, &fromDisk, &error));
     EXPECT_NE(error.find("cannot open"), std::string::npos);
@@ -249,6 +267,54 @@ TEST(KboFile, TranslatorSendsMappedKeysAndTypedCharacters) {
     e.vk = 38;
     e.flags = KE_VKEY | KE_EXTENDED;
     EXPECT_EQ(k.set.ClassifyKey(e), 3);
+}
+
+TEST(KboFile, KeyMessagesBecomeKeyEvents) {
+    WyseKeyboard k;
+    uint8_t state[256] = {};
+    KEY_EVENT e;
+    auto msg = [&](unsigned kind, uintptr_t w, uint32_t scan, bool extended = false, bool up = false, bool repeat = false) {
+        intptr_t lp = intptr_t(1 | (scan << 16) | (extended ? 1u << 24 : 0) | (repeat ? 1u << 30 : 0) | (up ? 1u << 31 : 0));
+        return k.set.BuildKeyEvent({kind, w, lp, state}, &e);
+    };
+    // Left Shift down, then Up: the shift flags and the extended key.
+    state[16] = 0x80;
+    ASSERT_TRUE(msg(256, 16, 0x2A));
+    ASSERT_TRUE(msg(256, 38, 0x48, true));
+    EXPECT_EQ(e.flags, KE_VKEY | KE_SCAN | KE_EXTENDED | KE_LSHIFT | KE_SHIFT);
+    EXPECT_EQ(e.vk, 38u);
+    EXPECT_EQ(e.scan, 0x48);
+    // Right Shift as well; then Shift is up in the key state: nothing tracked stays.
+    ASSERT_TRUE(msg(256, 16, 0x36));
+    ASSERT_TRUE(msg(256, 65, 0x1E));
+    EXPECT_EQ(e.flags & (KE_LSHIFT | KE_RSHIFT | KE_SHIFT), KE_LSHIFT | KE_RSHIFT | KE_SHIFT);
+    state[16] = 0;
+    ASSERT_TRUE(msg(256, 65, 0x1E));
+    EXPECT_EQ(e.flags & (KE_LSHIFT | KE_RSHIFT | KE_SHIFT), 0u);
+    // Right Control is the extended one; Alt on a system key; toggles and repeat.
+    state[17] = 0x80;
+    ASSERT_TRUE(msg(256, 17, 0x1D, true));
+    ASSERT_TRUE(msg(256, 67, 0x2E));
+    EXPECT_EQ(e.flags & (KE_LCONTROL | KE_RCONTROL | KE_CONTROL), KE_RCONTROL | KE_CONTROL);
+    state[17] = 0;
+    state[18] = 0x80;
+    state[20] = 1;
+    state[144] = 1;
+    ASSERT_TRUE(msg(260, 18, 0x38));
+    ASSERT_TRUE(msg(261, 88, 0x2D, false, true, true));
+    EXPECT_EQ(e.flags, KE_VKEY | KE_SCAN | KE_LALT | KE_ALT | KE_CAPSLOCK | KE_NUMLOCK | KE_KEYUP | KE_REPEAT);
+    state[18] = state[20] = state[144] = 0;
+    // Characters; dead characters carry nothing.
+    ASSERT_TRUE(msg(258, 'x', 0x2D));
+    EXPECT_EQ(e.flags, KE_CHAR);
+    EXPECT_EQ(e.ch, uint32_t('x'));
+    EXPECT_FALSE(msg(259, '^', 0x1A));
+    // A Shift held when the window got the focus still shifts: Shift+F1 through messages.
+    state[16] = 0x80;
+    ASSERT_TRUE(msg(256, 112, 0x3B));
+    k.t.host.sent.clear();
+    k.set.TranslateKey(e);
+    EXPECT_EQ(k.t.host.sent, "\x01`\r");
 }
 
 }  // namespace
