@@ -30,38 +30,6 @@ CAllEmDoc::~CAllEmDoc()
     CAllEmDoc::CloseEmulation();
 }
 
-static EVENTBLOCK* BlockOf(void** args)
-{
-    return args ? static_cast<EVENTBLOCK*>(*args) : nullptr;
-}
-
-int CKMEDGetDefMapHandler::Invoke(void** args)
-{
-    EVENTBLOCK* b = BlockOf(args);
-    if (!b)
-        return 0;
-    b->result = GetDefaultMap(b->param);
-    return 1;
-}
-
-int CXlateBufferEventHandler::Invoke(void** args)
-{
-    EVENTBLOCK* b = BlockOf(args);
-    if (!b)
-        return 0;
-    b->result = OnXlateBuffer(reinterpret_cast<XLATE_BUFFER_ARGS*>(b->param));
-    return 1;
-}
-
-int CXferSetXferModeHandler::Invoke(void** args)
-{
-    EVENTBLOCK* b = BlockOf(args);
-    if (!b)
-        return 0;
-    SetXferMode(int(b->param));   // the result word is left as it was
-    return 1;
-}
-
 void CAllEmDoc::AddEvents()
 {
     m_defMapSub = new CDocSubscription(m_events, "KMEDGetDefMap", static_cast<CKMEDGetDefMapHandler*>(this));
@@ -81,7 +49,7 @@ void CAllEmDoc::CloseEmulation()
     m_xferModeSub = nullptr;
 }
 
-int CAllEmDoc::GetDefaultMap(EVENTWORD mapNameAddress)
+EVENTWORD CAllEmDoc::GetDefaultKeyMap(EVENTWORD mapNameAddress)
 {
     // This session offers no default keyboard map.
     if (mapNameAddress)
@@ -89,17 +57,17 @@ int CAllEmDoc::GetDefaultMap(EVENTWORD mapNameAddress)
     return 1;
 }
 
-int CAllEmDoc::OnXlateBuffer(XLATE_BUFFER_ARGS* args)
+EVENTWORD CAllEmDoc::OnXlateBuffer(XlateBufferArgs* args)
 {
-    if (!args || !args->buffer || args->length <= 0)
+    if (!args || !args->pData || INT_PTR(args->nLength) <= 0)
         return 0;
-    return XlateBuffer(args->buffer, int(args->length), int(args->direction), m_bPCFileFormat, int(args->reserved));
+    return XlateBuffer(args->pData, int(args->nLength), int(args->nDirection), m_bPCFileFormat, int(args->nReserved));
 }
 
-int CAllEmDoc::SetXferMode(int mode)
+EVENTWORD CAllEmDoc::SetXferMode(int mode)
 {
     m_transferMode = mode;
-    return mode;
+    return 0;  // the firing code's result word stays 0
 }
 
 BOOL CAllEmDoc::LoadDocument(IConfigReadWrite* store)

@@ -13,33 +13,9 @@ class CCaptureSession;
 // "WM_COMMRECEIVE" (wParam length, lParam buffer), posted to the first view.
 UINT OrvaMsgCommReceive();
 
-// Handler bases of the emulator document's named events.
-class CKMEDGetDefMapHandler : public CEventHandlerBase {
-public:
-    int Invoke(void** args) override;
-    // mapNameAddress holds the address of the asker's map-name pointer.
-    virtual int GetDefaultMap(EVENTWORD mapNameAddress) = 0;
-};
-
-// The "XlateBufferEvent" record.
-struct XLATE_BUFFER_ARGS {
-    BYTE* buffer;
-    INT_PTR length;
-    INT_PTR direction;   // 1 to the host, 0 from it
-    INT_PTR reserved;
-};
-
-class CXlateBufferEventHandler : public CEventHandlerBase {
-public:
-    int Invoke(void** args) override;
-    virtual int OnXlateBuffer(XLATE_BUFFER_ARGS* args) = 0;
-};
-
-class CXferSetXferModeHandler : public CEventHandlerBase {
-public:
-    int Invoke(void** args) override;
-    virtual int SetXferMode(int mode) = 0;
-};
+// The handler bases of the emulator document's named events (CKMEDGetDefMapHandler,
+// CXlateBufferEventHandler, CXferSetXferModeHandler) and the "XlateBufferEvent"
+// record XlateBufferArgs are the shared ones of the event library (events.h).
 
 class CAllEmDoc : public COrvaBaseDoc,
                   public CKMEDGetDefMapHandler,
@@ -116,9 +92,9 @@ public:
     CSessionKeymap* GetSessionKeymap() const { return m_keymap; }
 
     // Handlers of the named events (result in word 0)
-    int GetDefaultMap(EVENTWORD mapNameAddress) override;
-    int OnXlateBuffer(XLATE_BUFFER_ARGS* args) override;
-    int SetXferMode(int mode) override;
+    EVENTWORD GetDefaultKeyMap(EVENTWORD mapNameAddress) override;
+    EVENTWORD OnXlateBuffer(XlateBufferArgs* args) override;
+    EVENTWORD SetXferMode(int mode) override;
     // Pause after each processed block (the receive flow control).
     enum { HANDOVER_PAUSE_MS = 25, FLASH_PRINTABLE_MIN = 10 };
 

@@ -277,14 +277,14 @@ void COrvaBaseDoc::ClearPort()
         m_clearPort->Fire(0);
 }
 
-int COrvaBaseDoc::DoNotifyTermType(COMM_TERMTYPE* type)
+EVENTWORD COrvaBaseDoc::DoNotifyTermType(COMM_TERMTYPE* type)
 {
     if (type)
         NotifyTermType(*type);
     return 0;
 }
 
-int COrvaBaseDoc::GetHostName(char* out)
+EVENTWORD COrvaBaseDoc::GetHostName(char* out)
 {
     if (!m_connection || !out)
         return 1;

@@ -130,9 +130,9 @@ public:
     int ProtectedCommReceive(void* data, int length) override;
     BOOL IsConnectionLocked() override { return FALSE; }
     // Handler bases
-    int DoNotifyTermType(COMM_TERMTYPE* type) override;
+    EVENTWORD DoNotifyTermType(COMM_TERMTYPE* type) override;
     int LangChangeCommand(DWORD language) override;
-    int GetHostName(char* out) override;
+    EVENTWORD GetHostName(char* out) override;
     int CommMethodCallback(CALLBACK_IDS, UINT, UINT) override { return 0; }
 
     // Accessors and helpers

@@ -48,35 +48,3 @@ EVENTWORD FireOnce(IEventManager* events, LPCSTR name, EVENTWORD param, EVENTWOR
     CDocEventSource source(events, name);
     return source.Fire(param, defResult);
 }
-
-static EVENTBLOCK* BlockOf(void** args)
-{
-    return args ? static_cast<EVENTBLOCK*>(*args) : nullptr;
-}
-
-int CCommNotifyTermTypeHandler::Invoke(void** args)
-{
-    EVENTBLOCK* b = BlockOf(args);
-    if (!b)
-        return 0;
-    b->result = DoNotifyTermType(reinterpret_cast<COMM_TERMTYPE*>(b->param));
-    return 1;
-}
-
-int CLangChangeEventHandler::Invoke(void** args)
-{
-    EVENTBLOCK* b = BlockOf(args);
-    if (!b)
-        return 0;
-    b->result = LangChangeCommand(DWORD(b->param));
-    return 1;
-}
-
-int CMiscGetHostNameEventHandler::Invoke(void** args)
-{
-    EVENTBLOCK* b = BlockOf(args);
-    if (!b)
-        return 0;
-    b->result = GetHostName(reinterpret_cast<char*>(b->param));
-    return 1;
-}

@@ -36,25 +36,9 @@ private:
 // Registers, fires once with {0, param}, unregisters; answers word 0.
 EVENTWORD FireOnce(IEventManager* events, LPCSTR name, EVENTWORD param, EVENTWORD defResult = 0);
 
-// Typed handler bases: Invoke calls the typed operation with word 1 and
-// writes its answer into word 0.
-class CCommNotifyTermTypeHandler : public CEventHandlerBase {
-public:
-    int Invoke(void** args) override;
-    virtual int DoNotifyTermType(COMM_TERMTYPE* type) = 0;
-};
-
-class CLangChangeEventHandler : public CEventHandlerBase {
-public:
-    int Invoke(void** args) override;
-    virtual int LangChangeCommand(DWORD language) = 0;
-};
-
-class CMiscGetHostNameEventHandler : public CEventHandlerBase {
-public:
-    int Invoke(void** args) override;
-    virtual int GetHostName(char* out) = 0;
-};
+// The typed handler bases (CCommNotifyTermTypeHandler, CLangChangeEventHandler,
+// CMiscGetHostNameEventHandler ...) are the shared ones of the event library.
+#include <events.h>
 
 // Event names of the session document.
 #define DOC_EVENT_LANGCHANGE "LangChangeEvent"

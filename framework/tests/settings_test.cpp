@@ -170,7 +170,7 @@ TEST(EmulatorEvents, TranslationDefaultMapAndTransferModeAnswerTheirEvents)
     IEventManager* events = s.doc->GetEventManager();
 
     char text[] = "abc";
-    XLATE_BUFFER_ARGS args = {reinterpret_cast<BYTE*>(text), 3, 1, 0};
+    XlateBufferArgs args = {reinterpret_cast<BYTE*>(text), 3, 1, 0};
     EXPECT_EQ(FireOnce(events, "XlateBufferEvent", EVENTWORD(&args), -1), 3);
     EXPECT_STREQ(text, "ABC");
     EXPECT_EQ(s.doc->xlateDirection, 1);
