@@ -4,6 +4,8 @@
 #include <memory>
 #include <sstream>
 
+#include <modstart.h>
+
 #include "view_fixture.h"
 #include "viewres.h"
 #include "view_test_ids.h"
@@ -259,6 +261,21 @@ TEST(FrameCascade, EachNewSessionIsOneCaptionStepFurtherIn) {
         EXPECT_EQ(client.Width() - n * step - step, r.Width()) << n;
     }
     sessions.clear();  // the documents leave the template
+}
+
+TEST(FrameTexts, AcceleratorsComeFromTheModuleOfTheLanguage) {
+    ViewSession s;
+    HACCEL before = s.frame->m_hAccelTable;
+    s.frame->LoadAccelTable(IDR_VIEWTEST_SESSION, g_moduleDescriptor.moduleKey, 0x409);
+    ASSERT_NE(nullptr, s.frame->m_hAccelTable);
+    EXPECT_NE(before, s.frame->m_hAccelTable);
+    ACCEL entry = {};
+    ASSERT_EQ(1, CopyAcceleratorTableA(s.frame->m_hAccelTable, &entry, 1));
+    EXPECT_EQ(40001, entry.cmd);
+    // A table that no module has leaves the one in force.
+    HACCEL kept = s.frame->m_hAccelTable;
+    EXPECT_TRUE(s.frame->LoadAccelTable("NoSuchTable", g_moduleDescriptor.moduleKey, 0x409));
+    EXPECT_EQ(kept, s.frame->m_hAccelTable);
 }
 
 TEST(FrameTexts, StatusPromptAndToolTipAreTheTwoPartsOfTheString) {
