@@ -280,7 +280,10 @@ int main(int argc, char** argv) {
     const std::string cmd = raw.substr(0, sp);
     const std::string arg = sp == std::string::npos ? std::string() : raw.substr(sp + 1);
     if (cmd == "wait") {
-      if (!run.WaitFor(arg)) {
+      // Matched text may come before the program reads keys again: let it settle.
+      const bool seen = run.WaitFor(arg);
+      if (seen) run.Settle(100);
+      if (!seen) {
         std::fprintf(stderr, "%s:%d: timed out waiting for \"%s\"; screen:\n%s\n", script.c_str(), lineno,
                      arg.c_str(), core.ScreenText().c_str());
         ++failures;
