@@ -79,29 +79,86 @@ bool CKeyMap::Validate(const std::vector<uint8_t>& map, std::string* error) {
     return true;  // the list may end with the map
 }
 
+bool CKeyMap::NextEntry(size_t* pos, KEYMAP_ENTRY* entry) const {
+    if (*pos < kMapHeader || compiled.size() < *pos + 2) return false;
+    const size_t len = Get16(&compiled[*pos]);
+    if (len < kEntryAction || len > compiled.size() - *pos) return false;
+    const uint8_t* p = &compiled[*pos];
+    *pos += len;
+    entry->mask = Get16(p + 2);
+    entry->ch = Get16(p + 4);
+    entry->vk = Get16(p + 6);
+    entry->state = Get32(p + 8);
+    entry->scan = p[12];
+    entry->action.bytes = p + kEntryAction;
+    entry->action.length = len - kEntryAction;
+    return true;
+}
+
 bool CKeyMap::Match(const KEY_EVENT& e, KEYMAP_ACTION* action) const {
     size_t pos = kMapHeader;
-    while (compiled.size() >= pos + 2) {
-        const size_t len = Get16(&compiled[pos]);
-        if (len < kEntryAction || len > compiled.size() - pos) return false;
-        const uint8_t* entry = &compiled[pos];
-        pos += len;
-        const uint16_t mask = Get16(entry + 2);
-        if ((mask & KM_CHAR) && (!(e.flags & KE_CHAR) || e.ch != Get16(entry + 4))) continue;
-        if ((mask & KM_VKEY) && (!(e.flags & KE_VKEY) || e.vk != Get16(entry + 6))) continue;
-        if ((mask & KM_SCAN) && (!(e.flags & KE_SCAN) || e.scan != entry[12])) continue;
-        const uint32_t state = Get32(entry + 8);
+    KEYMAP_ENTRY entry;
+    while (NextEntry(&pos, &entry)) {
+        const uint16_t mask = entry.mask;
+        if ((mask & KM_CHAR) && (!(e.flags & KE_CHAR) || e.ch != entry.ch)) continue;
+        if ((mask & KM_VKEY) && (!(e.flags & KE_VKEY) || e.vk != entry.vk)) continue;
+        if ((mask & KM_SCAN) && (!(e.flags & KE_SCAN) || e.scan != entry.scan)) continue;
         bool held = true;
         for (const auto& m : kModifierBits)
-            if ((mask & m.mask) && ((e.flags & m.flag) != 0) != ((state & m.flag) != 0)) held = false;
+            if ((mask & m.mask) && ((e.flags & m.flag) != 0) != ((entry.state & m.flag) != 0)) held = false;
         if (!held) continue;
-        if (action) {
-            action->bytes = entry + kEntryAction;
-            action->length = len - kEntryAction;
-        }
+        if (action) *action = entry.action;
         return true;
     }
     return false;
+}
+
+uint32_t EntryEventFlags(const KEYMAP_ENTRY& entry) {
+    uint32_t flags = 0;
+    for (const auto& m : kModifierBits)
+        if (entry.mask & m.mask) flags |= entry.state & m.flag;
+    if (entry.mask & KM_CHAR) flags |= KE_CHAR;
+    if (entry.mask & (KM_VKEY | KM_SCAN)) flags |= KE_VKEY | KE_SCAN;
+    return flags;
+}
+
+// ---- key names ----
+
+std::string DescribePcKey(uint32_t flags, uint32_t vk, uint32_t ch, bool hasChar) {
+    std::string out;
+    const struct { uint32_t flag, unless; const char* name; } kMods[] = {
+        {KE_LSHIFT, 0, "LeftShift"},       {KE_RSHIFT, 0, "RightShift"},    {KE_SHIFT, KE_LSHIFT | KE_RSHIFT, "Shift"},
+        {KE_LCONTROL, 0, "LeftControl"},   {KE_RCONTROL, 0, "RightControl"}, {KE_CONTROL, KE_LCONTROL | KE_RCONTROL, "Control"},
+        {KE_LALT, 0, "LeftAlt"},           {KE_RALT, 0, "RightAlt"},        {KE_ALT, KE_LALT | KE_RALT, "Alt"},
+    };
+    for (const auto& m : kMods)
+        if ((flags & m.flag) && !(flags & m.unless)) out += std::string(m.name) + " ";
+    if (hasChar) {
+        if (ch < 32) out += "Control " + std::string(1, char(ch + 64)) + " ";
+        else out += std::string(1, char(ch)) + " ";
+        return out;
+    }
+    const bool extended = (flags & KE_EXTENDED) != 0;
+    if (vk == 17 && extended) return "RightControl ";
+    static const struct { uint32_t vk; const char* name; } kNames[] = {
+        {8, "Backspace"}, {9, "Tab"}, {12, "Keypad Center"}, {13, "Enter"}, {17, "Control"}, {19, "Pause"},
+        {20, "Caps Lock"}, {27, "Escape"}, {32, "Space"}, {33, "PageUp"}, {34, "PageDown"}, {35, "End"},
+        {36, "Home"}, {37, "Left"}, {38, "Up"}, {39, "Right"}, {40, "Down"}, {44, "PrintScreen"},
+        {45, "Insert"}, {46, "Delete"}, {106, "Keypad *"}, {107, "Keypad +"}, {108, "Separator"},
+        {109, "Keypad -"}, {110, "Keypad ."}, {111, "Keypad /"}, {144, "NumLock"}, {145, "ScrollLock"},
+        {186, ";"}, {187, "+"}, {188, ","}, {189, "-"}, {190, "."}, {191, "/"}, {192, "`"}, {219, "["},
+        {220, "\\"}, {221, "]"}, {222, "'"},
+    };
+    std::string name;
+    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) name = std::string(1, char(vk));
+    else if (vk >= 96 && vk <= 105) name = "Keypad " + std::to_string(vk - 96);
+    else if (vk >= 112 && vk <= 127) name = "F" + std::to_string(vk - 111);
+    for (const auto& n : kNames)
+        if (n.vk == vk) name = n.name;
+    if (name.empty()) return out;
+    if ((vk >= 33 && vk <= 40) || vk == 45 || vk == 46) name = (extended ? "Auxiliary Keypad " : "Keypad ") + name;
+    else if (vk == 13 && extended) name = "Keypad " + name;
+    return out + name + " ";
 }
 
 // ---- building ----
@@ -253,9 +310,9 @@ const CKeyMap& BuiltinDefwyseMap() {
             {VK_RIGHT, 6, 96}, {VK_HOME, 7, 97}, {VK_UP, 8, 98},    {VK_PRIOR, 9, 99}, {VK_INSERT, 0, 100},
             {VK_DELETE, -1, 101}};
         for (const auto& p : pad) {
+            key(p.digit < 0 ? uint16_t(VK_DECIMAL) : uint16_t(VK_NUMPAD0 + p.digit), false, p.code);
             b.AddKeyCode(kExt | KM_NUMLOCK, p.nav, KE_SHIFT | KE_NUMLOCK, 0, p.code);
             key(p.nav, false, p.code);
-            key(p.digit < 0 ? uint16_t(VK_DECIMAL) : uint16_t(VK_NUMPAD0 + p.digit), false, p.code);
         }
         b.AddKeyCode(kMods, VK_ADD, KE_CONTROL, KR_CTRL, 88);
         b.AddKeyCode(kMods, VK_SUBTRACT, KE_CONTROL, KR_CTRL, 58);

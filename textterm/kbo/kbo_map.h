@@ -87,6 +87,13 @@ struct KEYMAP_ACTION {
     uint8_t Type() const { return length ? bytes[0] : uint8_t(KA_NONE); }
 };
 
+struct KEYMAP_ENTRY {
+    uint16_t mask = 0, ch = 0, vk = 0;
+    uint32_t state = 0;
+    uint8_t scan = 0;
+    KEYMAP_ACTION action;
+};
+
 class CKeyMap {
 public:
     // The compiled map (header and entries, ending with a zero length) and its text.
@@ -101,6 +108,8 @@ public:
     int CapsLockWish() const { return compiled.size() > kMapCapsLockWish ? compiled[kMapCapsLockWish] : 2; }
     bool operator==(const CKeyMap& o) const { return compiled == o.compiled && source == o.source && prefix == o.prefix; }
 
+    // The entry at *pos (start with kMapHeader), moving *pos to the next; false at the end.
+    bool NextEntry(size_t* pos, KEYMAP_ENTRY* entry) const;
     // The action of the first entry that matches; false when none does.
     bool Match(const KEY_EVENT& event, KEYMAP_ACTION* action) const;
     // Checks the header and every entry against the map's size; the error names the fault.
@@ -121,6 +130,13 @@ private:
     std::vector<uint8_t> m_map;
     uint16_t m_entries = 0;
 };
+
+// The event flags of the key an entry stands for (its tested modifier bits).
+uint32_t EntryEventFlags(const KEYMAP_ENTRY& entry);
+
+// The name of a PC key: modifier names, then the key's, each followed by a blank.
+// hasChar: name the character ch, else the virtual key vk (with the flags' extended bit).
+std::string DescribePcKey(uint32_t flags, uint32_t vk, uint32_t ch, bool hasChar);
 
 // .kbo reading and writing. A malformed file is refused with the reason in error.
 bool ParseKbo(const uint8_t* data, size_t size, CKeyMap* map, std::string* error);

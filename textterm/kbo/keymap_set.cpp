@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "settings_store.h"
 #include "text_engine.h"
 #include "wyse_engine.h"
 
@@ -21,6 +22,18 @@ bool CKeymapSet::LoadMapFile(const std::string& path, std::string* error) {
     m_hasLoaded = true;
     m_path = path;
     return true;
+}
+
+void CKeymapSet::SerializeSettings(ISettingsStore* store) {
+    if (!store) return;
+    KEYBOARD_SETTINGS& ks = m_engine->GetKeyboardSettings();
+    store->SelectSection("Dec");
+    store->ExchangeInt("AutoRepeat", ks[KS_AUTOREPEAT]);
+    store->ExchangeInt("UseWinStdKeys", ks[KS_WINDOWSKEYS]);
+    if (store->IsLoading()) {
+        ks[KS_AUTOREPEAT] = ks[KS_AUTOREPEAT] ? 1 : 0;
+        ks[KS_WINDOWSKEYS] = ks[KS_WINDOWSKEYS] ? 1 : 0;
+    }
 }
 
 void CKeymapSet::FreeMap() {
@@ -121,6 +134,41 @@ bool CKeymapSet::TranslateKey(const KEY_EVENT& e) {
     }
     RunAction(action);
     return m_matched;
+}
+
+int CKeymapSet::DescribeKey(std::string* out, const KEY_RECORD& r) const {
+    out->clear();
+    const bool hasChar = (r.flags & KR_CHAR) != 0;
+    if (!hasChar && r.key == 0) return -1;
+    const uint32_t kIgnored = 0x0413;
+    for (const CKeyMap* map : {m_hasLoaded ? &m_loaded : nullptr, m_builtin}) {
+        if (!map) continue;
+        size_t pos = kMapHeader;
+        KEYMAP_ENTRY entry;
+        while (map->NextEntry(&pos, &entry)) {
+            const KEYMAP_ACTION& a = entry.action;
+            bool produces = false;
+            if (hasChar) {
+                produces = a.Type() == KA_CHAR && a.length >= 3 && (a.bytes[1] | (a.bytes[2] << 8)) == r.ch;
+            } else if (a.Type() == KA_KEYCODE && a.length >= 7) {
+                const uint32_t flags = uint32_t(a.bytes[1]) | (uint32_t(a.bytes[2]) << 8) |
+                                       (uint32_t(a.bytes[3]) << 16) | (uint32_t(a.bytes[4]) << 24);
+                produces = (a.bytes[5] | (a.bytes[6] << 8)) == r.key &&
+                           (flags & ~kIgnored) == (uint32_t(r.flags) & ~kIgnored);
+            }
+            if (!produces) continue;
+            KEY_EVENT e;
+            e.flags = EntryEventFlags(entry);
+            e.ch = entry.ch;
+            e.vk = entry.vk;
+            e.scan = entry.scan;
+            KEYMAP_ACTION chosen;
+            if (!map->Match(e, &chosen) || chosen.bytes != a.bytes) return -2;
+            if (!(entry.mask & KM_SCAN)) *out = DescribePcKey(e.flags, e.vk, e.ch, (entry.mask & KM_CHAR) != 0);
+            return 0;
+        }
+    }
+    return -1;
 }
 
 int CKeymapSet::ClassifyKey(const KEY_EVENT& e) {

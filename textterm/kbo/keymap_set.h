@@ -8,6 +8,7 @@
 #include "key_encoder.h"
 
 class CTextEngine;
+class ISettingsStore;
 
 // A key message of the session window: its kind (WM_KEYDOWN .. WM_SYSKEYUP), wParam,
 // lParam and the keyboard state of GetKeyboardState (256 bytes).
@@ -41,6 +42,8 @@ public:
     const CKeyMap* ActiveMap() const { return m_hasLoaded ? &m_loaded : m_builtin; }
     const std::string& MapPath() const { return m_path; }
     void SetUi(IKeymapUi* ui) { m_ui = ui; }
+    // "AutoRepeat" and "UseWinStdKeys" of the engine's keyboard settings, section "Dec".
+    void SerializeSettings(ISettingsStore* store);
 
     // The key event of a key message, with the tracked left and right modifier keys;
     // false for a message that carries no key (a dead character).
@@ -50,6 +53,9 @@ public:
     // 1 a character, 3 a key with an action, 0 not the map's.
     virtual int ClassifyKey(const KEY_EVENT& event);
     void RunAction(const KEYMAP_ACTION& action);
+    // The name of the PC key whose entry produces the key record (popup keyboard):
+    // 0 named, -1 nothing to look for or no entry, -2 the entry is shadowed by another.
+    int DescribeKey(std::string* out, const KEY_RECORD& key) const;
     // The target of key-code and character actions (the emulator's key tables).
     virtual void KeyPressed(const KEY_RECORD& key) { (void)key; }
 

@@ -7,6 +7,7 @@
 
 #include "kbo_map.h"
 #include "keymap_set.h"
+#include "settings_store.h"
 #include "terminfo_fixture.h"
 #include "wyse_harness.h"
 
@@ -267,6 +268,76 @@ TEST(KboFile, TranslatorSendsMappedKeysAndTypedCharacters) {
     e.vk = 38;
     e.flags = KE_VKEY | KE_EXTENDED;
     EXPECT_EQ(k.set.ClassifyKey(e), 3);
+}
+
+TEST(KboFile, KeyNames) {
+    const struct { uint32_t flags, vk, ch; bool hasChar; const char* name; } names[] = {
+        {0, 0, 1, true, "Control A "},          {KE_SHIFT, 0, 'q', true, "Shift q "},
+        {KE_LSHIFT | KE_SHIFT, 'A', 0, false, "LeftShift A "},
+        {KE_CONTROL | KE_ALT, 112, 0, false, "Control Alt F1 "},
+        {KE_EXTENDED, 17, 0, false, "RightControl "}, {KE_EXTENDED, 13, 0, false, "Keypad Enter "},
+        {0, 13, 0, false, "Enter "},            {0, 45, 0, false, "Keypad Insert "},
+        {KE_EXTENDED, 38, 0, false, "Auxiliary Keypad Up "}, {0, 96, 0, false, "Keypad 0 "},
+        {0, 220, 0, false, "\\ "},             {0, 127, 0, false, "F16 "}, {0, 7, 0, false, ""},
+    };
+    for (const auto& n : names) EXPECT_EQ(DescribePcKey(n.flags, n.vk, n.ch, n.hasChar), n.name) << n.name;
+
+    WyseKeyboard k;
+    std::string name;
+    KEY_RECORD r;
+    r.key = 69;
+    EXPECT_EQ(k.set.DescribeKey(&name, r), 0);
+    EXPECT_EQ(name, "Auxiliary Keypad Up ");
+    r.flags = KR_SHIFT_L;
+    EXPECT_EQ(k.set.DescribeKey(&name, r), 0);
+    EXPECT_EQ(name, "Shift Auxiliary Keypad Up ");
+    r.key = 91;
+    r.flags = 0;
+    EXPECT_EQ(k.set.DescribeKey(&name, r), 0);
+    EXPECT_EQ(name, "Keypad 1 ");
+    r.key = 0;
+    EXPECT_EQ(k.set.DescribeKey(&name, r), -1);
+    r.key = 99;  // a key code the map does not produce
+    r.flags = KR_CTRL | KR_SHIFT_L;
+    EXPECT_EQ(k.set.DescribeKey(&name, r), -1);
+    EXPECT_EQ(name, "");
+
+    // An entry that an earlier one shadows is not named.
+    CKeyMapBuilder b("shadow", KBO_FAMILY_WYSE);
+    b.AddKeyCode(0, 38, 0, 0, 69);
+    b.AddKeyCode(KM_SHIFT, 38, 0, 0, 70);
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(WriteKbo(b.Finish(), &file, &error));
+    const char* path = "/tmp/kbo_test_shadow.kbo";
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+    ASSERT_TRUE(k.set.LoadMapFile(path, &error)) << error;
+    std::remove(path);
+    r.key = 70;
+    r.flags = 0;
+    EXPECT_EQ(k.set.DescribeKey(&name, r), -2);
+}
+
+TEST(KboFile, KeyboardSettingsInTheSessionFile) {
+    WyseKeyboard k;
+    KEYBOARD_SETTINGS& ks = k.t.engine.GetKeyboardSettings();
+    ks[KS_AUTOREPEAT] = 0;
+    ks[KS_WINDOWSKEYS] = 1;
+    CMemorySettingsStore store(false);
+    k.set.SerializeSettings(&store);
+    EXPECT_EQ(store.Get("Dec", "AutoRepeat"), "0");
+    EXPECT_EQ(store.Get("Dec", "UseWinStdKeys"), "1");
+
+    WyseKeyboard other;
+    store.Set("Dec", "AutoRepeat", "7");
+    store.SetLoading(true);
+    other.set.SerializeSettings(&store);
+    EXPECT_EQ(other.t.engine.GetKeyboardSettings()[KS_AUTOREPEAT], 1);
+    EXPECT_EQ(other.t.engine.GetKeyboardSettings()[KS_WINDOWSKEYS], 1);
+    other.set.SerializeSettings(nullptr);
 }
 
 TEST(KboFile, KeyMessagesBecomeKeyEvents) {
