@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,83 @@ TEST(ScreenFaces, LineDrawingGlyphsAreLines) {
     EXPECT_LE(v.gmBlackBoxX, 6u);
     SelectObject(s.dc, old);
     DeleteObject(font);
+}
+
+// Draws codes of a face into 8x16 cells (one row per string) and reads the pixels back.
+class CellCanvas {
+public:
+    static constexpr int kW = 8, kH = 16;
+    CellCanvas(int columns, int rows) : m_w(columns * kW), m_h(rows * kH) {
+        BITMAPINFO bi = {};
+        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+        bi.bmiHeader.biWidth = m_w;
+        bi.bmiHeader.biHeight = -m_h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        m_bitmap = CreateDIBSection(m_dc.dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
+        m_old = SelectObject(m_dc.dc, m_bitmap);
+        RECT all = {0, 0, m_w, m_h};
+        FillRect(m_dc.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
+    ~CellCanvas() {
+        SelectObject(m_dc.dc, m_old);
+        DeleteObject(m_bitmap);
+    }
+    void Draw(const char* face, const std::vector<std::string>& rows) {
+        HFONT font = CellFont(face, kH, kW);
+        HGDIOBJ old = SelectObject(m_dc.dc, font);
+        SetTextColor(m_dc.dc, RGB(255, 255, 255));
+        SetBkMode(m_dc.dc, TRANSPARENT);
+        for (size_t r = 0; r < rows.size(); ++r) {
+            std::vector<INT> dx(rows[r].size(), kW);
+            ExtTextOutA(m_dc.dc, 0, int(r) * kH, 0, nullptr, rows[r].data(), UINT(rows[r].size()), dx.data());
+        }
+        GdiFlush();
+        SelectObject(m_dc.dc, old);
+        DeleteObject(font);
+    }
+    bool Lit(int x, int y) const { return (m_bits[y * m_w + x] & 0xFFFFFF) != 0; }
+    int width() const { return m_w; }
+    int height() const { return m_h; }
+
+private:
+    ScreenDc m_dc;
+    int m_w, m_h;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+    uint32_t* m_bits = nullptr;
+};
+
+TEST(ScreenFaces, LineDrawingJoinsAcrossCells) {
+    // Three horizontal lines side by side, then three vertical lines stacked.
+    CellCanvas h(3, 1);
+    h.Draw("OvfPCAscii", {"\x44\x44\x44"});
+    int lineRow = -1;
+    for (int y = 0; y < h.height() && lineRow < 0; ++y) {
+        bool full = true;
+        for (int x = 0; x < h.width(); ++x) full = full && h.Lit(x, y);
+        if (full) lineRow = y;
+    }
+    EXPECT_GE(lineRow, 0) << "no unbroken horizontal line across the cells";
+
+    CellCanvas v(1, 3);
+    v.Draw("OvfPCAscii", {"\x33", "\x33", "\x33"});
+    int lineColumn = -1;
+    for (int x = 0; x < v.width() && lineColumn < 0; ++x) {
+        bool full = true;
+        for (int y = 0; y < v.height(); ++y) full = full && v.Lit(x, y);
+        if (full) lineColumn = x;
+    }
+    EXPECT_GE(lineColumn, 0) << "no unbroken vertical line down the rows";
+
+    // Text stays inside its cell.
+    CellCanvas t(2, 1);
+    t.Draw("OvfASCII", {"M "});
+    bool ink = false, spill = false;
+    for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x) (x < CellCanvas::kW ? ink : spill) |= t.Lit(x, y);
+    EXPECT_TRUE(ink);
+    EXPECT_FALSE(spill);
 }
 
 }  // namespace
