@@ -208,11 +208,6 @@ BOOL COrvaBaseFrame::ScanPlacement(LPCSTR text, WINDOWPLACEMENT* wp) {
     return TRUE;
 }
 
-BOOL COrvaBaseFrame::DoConfig(IConfigReadWrite* store) {
-    if (!store) return FALSE;
-    return store->IsWriting() ? WriteConfigToFile(store) : ReadConfigFromFile(store);
-}
-
 BOOL COrvaBaseFrame::WriteConfigToFile(IConfigReadWrite* store) {
     WINDOWPLACEMENT wp = {sizeof wp};
     if (!m_hWnd || !GetWindowPlacement(&wp)) return TRUE;
@@ -238,11 +233,9 @@ void COrvaBaseFrame::AddEvents(IEventManager* events) {
     RemoveEvents();
     m_events = events;
     if (!events) return;
-    m_configSub = new CEventCallbackLink(events, "ConfigUsingFile", [this](EVENTWORD store) {
-        return (EVENTWORD)DoConfig(reinterpret_cast<IConfigReadWrite*>(store));
-    });
-    m_toolbarSub = new CEventCallbackLink(events, "RecordToggleSRToolbarEvent",
-                                          [this](EVENTWORD show) { return (EVENTWORD)ToggleSRToolbar((int)show); });
+    m_configSub = new CEventSubscription(events, "ConfigUsingFile", static_cast<CConfigUsingFileHandler*>(this));
+    m_toolbarSub = new CEventSubscription(events, "RecordToggleSRToolbarEvent",
+                                          static_cast<CToggleSRToolbarEventHandler*>(this));
 }
 
 void COrvaBaseFrame::RemoveEvents() {
@@ -253,7 +246,7 @@ void COrvaBaseFrame::RemoveEvents() {
     m_events = nullptr;
 }
 
-int COrvaBaseFrame::ToggleSRToolbar(int show) {
+EVENTWORD COrvaBaseFrame::ToggleSRToolbar(int show) {
     if (!show) {
         if (m_recorderBar) {
             m_recorderBar->DestroyWindow();
@@ -286,17 +279,17 @@ int COrvaBaseFrame::ToggleSRToolbar(int show) {
 
 int COrvaBaseFrame::RecordingState() {
     int state = 0;
-    FireOnce(m_events, "RecordGetRecordingStateEvent", reinterpret_cast<EVENTWORD>(&state));
+    FireNamedEvent(m_events, "RecordGetRecordingStateEvent", reinterpret_cast<EVENTWORD>(&state));
     return state;
 }
 
-void COrvaBaseFrame::OnStopRecording() { FireOnce(m_events, "RecordStopRecordingEvent", 0); }
-void COrvaBaseFrame::OnAbortRecording() { FireOnce(m_events, "RecordStopRecordingEvent", 1); }
+void COrvaBaseFrame::OnStopRecording() { FireNamedEvent(m_events, "RecordStopRecordingEvent", 0); }
+void COrvaBaseFrame::OnAbortRecording() { FireNamedEvent(m_events, "RecordStopRecordingEvent", 1); }
 
 void COrvaBaseFrame::OnPauseRecording() {
     int state = RecordingState();
-    if (state == 1) FireOnce(m_events, "RecordPauseRecordingEvent", 1);
-    else if (state == 2) FireOnce(m_events, "RecordPauseRecordingEvent", 0);
+    if (state == 1) FireNamedEvent(m_events, "RecordPauseRecordingEvent", 1);
+    else if (state == 2) FireNamedEvent(m_events, "RecordPauseRecordingEvent", 0);
 }
 
 void COrvaBaseFrame::OnUpdatePauseRecording(CCmdUI* ui) { ui->SetCheck(RecordingState() == 2); }
@@ -308,8 +301,8 @@ void COrvaBaseFrame::OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactiv
     if (activate)
         if (COrvaBaseView* view = DYNAMIC_DOWNCAST(COrvaBaseView, GetActiveView())) view->UpdateMenu(this);
     if (m_events) {
-        MDIACTIVATE_ARGS args = {activate, activated, deactivated};
-        FireOnce(m_events, "MDIActivate", reinterpret_cast<EVENTWORD>(&args));
+        MDIActivateArgs args = {activate, activated, deactivated};
+        FireNamedEvent(m_events, "MDIActivate", reinterpret_cast<EVENTWORD>(&args));
     }
     if (activate) {
         if (deactivated && deactivated->GetSafeHwnd())
@@ -324,7 +317,7 @@ LRESULT COrvaBaseFrame::OnKillSessionFocus(WPARAM, LPARAM lParam) {
 }
 
 void COrvaBaseFrame::HideXferDialogs(BOOL hide) {
-    if (m_events) FireOnce(m_events, "XferMinMaxNotify", hide ? 1 : 0);
+    if (m_events) FireNamedEvent(m_events, "XferMinMaxNotify", hide ? 1 : 0);
 }
 
 void COrvaBaseFrame::OnSize(UINT type, int cx, int cy) {

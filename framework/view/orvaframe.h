@@ -4,8 +4,9 @@
 #pragma once
 
 #include <afxext.h>
+#include <events.h>
+
 #include "../doc/sessionframe.h"
-#include "viewevents.h"
 
 class COrvaBaseFrame;
 struct IConfigReadWrite;
@@ -36,7 +37,10 @@ private:
     BOOL m_option = TRUE;
 };
 
-class COrvaBaseFrame : public CMDIChildWnd, public CSessionFrameLink {
+class COrvaBaseFrame : public CMDIChildWnd,
+                       public CConfigUsingFileHandler,
+                       public CToggleSRToolbarEventHandler,
+                       public CSessionFrameLink {
     DECLARE_DYNCREATE(COrvaBaseFrame)
 public:
     COrvaBaseFrame();
@@ -59,12 +63,11 @@ public:
     void LoadAccelTable(UINT resourceId, LPCSTR moduleKey, LANGID language) override;
     UINT GetFrameResourceId() override { return m_resourceId; }
 
-    // The settings handler ("ConfigUsingFile").
-    BOOL DoConfig(IConfigReadWrite* store);
-    BOOL WriteConfigToFile(IConfigReadWrite* store);
-    BOOL ReadConfigFromFile(IConfigReadWrite* store);
+    // "ConfigUsingFile": the placement in "Session Settings"/"Placement".
+    BOOL WriteConfigToFile(IConfigReadWrite* store) override;
+    BOOL ReadConfigFromFile(IConfigReadWrite* store) override;
     // "RecordToggleSRToolbarEvent".
-    int ToggleSRToolbar(int show);
+    EVENTWORD ToggleSRToolbar(int show) override;
 
     void HideXferDialogs(BOOL hide);
     BOOL LoadAccelTable(LPCSTR name, LPCSTR moduleKey, LANGID language);
@@ -100,8 +103,8 @@ protected:
 
     int RecordingState();
 
-    CEventCallbackLink* m_configSub = nullptr;
-    CEventCallbackLink* m_toolbarSub = nullptr;
+    CEventSubscription* m_configSub = nullptr;
+    CEventSubscription* m_toolbarSub = nullptr;
     IEventManager* m_events = nullptr;  // borrowed
     UINT m_resourceId = 0;
     CToolBar* m_recorderBar = nullptr;

@@ -35,19 +35,17 @@ BOOL CStatBarChild::Create(LPCSTR moduleKey, LANGID langID, CFrameWnd* frame, IE
     if (events) {
         m_events = events;
         m_events->AddRef();
-        m_activation = new CEventCallbackLink(events, "MDIActivate", [this](EVENTWORD param) {
-            return OnMDIActivate(reinterpret_cast<const MDIACTIVATE_ARGS*>(param));
-        });
+        m_activation = new CEventSubscription(events, "MDIActivate", static_cast<CMDIActivateHandler*>(this));
     }
     AttachStatBarChild(g_hMainStatusBar, GetRegistration(), 0);
     return TRUE;
 }
 
-EVENTWORD CStatBarChild::OnMDIActivate(const MDIACTIVATE_ARGS* args) {
+EVENTWORD CStatBarChild::OnMDIActivate(MDIActivateArgs* args) {
     if (!args || !m_frame) return 1;
-    if (args->activate && args->activated == m_frame)
+    if (args->bActivate && args->pActivated == m_frame)
         AttachStatBarChild(g_hMainStatusBar, GetRegistration(), 0);
-    else if (!args->activate && args->deactivated == m_frame)
+    else if (!args->bActivate && args->pDeactivated == m_frame)
         DetachStatBarChild(g_hMainStatusBar, GetRegistration(), 0);
     return 1;
 }

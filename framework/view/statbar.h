@@ -3,9 +3,9 @@
 #pragma once
 
 #include <host/cvutil32.h>
-#include "viewevents.h"
+#include <events.h>
 
-class CStatBarChild : public CStatBarChildBase {
+class CStatBarChild : public CStatBarChildBase, public CMDIActivateHandler {
     DECLARE_DYNAMIC(CStatBarChild)
 public:
     CStatBarChild();
@@ -22,7 +22,7 @@ public:
     int AddRowColPane(int index, PANECLICKPROC click, DWORD_PTR value);
 
     // "MDIActivate": attach while the group's frame is active.
-    EVENTWORD OnMDIActivate(const MDIACTIVATE_ARGS* args);
+    EVENTWORD OnMDIActivate(MDIActivateArgs* args) override;
 
     CFrameWnd* GetFrame() const { return m_frame; }
     IEventManager* GetEventManager() const { return m_events; }
@@ -32,7 +32,7 @@ private:
 
     CFrameWnd* m_frame = nullptr;
     IEventManager* m_events = nullptr;  // one reference
-    CEventCallbackLink* m_activation = nullptr;
+    CEventSubscription* m_activation = nullptr;
 };
 
 // What the macro pane polls and its click, answered through the session

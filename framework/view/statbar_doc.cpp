@@ -17,7 +17,7 @@ int StatBarMacroState(CStatBarChild* group) {
         if (script->IsRunning(0)) return 1;
     if (IEventManager* events = doc->GetEventManager()) {
         int recording = 0;
-        FireOnce(events, "RecordGetRecordingStateEvent", reinterpret_cast<EVENTWORD>(&recording));
+        FireNamedEvent(events, "RecordGetRecordingStateEvent", reinterpret_cast<EVENTWORD>(&recording));
         if (recording == 1) return 2;
     }
     return 0;

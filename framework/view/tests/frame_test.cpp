@@ -60,7 +60,7 @@ TEST(FramePlacement, MaximizedSessionIsSavedAndRestoredThroughTheSettingsEvent) 
     WriteText(path, "[Session Settings]\r\nOther=1\r\n");
     IConfigReadWrite* out = OpenStore(path, CONFIG_WRITE);
     ASSERT_NE(nullptr, out);
-    EXPECT_EQ(1, FireOnce(events, "ConfigUsingFile", EVENTWORD(out)));
+    EXPECT_EQ(1, FireNamedEvent(events, "ConfigUsingFile", EVENTWORD(out)));
     out->Close();
     out->Release();
     const std::string text = ReadText(path);
@@ -73,7 +73,7 @@ TEST(FramePlacement, MaximizedSessionIsSavedAndRestoredThroughTheSettingsEvent) 
     s.frame->MoveWindow(5, 5, 100, 100);
     IConfigReadWrite* in = OpenStore(path, CONFIG_READ);
     ASSERT_NE(nullptr, in);
-    EXPECT_EQ(1, FireOnce(events, "ConfigUsingFile", EVENTWORD(in)));
+    EXPECT_EQ(1, FireNamedEvent(events, "ConfigUsingFile", EVENTWORD(in)));
     in->Release();
     EXPECT_TRUE(s.frame->IsZoomed());
     WINDOWPLACEMENT wp = {sizeof wp};
@@ -87,7 +87,7 @@ TEST(FramePlacement, MaximizedSessionIsSavedAndRestoredThroughTheSettingsEvent) 
     // After RemoveEvents the frame no longer answers the event.
     s.frame->RemoveEvents();
     IConfigReadWrite* again = OpenStore(path, CONFIG_READ);
-    EXPECT_EQ(0, FireOnce(events, "ConfigUsingFile", EVENTWORD(again)));
+    EXPECT_EQ(0, FireNamedEvent(events, "ConfigUsingFile", EVENTWORD(again)));
     again->Release();
     DeleteFileA(path.c_str());
 }

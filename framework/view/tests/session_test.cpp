@@ -64,7 +64,7 @@ TEST(Session, LoopbackSessionConnectsReceivesAndSendsThroughTheView) {
     EXPECT_EQ(330, wp.rcNormalPosition.bottom);
 
     ILoopbackControl* loop = nullptr;
-    FireOnce(doc->GetEventManager(), LOOPBACK_EVENT_GETCONTROL, EVENTWORD(&loop));
+    FireNamedEvent(doc->GetEventManager(), LOOPBACK_EVENT_GETCONTROL, EVENTWORD(&loop));
     ASSERT_NE(nullptr, loop);
     const std::string data = "login: ";
     loop->Feed(reinterpret_cast<const BYTE*>(data.data()), DWORD(data.size()));

@@ -146,14 +146,14 @@ TEST(StatusPanes, RowAndColumnNumbersAreRunsOfAtMostThreeDigits) {
 
 TEST_F(StatusGroup, ActivationAttachesAndDetachesTheGroup) {
     IEventManager* events = s.doc->GetEventManager();
-    MDIACTIVATE_ARGS leave = {0, nullptr, s.frame};
-    FireOnce(events, "MDIActivate", EVENTWORD(&leave));
+    MDIActivateArgs leave = {0, nullptr, s.frame};
+    FireNamedEvent(events, "MDIActivate", EVENTWORD(&leave));
     EXPECT_EQ(nullptr, group->GetRegistration()->hStatusBar);
-    MDIACTIVATE_ARGS other = {1, MainFrame(), nullptr};  // another window: nothing
-    FireOnce(events, "MDIActivate", EVENTWORD(&other));
+    MDIActivateArgs other = {1, MainFrame(), nullptr};  // another window: nothing
+    FireNamedEvent(events, "MDIActivate", EVENTWORD(&other));
     EXPECT_EQ(nullptr, group->GetRegistration()->hStatusBar);
-    MDIACTIVATE_ARGS enter = {1, s.frame, nullptr};
-    FireOnce(events, "MDIActivate", EVENTWORD(&enter));
+    MDIActivateArgs enter = {1, s.frame, nullptr};
+    FireNamedEvent(events, "MDIActivate", EVENTWORD(&enter));
     EXPECT_EQ(g_hMainStatusBar, group->GetRegistration()->hStatusBar);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "allemview.h"
+#include "event_callback.h"
 #include "orvaframe.h"
 
 #include <host/hostapp.h>
