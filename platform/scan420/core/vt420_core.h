@@ -153,7 +153,10 @@ class Vt420Core {
   int DisplayedPage() const { return page_; }
   const Line& LineAt(int row) const;       // displayed page
   const Line& PageLine(int page, int row) const;
-  const Cell& CellAt(int row, int col) const { return LineAt(row).cells[col]; }
+  const Cell& CellAt(int row, int col) const {  // clamped to the page
+    const Line& l = LineAt(row);
+    return l.cells[col < 0 ? 0 : col >= cols_ ? cols_ - 1 : col];
+  }
   int CursorRow() const { return cur_.row; }
   int CursorCol() const { return cur_.col; }
   bool CursorVisible() const { return cursor_visible_; }
