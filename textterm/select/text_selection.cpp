@@ -49,6 +49,26 @@ void CTextSelection::Clear(bool redraw) {
     if (redraw) SetEnd(m_anchor);
 }
 
+bool CTextSelection::TrackCell(const SCREEN_POS& at, bool nearLeftEdge) {
+    SCREEN_POS cell = at;
+    if (!m_anchored) {
+        m_anchor = cell;
+        SetEnd(cell);
+        m_hasSelection = false;
+        m_anchored = true;
+        return false;
+    }
+    if (m_hasSelection && cell.row == m_end.row && cell.column == m_end.column) return true;
+    // Dragging to the start of a line selects up to the end of the line above.
+    if (Before(m_anchor, cell) && nearLeftEdge && m_end.column == 0 && cell.column == 0 && cell.row > m_anchor.row)
+        cell = {cell.row - 1, m_screen->Columns() - 1, cell.page};
+    if (m_hasSelection) MarkSelection(m_first, m_last, false, true);
+    SetEnd(cell);
+    MarkSelection(m_first, m_last, true, true);
+    m_hasSelection = true;
+    return true;
+}
+
 void CTextSelection::MarkRange(int row, int from, int to, bool on, bool invalidate) {
     const CTextPage& p = m_screen->Page();
     if (to > p.panOffset + m_screen->Columns() - 1) to = p.panOffset + m_screen->Columns() - 1;

@@ -20,6 +20,9 @@ public:
     bool IsBlock() const { return m_block; }
     SCREEN_POS First() const { return m_first; }
     SCREEN_POS Last() const { return m_last; }
+    // A drag reaching a cell (the view turns the mouse point into the cell and says
+    // whether it lies within the first cell width of the left edge); answers has selection.
+    bool TrackCell(const SCREEN_POS& cell, bool nearLeftEdge);
     void MarkRange(int row, int from, int to, bool on, bool invalidate);
     void MarkSelection(const SCREEN_POS& from, const SCREEN_POS& to, bool on, bool invalidate);
 

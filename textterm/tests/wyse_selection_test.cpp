@@ -52,6 +52,28 @@ TEST_F(SelectionTest, StreamAndBlockAcrossRows) {
     EXPECT_TRUE(t.Attr(3, 70) & CA_SELECTED);
 }
 
+TEST_F(SelectionTest, DraggingExtendsFromTheAnchor) {
+    t.Feed(At(0, 0) + "first line" + At(1, 0) + "second line" + At(2, 0) + "third");
+    EXPECT_FALSE(sel.TrackCell({1, 3, 0}, false));  // button down: the anchor, nothing selected
+    EXPECT_EQ(sel.GetSelectedText(false), "");
+    EXPECT_TRUE(sel.TrackCell({2, 2, 0}, false));
+    EXPECT_EQ(sel.GetSelectedText(false), "ond line" + std::string(69, ' ') + "\r\nthi");
+    // Back above the anchor: the old marks go, the text runs up from the anchor.
+    EXPECT_TRUE(sel.TrackCell({0, 6, 0}, false));
+    EXPECT_FALSE(t.Attr(2, 0) & CA_SELECTED);
+    EXPECT_TRUE(t.Attr(0, 79) & CA_SELECTED);
+    EXPECT_EQ(sel.GetSelectedText(false).substr(0, 4), "line");
+    EXPECT_EQ(sel.GetSelectedText(false).substr(sel.GetSelectedText(false).size() - 4), "seco");
+    // To column 0 of a later row, at the left edge: up to the end of the row above.
+    EXPECT_TRUE(sel.TrackCell({2, 0, 0}, false));
+    EXPECT_TRUE(sel.TrackCell({2, 0, 0}, true));
+    EXPECT_EQ(sel.Last().row, 2);  // the end was not yet at column 0 when the drag reached it
+    EXPECT_TRUE(sel.TrackCell({3, 0, 0}, true));
+    EXPECT_EQ(sel.Last().row, 2);
+    EXPECT_EQ(sel.Last().column, 79);
+    EXPECT_FALSE(t.Attr(3, 0) & CA_SELECTED);
+}
+
 TEST_F(SelectionTest, TableOfColumns) {
     t.Feed(At(0, 0) + "name   size" + At(1, 0) + "  a.c    10");
     sel.Select({0, 0, 0}, {1, 10, 0}, true);
