@@ -125,7 +125,7 @@ BOOL COrvaBaseFrame::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, 
         char path[MAX_PATH];
         if (GetModuleFileNameA(nullptr, path, MAX_PATH)) {
             HICON icon = ExtractIconA(host, path, 0);
-            if (icon && icon != (HICON)1) wc.hIcon = icon;
+            if (icon && icon != (HICON)1) wc.hIcon = m_classIcon = icon;
         }
         wc.lpszClassName = name;
         wc.hInstance = host;
@@ -137,8 +137,11 @@ BOOL COrvaBaseFrame::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, 
 BOOL COrvaBaseFrame::DestroyWindow() {
     char name[65] = "";
     if (m_hWnd) ::GetClassNameA(m_hWnd, name, sizeof name);
-    BOOL done = CMDIChildWnd::DestroyWindow();
+    HICON icon = m_classIcon;
+    m_classIcon = nullptr;
+    BOOL done = CMDIChildWnd::DestroyWindow();  // may delete this frame
     if (strncmp(name, kClassPrefix, sizeof kClassPrefix - 1) == 0) ::UnregisterClassA(name, AfxGetInstanceHandle());
+    if (icon) ::DestroyIcon(icon);
     return done;
 }
 

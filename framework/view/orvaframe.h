@@ -111,6 +111,7 @@ protected:
     BOOL m_wasZoomed = TRUE;
     CFlashHandler* m_flash = nullptr;
     CWnd* m_mainWindow = nullptr;
+    HICON m_classIcon = nullptr;  // the host program's icon in this frame's class, owned
 
     DECLARE_MESSAGE_MAP()
 };
