@@ -146,6 +146,16 @@ public:
         DeleteObject(font);
     }
     bool Lit(int x, int y) const { return (m_bits[y * m_w + x] & 0xFFFFFF) != 0; }
+    // A row (horizontal) or column of lit pixels across the whole canvas.
+    bool HasUnbrokenLine(bool horizontal) const {
+        const int lines = horizontal ? m_h : m_w, length = horizontal ? m_w : m_h;
+        for (int l = 0; l < lines; ++l) {
+            bool full = true;
+            for (int i = 0; i < length && full; ++i) full = horizontal ? Lit(i, l) : Lit(l, i);
+            if (full) return true;
+        }
+        return false;
+    }
     int width() const { return m_w; }
     int height() const { return m_h; }
 
@@ -161,23 +171,11 @@ TEST(ScreenFaces, LineDrawingJoinsAcrossCells) {
     // Three horizontal lines side by side, then three vertical lines stacked.
     CellCanvas h(3, 1);
     h.Draw("OvfPCAscii", {"\x44\x44\x44"});
-    int lineRow = -1;
-    for (int y = 0; y < h.height() && lineRow < 0; ++y) {
-        bool full = true;
-        for (int x = 0; x < h.width(); ++x) full = full && h.Lit(x, y);
-        if (full) lineRow = y;
-    }
-    EXPECT_GE(lineRow, 0) << "no unbroken horizontal line across the cells";
+    EXPECT_TRUE(h.HasUnbrokenLine(true)) << "no unbroken horizontal line across the cells";
 
     CellCanvas v(1, 3);
     v.Draw("OvfPCAscii", {"\x33", "\x33", "\x33"});
-    int lineColumn = -1;
-    for (int x = 0; x < v.width() && lineColumn < 0; ++x) {
-        bool full = true;
-        for (int y = 0; y < v.height(); ++y) full = full && v.Lit(x, y);
-        if (full) lineColumn = x;
-    }
-    EXPECT_GE(lineColumn, 0) << "no unbroken vertical line down the rows";
+    EXPECT_TRUE(v.HasUnbrokenLine(false)) << "no unbroken vertical line down the rows";
 
     // Text stays inside its cell.
     CellCanvas t(2, 1);
