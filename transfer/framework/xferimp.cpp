@@ -368,6 +368,10 @@ int CXferBufferedImp::Stop()
         }
         delete worker;
         worker = nullptr;
+        if (state != XFER_STATE_IDLE) {
+            EndInterrupted();
+            state = XFER_STATE_IDLE;
+        }
     }
     if (sendQueueAttached) {
         if (sendQueue->Detach(toHost, fromSession) != S_OK)
@@ -394,7 +398,10 @@ UINT CXferBufferedImp::TransferWorkerThread(LPVOID param)
     self->fromSession->GetEvent(&handles[1]);
     while (self->running) {
         try {
-            self->RunRequest(WaitForMultipleObjects(2, handles, FALSE, 100));
+            // While a transfer runs the protocol's own reads wait for data
+            // (bounded); waiting here too would stall every step.
+            DWORD wake = self->state == XFER_STATE_IDLE ? WaitForMultipleObjects(2, handles, FALSE, 100) : WAIT_TIMEOUT;
+            self->RunRequest(wake);
         } catch (...) {
             self->result = XFER_RESULT_FAILED;
             self->state = XFER_STATE_IDLE;

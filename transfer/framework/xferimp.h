@@ -157,6 +157,9 @@ public:
     HANDLE StopEvent() const { return stopEvent; }
     BOOL Running() const { return running; }
     void FlushHostInput();
+    // After Stop ended the worker in the middle of a transfer: the protocol
+    // class ends what it had running (the state is then set idle).
+    virtual void EndInterrupted() {}
 
     IBlockWriter* toSession = nullptr;
     IBlockReader* fromHost = nullptr;

@@ -8,7 +8,7 @@ UINT CXferStatus::WM_KRM_UPDATE = RegisterWindowMessageA("WM_KRM_UPDATE");
 UINT CXferStatus::WM_DESTROY_DLG = RegisterWindowMessageA("WM_DESTROY_DLG");
 
 namespace {
-enum { kStatusTimer = 2, kStatusTimerMs = 800 };
+enum { kStatusTimer = 2, kStatusTimerMs = 800, kRefreshMs = 100 };
 
 CString Format(const CString& pattern, ...)
 {
@@ -221,13 +221,20 @@ void CXferStatus::Update(LONGLONG bytes, int total, int consecutive)
         totalErrors = total;
         consecutiveErrors = consecutive;
     }
-    // One refresh waits at a time: a fast transfer does not flood the UI queue.
+    // At most one refresh every 100 ms, one waiting at a time: a fast
+    // transfer does not keep the UI thread repainting.
+    DWORD now = GetTickCount();
+    if (now - lastPostTime < kRefreshMs)
+        return;
+    lastPostTime = now;
     if (!refreshPosted.exchange(1))
         PostMessage(WM_KRM_UPDATE);
 }
 
 void CXferStatus::Close(BOOL startTimer)
 {
+    if (!refreshPosted.exchange(1))
+        PostMessage(WM_KRM_UPDATE);   // the last figures
     PostMessage(WM_DESTROY_DLG, startTimer);
 }
 

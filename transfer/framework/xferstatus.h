@@ -92,6 +92,7 @@ protected:
     CString statusText;
     BOOL created = FALSE;
     std::atomic<int> refreshPosted{0};
+    DWORD lastPostTime = 0;   // worker side
     CString moduleKey;
     LANGID language;
     UINT helpFileId;

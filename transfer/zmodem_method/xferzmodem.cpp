@@ -250,6 +250,15 @@ int CXferZmodem::DoReceive()
     return 1;
 }
 
+void CXferZmodem::EndInterrupted()
+{
+    // Deleting the engine restores the line settings; the result stays aborted.
+    sender.reset();
+    receiver.reset();
+    if (status)
+        status->Close(FALSE);
+}
+
 int CXferZmodem::OnIdleData(BYTE** cursor, BYTE** end)
 {
     if (!settings.autoReceive)

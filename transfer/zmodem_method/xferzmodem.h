@@ -36,6 +36,7 @@ public:
     int DoReceive() override;
     int OnIdleData(BYTE** cursor, BYTE** end) override;
     BOOL DoConfig(IConfigReadWrite* store) override;
+    void EndInterrupted() override;
 
     BOOL AutoReceiveEnabled() const { return settings.autoReceive; }
     ZmodemSettingsRecord settings;

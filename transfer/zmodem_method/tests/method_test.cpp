@@ -3,212 +3,11 @@
 // and communication methods. The peer cases (lrzsz behind a bridge on a
 // loopback port) are started by xfer_peer_driver.py, which passes the port
 // and the files in the environment.
-#include <afxwin.h>
-#include <afxole.h>
-
-#include <events.h>
-#include <host/commmethod.h>
-#include <host/configstore.h>
-#include <host/cvutil32.h>
-#include <itransfer.h>
+#include "xfer_session.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <string>
-#include <vector>
-
 namespace {
-
-const CLSID CLSID_ZmodemTransfer = {0xE2D06470, 0x15C0, 0x11CE, {0x87, 0x74, 0x00, 0x00, 0xC0, 0xA7, 0x24, 0x8B}};
-
-std::string Env(const char* name)
-{
-    char buffer[4096] = {0};
-    DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
-    return n && n < sizeof buffer ? buffer : "";
-}
-
-template <class T>
-T* Create(const CLSID& clsid, const IID& iid)
-{
-    T* p = nullptr;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(&p)), S_OK);
-    return p;
-}
-
-CommDataBlock* TextBlock(const std::string& text)
-{
-    auto* b = static_cast<CommDataBlock*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(CommDataBlock)));
-    b->reserved = COMM_BLOCK_LIVE;
-    memcpy(b->data, text.data(), text.size());
-    b->length = DWORD(text.size());
-    return b;
-}
-
-void FreeBlock(CommDataBlock* b)
-{
-    b->reserved = 0;
-    HeapFree(GetProcessHeap(), 0, b);
-}
-
-std::vector<UINT> g_viewMessages;
-LRESULT CALLBACK ViewProc(HWND h, UINT m, WPARAM w, LPARAM l)
-{
-    if (m == XFER_MSG_PROGRESS || m == XFER_MSG_CLOSED)
-        g_viewMessages.push_back(m);
-    return DefWindowProcA(h, m, w, l);
-}
-
-// A session as the framework builds one: event manager, send and receive
-// queues between the session's own ends and a communication method, a view.
-class Session {
-public:
-    explicit Session(const CLSID& methodClass)
-    {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ViewProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "XferTestView";
-        RegisterClassA(&wc);
-        view = CreateWindowA("XferTestView", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
-        g_viewMessages.clear();
-        em = Create<IEventManager>(CLSID_EventManager, IID_IEventManager);
-        method = Create<ICommMethod>(methodClass, IID_ICommMethod);
-        rq = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
-        sq = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
-        sessionWriter = Create<IBlockWriter>(CLSID_BlockQueue, IID_IBlockWriter);
-        sessionReader = Create<IBlockReader>(CLSID_BlockQueue, IID_IBlockReader);
-        EXPECT_EQ(method->Initialize(em, 0x409, nullptr, COMM_TERM_VT100, nullptr), 0);
-        rq->Init(128);
-        sq->Init(128);
-        sessionWriter->Init();
-        sessionReader->Init(128);
-        IBlockWriter* source = nullptr;
-        IBlockReader* sink = nullptr;
-        EXPECT_EQ(method->GetEndpoints(&source, &sink), 0);
-        EXPECT_EQ(rq->Connect(source, sessionReader), S_OK);
-        EXPECT_EQ(sq->Connect(sessionWriter, sink), S_OK);
-        source->Release();
-        sink->Release();
-    }
-    ~Session()
-    {
-        if (xfer) {
-            Fire("XferShutdown", 0);
-            xfer->Release();
-        }
-        method->Disconnect();
-        rq->Disconnect();
-        sq->Disconnect();
-        for (IUnknown* p : {static_cast<IUnknown*>(method), static_cast<IUnknown*>(rq), static_cast<IUnknown*>(sq),
-                            static_cast<IUnknown*>(sessionWriter), static_cast<IUnknown*>(sessionReader),
-                            static_cast<IUnknown*>(em)})
-            p->Release();
-        DestroyWindow(view);
-    }
-    void AttachTransfer()
-    {
-        xfer = Create<ITransferMethod>(CLSID_ZmodemTransfer, IID_ITransferMethod);
-        ASSERT_NE(xfer, nullptr);
-        ASSERT_EQ(xfer->Initialize(em, sq, rq, view, 0x409), 0);
-    }
-    EVENTWORD Fire(const char* name, EVENTWORD param)
-    {
-        return FireNamedEvent(em, name, param);
-    }
-    long State()
-    {
-        long s = -1;
-        xfer->GetState(&s);
-        return s;
-    }
-    XferLineConfig Line()
-    {
-        XferLineConfig c{1, 8, 0, 0, 0, 0, 0};
-        Fire(COMM_EVENT_GETXFER, reinterpret_cast<EVENTWORD>(&c));
-        return c;
-    }
-    // Dispatches messages and takes what reaches the terminal until pred holds.
-    bool PumpUntil(const std::function<bool()>& pred, DWORD ms)
-    {
-        DWORD start = GetTickCount();
-        while (!pred()) {
-            if (GetTickCount() - start > ms)
-                return false;
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageA(&msg);
-            TakeReceived();
-            Sleep(5);
-        }
-        return true;
-    }
-    void TakeReceived()
-    {
-        CommDataBlock* b;
-        while (sessionReader->GetBlock(&b) == S_OK) {
-            terminal.append(reinterpret_cast<const char*>(b->data), b->length);
-            FreeBlock(b);
-        }
-    }
-    bool Connect(const std::string& port)
-    {
-        if (method->SetAddress("127.0.0.1", UINT(atoi(port.c_str()))) != 0 || method->Connect() != 0)
-            return false;
-        return PumpUntil([&] { return method->IsConnected() != FALSE; }, 10000);
-    }
-
-    HWND view;
-    IEventManager* em;
-    ICommMethod* method;
-    IBlockQueue *rq, *sq;
-    IBlockWriter* sessionWriter;
-    IBlockReader* sessionReader;
-    ITransferMethod* xfer = nullptr;
-    std::string terminal;
-};
-
-HRESULT Invoke(IDispatch* d, const wchar_t* name, WORD flags, std::vector<VARIANT> args, VARIANT* result)
-{
-    LPOLESTR n = const_cast<LPOLESTR>(name);
-    DISPID id = DISPID_UNKNOWN;
-    HRESULT hr = d->GetIDsOfNames(IID_NULL, &n, 1, 0, &id);
-    if (FAILED(hr))
-        return hr;
-    DISPID put = DISPID_PROPERTYPUT;
-    DISPPARAMS dp = {args.data(), flags == DISPATCH_PROPERTYPUT ? &put : nullptr, UINT(args.size()),
-                     flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
-    return d->Invoke(id, IID_NULL, 0, flags, &dp, result, nullptr, nullptr);
-}
-
-// A result of any integer or boolean type as a truth value.
-bool Truth(VARIANT v)
-{
-    return SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4)) && v.lVal != 0;
-}
-
-VARIANT Text(const std::string& s)
-{
-    VARIANT v;
-    v.vt = VT_BSTR;
-    std::wstring w(s.begin(), s.end());
-    v.bstrVal = SysAllocString(w.c_str());
-    return v;
-}
-
-std::string GetText(IDispatch* d, const wchar_t* name)
-{
-    VARIANT r;
-    VariantInit(&r);
-    EXPECT_EQ(Invoke(d, name, DISPATCH_PROPERTYGET, {}, &r), S_OK);
-    std::string out;
-    if (r.vt == VT_BSTR && r.bstrVal)
-        for (const wchar_t* p = r.bstrVal; *p; ++p)
-            out += char(*p);
-    VariantClear(&r);
-    return out;
-}
 
 std::string ReadFileText(const std::string& path)
 {
@@ -365,6 +164,7 @@ TEST(XferSession, PassesDataWhileIdleAndSplicesOutAtShutdown)
     ASSERT_EQ(s.method->Connect(), 0);
     ASSERT_TRUE(s.PumpUntil([&] { return s.method->IsConnected() != FALSE; }, 5000));
     s.AttachTransfer();
+    ASSERT_TRUE(s.initialized);
     EXPECT_EQ(s.State(), XFER_STATE_IDLE);
 
     // Host data, including what looks like a broken request, reach the terminal.
@@ -396,6 +196,7 @@ TEST(XferSession, SplitRequestStartsAReceiveAndSwallowsItsBlock)
     ASSERT_EQ(s.method->Connect(), 0);
     ASSERT_TRUE(s.PumpUntil([&] { return s.method->IsConnected() != FALSE; }, 5000));
     s.AttachTransfer();
+    ASSERT_TRUE(s.initialized);
     XferLineConfig before = s.Line();
     const std::string first = "rz\r**\x18" "B00", second = "000000000000\r\x8a\x11";
     lb->Feed(reinterpret_cast<const BYTE*>(first.data()), DWORD(first.size()));
@@ -428,6 +229,7 @@ TEST(XferSession, AutoDownloadOffShowsTheRequestAsText)
     ASSERT_EQ(s.method->Connect(), 0);
     ASSERT_TRUE(s.PumpUntil([&] { return s.method->IsConnected() != FALSE; }, 5000));
     s.AttachTransfer();
+    ASSERT_TRUE(s.initialized);
     IDispatch* d = nullptr;
     s.xfer->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d));
     d->Release();
@@ -465,12 +267,14 @@ TEST(XferPeer, ReceivesWhatTheHostSends)
     std::string expectResult = Env("ORVA_EXPECT_RESULT");
     Session s(CLSID_RawTcpCommMethod);
     s.AttachTransfer();
+    ASSERT_TRUE(s.initialized);
     std::string downloads = Env("ORVA_DOWNLOAD_DIR");
     s.Fire("XferSetXferDir", reinterpret_cast<EVENTWORD>(downloads.c_str()));
     XferLineConfig before = s.Line();
     ASSERT_TRUE(s.Connect(port));
-    ASSERT_TRUE(s.PumpUntil([&] { return s.State() == XFER_STATE_RECEIVE; }, 20000)) << s.terminal;
-    ASSERT_TRUE(s.PumpUntil([&] { return s.State() == XFER_STATE_IDLE; }, 120000));
+    // A damaged line ends by the engine's retry limits.
+    ASSERT_TRUE(s.PumpUntil([&] { return s.received.count > 0 && s.State() == XFER_STATE_IDLE; }, 300000))
+        << s.terminal;
     int result = int(s.Fire("XferLastError", 0));
     if (expectResult != "any")
         EXPECT_EQ(result, expectResult.empty() ? XFER_RESULT_SUCCESS : atoi(expectResult.c_str()));
@@ -492,6 +296,7 @@ TEST(XferPeer, SendsFilesWithAutomation)
         GTEST_SKIP() << "run by xfer_peer_driver.py";
     Session s(CLSID_RawTcpCommMethod);
     s.AttachTransfer();
+    ASSERT_TRUE(s.initialized);
     XferLineConfig before = s.Line();
     ASSERT_TRUE(s.Connect(port));
     IDispatch* d = nullptr;
@@ -518,6 +323,7 @@ TEST(XferPeer, ShutdownDuringATransferEndsInBoundedTime)
         GTEST_SKIP() << "run by xfer_peer_driver.py";
     Session s(CLSID_RawTcpCommMethod);
     s.AttachTransfer();
+    ASSERT_TRUE(s.initialized);
     std::string downloads = Env("ORVA_DOWNLOAD_DIR");
     s.Fire("XferSetXferDir", reinterpret_cast<EVENTWORD>(downloads.c_str()));
     XferLineConfig before = s.Line();
@@ -542,22 +348,8 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     AfxOleInit();
-    for (const char* dll : {"orvasvc.dll", "zmodem.dll"}) {
-        STARTUPINFOA si{sizeof si};
-        PROCESS_INFORMATION pi;
-        std::string cmd = std::string("regsvr32 /s ") + dll;
-        DWORD code = DWORD(-1);
-        if (CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            WaitForSingleObject(pi.hProcess, 60000);
-            GetExitCodeProcess(pi.hProcess, &code);
-            CloseHandle(pi.hThread);
-            CloseHandle(pi.hProcess);
-        }
-        if (code != 0) {
-            fprintf(stderr, "regsvr32 %s failed: %lu\n", dll, code);
-            return 1;
-        }
-    }
+    if (!RegisterServers())
+        return 1;
     int r = RUN_ALL_TESTS();
     AfxOleTerm();
     return r;

@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 CAN, BS = 0x18, 0x08
 
@@ -113,12 +114,14 @@ class Bridge(threading.Thread):
 
 def run_test(emu, exe, name, env):
     e = dict(os.environ, **env)
+    started = time.time()
     r = subprocess.run([emu, exe, "--gtest_filter=XferPeer." + name], env=e, timeout=400,
                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     out = r.stdout.decode("latin-1")
     if r.returncode != 0 or "[  PASSED  ] 1 test" not in out:
         sys.stdout.write(out)
         return None
+    print("        %.1f s" % (time.time() - started))
     for line in out.splitlines():
         if line.startswith("RESULT "):
             return int(line.split()[1])
@@ -162,6 +165,11 @@ def main():
     failures = []
     passed = 0
 
+    only = os.environ.get("XFER_PEER_ONLY", "")   # developers: run the cases whose label holds this
+
+    def wanted(label):
+        return only in label
+
     def check(label, ok):
         nonlocal passed
         print(("ok      " if ok else "FAILED  ") + label, flush=True)
@@ -171,6 +179,8 @@ def main():
             failures.append(label)
 
     def receive(label, files, sz_args, expect=1, fault=None, prepare=None):
+        if not wanted(label):
+            return
         src = os.path.join(work, label, "src")
         dst = os.path.join(work, label, "dst")
         write_files(src, files)
@@ -190,6 +200,8 @@ def main():
             check(label, result == expect and (expect != 1 or same(dst, files)))
 
     def send(label, files, rz_args, expect=1, fault=None, prepare=None, expected_files=None):
+        if not wanted(label):
+            return
         src = os.path.join(work, label, "src")
         dst = os.path.join(work, label, "dst")
         write_files(src, files)
@@ -248,6 +260,9 @@ def main():
         except OSError:
             pass
 
+    if not wanted("cancel shutdown"):
+        print("%d passed, %d failed" % (passed, len(failures)))
+        return 1 if failures else 0
     bridge = Bridge(script=cancelling_peer)
     bridge.start()
     dst = os.path.join(work, "cancel")
