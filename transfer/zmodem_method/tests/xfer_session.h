@@ -51,12 +51,38 @@ inline void FreeBlock(CommDataBlock* b)
     HeapFree(GetProcessHeap(), 0, b);
 }
 
-inline std::vector<UINT> g_viewMessages;
+// What the transfer told the session view: progress percents, and -1 for "closed".
+inline std::vector<int> g_viewMessages;
 inline LRESULT CALLBACK ViewProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
-    if (m == XFER_MSG_PROGRESS || m == XFER_MSG_CLOSED)
-        g_viewMessages.push_back(m);
+    if (m == XFER_MSG_PROGRESS)
+        g_viewMessages.push_back(int(w));
+    else if (m == XFER_MSG_CLOSED)
+        g_viewMessages.push_back(-1);
     return DefWindowProcA(h, m, w, l);
+}
+
+// A window standing for the session view (it records what the transfer posts).
+inline HWND CreateTestView()
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ViewProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "XferTestView";
+    RegisterClassA(&wc);
+    return CreateWindowA("XferTestView", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+}
+
+// Dispatches this thread's messages for ms milliseconds.
+inline void PumpFor(DWORD ms)
+{
+    DWORD start = GetTickCount();
+    do {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        Sleep(5);
+    } while (GetTickCount() - start < ms);
 }
 
 // Counts the firings of one event.
@@ -76,12 +102,7 @@ class Session {
 public:
     explicit Session(const CLSID& methodClass)
     {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ViewProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "XferTestView";
-        RegisterClassA(&wc);
-        view = CreateWindowA("XferTestView", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+        view = CreateTestView();
         g_viewMessages.clear();
         em = Create<IEventManager>(CLSID_EventManager, IID_IEventManager);
         method = Create<ICommMethod>(methodClass, IID_ICommMethod);
