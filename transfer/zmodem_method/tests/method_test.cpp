@@ -9,6 +9,30 @@
 
 namespace {
 
+// A file of the test's own in the temporary folder, holding text.
+std::string TempFile(const std::string& name, const std::string& text)
+{
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    std::string path = std::string(dir) + std::to_string(GetCurrentProcessId()) + "_" + name;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n;
+    WriteFile(h, text.data(), DWORD(text.size()), &n, nullptr);
+    CloseHandle(h);
+    return path;
+}
+
+// Connects the session's loopback method and splices the transfer object in.
+ILoopbackControl* ConnectLoopback(Session& s)
+{
+    ILoopbackControl* lb = nullptr;
+    s.Fire(LOOPBACK_EVENT_GETCONTROL, reinterpret_cast<EVENTWORD>(&lb));
+    if (!lb || s.method->Connect() != 0 || !s.PumpUntil([&] { return s.method->IsConnected() != FALSE; }, 5000))
+        return lb;
+    s.AttachTransfer();
+    return lb;
+}
+
 std::string ReadFileText(const std::string& path)
 {
     std::string data;
@@ -120,16 +144,8 @@ TEST(XferObject, ModuleEntryAnswersOnlyItsOwnClass)
 
 TEST(XferObject, SettingsLoadAndSaveInTheirSection)
 {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    std::string path = std::string(dir) + "xfer_settings_" + std::to_string(GetCurrentProcessId()) + ".cvw";
-    {
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        const char text[] = "[Xfer-ZMODEM]\r\nAutoDownLoad=0\r\nTotalRetries=0\r\nConsecutiveRetries=5\r\n";
-        DWORD n;
-        WriteFile(h, text, sizeof text - 1, &n, nullptr);
-        CloseHandle(h);
-    }
+    std::string path = TempFile("xfer_settings.cvw",
+                                "[Xfer-ZMODEM]\r\nAutoDownLoad=0\r\nTotalRetries=0\r\nConsecutiveRetries=5\r\n");
     ITransferMethod* xfer = Create<ITransferMethod>(CLSID_ZmodemTransfer, IID_ITransferMethod);
     IConfigReadWrite* reader = Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
     ASSERT_EQ(reader->Open(path.c_str(), CONFIG_READ, "TransferMethod\\ZMODEM", nullptr), S_OK);
@@ -158,13 +174,8 @@ TEST(XferObject, SettingsLoadAndSaveInTheirSection)
 TEST(XferSession, PassesDataWhileIdleAndSplicesOutAtShutdown)
 {
     Session s(CLSID_LoopbackCommMethod);
-    ILoopbackControl* lb = nullptr;
-    ASSERT_EQ(s.Fire(LOOPBACK_EVENT_GETCONTROL, reinterpret_cast<EVENTWORD>(&lb)), 0);
-    ASSERT_NE(lb, nullptr);
-    ASSERT_EQ(s.method->Connect(), 0);
-    ASSERT_TRUE(s.PumpUntil([&] { return s.method->IsConnected() != FALSE; }, 5000));
-    s.AttachTransfer();
-    ASSERT_TRUE(s.initialized);
+    ILoopbackControl* lb = ConnectLoopback(s);
+    ASSERT_TRUE(lb && s.initialized);
     EXPECT_EQ(s.State(), XFER_STATE_IDLE);
 
     // Host data, including what looks like a broken request, reach the terminal.
@@ -191,12 +202,8 @@ TEST(XferSession, PassesDataWhileIdleAndSplicesOutAtShutdown)
 TEST(XferSession, SplitRequestStartsAReceiveAndSwallowsItsBlock)
 {
     Session s(CLSID_LoopbackCommMethod);
-    ILoopbackControl* lb = nullptr;
-    s.Fire(LOOPBACK_EVENT_GETCONTROL, reinterpret_cast<EVENTWORD>(&lb));
-    ASSERT_EQ(s.method->Connect(), 0);
-    ASSERT_TRUE(s.PumpUntil([&] { return s.method->IsConnected() != FALSE; }, 5000));
-    s.AttachTransfer();
-    ASSERT_TRUE(s.initialized);
+    ILoopbackControl* lb = ConnectLoopback(s);
+    ASSERT_TRUE(lb && s.initialized);
     XferLineConfig before = s.Line();
     const std::string first = "rz\r**\x18" "B00", second = "000000000000\r\x8a\x11";
     lb->Feed(reinterpret_cast<const BYTE*>(first.data()), DWORD(first.size()));
@@ -224,24 +231,10 @@ TEST(XferSession, SplitRequestStartsAReceiveAndSwallowsItsBlock)
 TEST(XferSession, AutoDownloadOffShowsTheRequestAsText)
 {
     Session s(CLSID_LoopbackCommMethod);
-    ILoopbackControl* lb = nullptr;
-    s.Fire(LOOPBACK_EVENT_GETCONTROL, reinterpret_cast<EVENTWORD>(&lb));
-    ASSERT_EQ(s.method->Connect(), 0);
-    ASSERT_TRUE(s.PumpUntil([&] { return s.method->IsConnected() != FALSE; }, 5000));
-    s.AttachTransfer();
-    ASSERT_TRUE(s.initialized);
-    IDispatch* d = nullptr;
-    s.xfer->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d));
-    d->Release();
+    ILoopbackControl* lb = ConnectLoopback(s);
+    ASSERT_TRUE(lb && s.initialized);
     // Settings arrive through the session's "ConfigUsingFile".
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    std::string path = std::string(dir) + "xfer_off_" + std::to_string(GetCurrentProcessId()) + ".cvw";
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    const char text[] = "[Xfer-ZMODEM]\r\nAutoDownLoad=0\r\n";
-    DWORD n;
-    WriteFile(h, text, sizeof text - 1, &n, nullptr);
-    CloseHandle(h);
+    std::string path = TempFile("xfer_off.cvw", "[Xfer-ZMODEM]\r\nAutoDownLoad=0\r\n");
     IConfigReadWrite* store = Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
     ASSERT_EQ(store->Open(path.c_str(), CONFIG_READ, "TransferMethod\\ZMODEM", nullptr), S_OK);
     EXPECT_EQ(s.Fire(CONFIG_EVENT_USINGFILE, reinterpret_cast<EVENTWORD>(store)), TRUE);
