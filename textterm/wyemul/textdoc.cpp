@@ -1,0 +1,128 @@
+#include "textdoc.h"
+
+#include "text_screen.h"
+#include "text_selection.h"
+
+IMPLEMENT_DYNAMIC(CTextDispDoc, CAllEmDoc)
+
+CTextDispDoc::CTextDispDoc() : m_engineHost(*this) {}
+
+CTextDispDoc::~CTextDispDoc()
+{
+    delete m_engine;
+    m_engine = nullptr;
+}
+
+void CTextDispDoc::CEngineHost::SendData(const char* bytes, size_t length)
+{
+    if (length)
+        m_doc.SendData(reinterpret_cast<BYTE*>(const_cast<char*>(bytes)), DWORD(length));
+}
+
+BOOL CTextDispDoc::LoadDocument(IConfigReadWrite* store)
+{
+    BOOL loaded = CAllEmDoc::LoadDocument(store);
+    if (loaded) {
+        if (!m_engine)
+            m_engine = CreateTextEngine();
+        if (m_engine && m_engine->Init(&m_engineHost)) {
+            m_engine->OnDocumentLoaded();
+            // Bytes fed before a connection (a replay, local text) show too.
+            m_engine->SetActive(true);
+            return loaded;
+        }
+    }
+    if (m_engine)
+        m_engine->Term();
+    return FALSE;
+}
+
+void CTextDispDoc::ProcessHostData(void* buffer, int length)
+{
+    if (m_engine && buffer && length > 0) {
+        m_engine->HostDataReceived(static_cast<const char*>(buffer), length);
+        UpdateAllViews(nullptr);
+    }
+    CAllEmDoc::ProcessHostData(buffer, length);
+}
+
+int CTextDispDoc::GetTotalRows()
+{
+    CTextScreen* screen = m_engine ? m_engine->Screen() : nullptr;
+    return screen ? screen->Rows() : 0;
+}
+
+int CTextDispDoc::GetTotalColumns()
+{
+    CTextScreen* screen = m_engine ? m_engine->Screen() : nullptr;
+    return screen ? screen->Columns() : 0;
+}
+
+int CTextDispDoc::GetTotalPages()
+{
+    CTextScreen* screen = m_engine ? m_engine->Screen() : nullptr;
+    if (!screen)
+        return 0;
+    return screen->PageCount();
+}
+
+void CTextDispDoc::GetScreenLimits(int* lastRow, int* lastColumn, int* lastPage)
+{
+    int base = GetCoordinateBase();
+    if (lastRow)
+        *lastRow = base + GetTotalRows() - 1;
+    if (lastColumn)
+        *lastColumn = base + GetTotalColumns() - 1;
+    if (lastPage)
+        *lastPage = base;
+}
+
+void CTextDispDoc::GetCursorPosition(int* row, int* column, int* page)
+{
+    CTextScreen* screen = m_engine ? m_engine->Screen() : nullptr;
+    SCREEN_POS pos = screen ? screen->Cursor() : SCREEN_POS{0, 0, 0};
+    int base = GetCoordinateBase();
+    if (row)
+        *row = pos.row + base;
+    if (column)
+        *column = pos.column + base;
+    if (page)
+        *page = pos.page + base;
+}
+
+int CTextDispDoc::GetDisplayListText(CString& out, int row, int column, int page, int length)
+{
+    out.Empty();
+    CTextScreen* screen = m_engine ? m_engine->Screen() : nullptr;
+    int base = GetCoordinateBase();
+    row -= base;
+    column -= base;
+    page -= base;
+    if (!screen || row < 0 || row >= screen->Rows() || column < 0 || column >= screen->Columns() || length <= 0 ||
+        page >= screen->PageCount() || !screen->PageAt(page))
+        return 1;
+    // The text is read from the asked page; the current one stays current.
+    int current = screen->CurrentPage();
+    if (page != current)
+        screen->SelectPage(page);
+    CTextSelection text(screen, m_engine->Translator());
+    std::string bytes = text.RowText(SCREEN_POS{row, column, page}, length, false);
+    if (page != current)
+        screen->SelectPage(current);
+    out = CString(bytes.c_str());
+    return 1;
+}
+
+void CTextDispDoc::OnNotifyConnected()
+{
+    if (m_engine)
+        m_engine->SetConnected(true);
+    CAllEmDoc::OnNotifyConnected();
+}
+
+void CTextDispDoc::OnNotifyDisconnected(BOOL byHost)
+{
+    if (m_engine)
+        m_engine->SetConnected(false);
+    CAllEmDoc::OnNotifyDisconnected(byHost);
+}

@@ -1,0 +1,50 @@
+// The session document of a text terminal: the session framework's emulator
+// document with a text engine that the personality's document creates.
+#pragma once
+
+#include <allemdoc.h>
+
+#include "text_engine.h"
+
+class CTextDispDoc : public CAllEmDoc {
+    DECLARE_DYNAMIC(CTextDispDoc)
+public:
+    CTextDispDoc();
+    ~CTextDispDoc() override;
+
+    BOOL LoadDocument(IConfigReadWrite* store) override;
+    void ProcessHostData(void* buffer, int length) override;
+    int GetDisplayListText(CString& out, int row, int column, int page, int length) override;
+    int GetTotalRows() override;
+    int GetTotalColumns() override;
+    int GetTotalPages() override;
+    void GetScreenLimits(int* lastRow, int* lastColumn, int* lastPage) override;
+    void GetCursorPosition(int* row, int* column, int* page) override;
+    CDisplayCallback* GetDisplayCallback() override { return m_engine ? m_engine->Callback() : nullptr; }
+    void OnNotifyConnected() override;
+    void OnNotifyDisconnected(BOOL byHost) override;
+
+    // Factory: the personality's document makes its engine.
+    virtual CTextEngine* CreateTextEngine() { return nullptr; }
+
+    CTextEngine* GetEngine() const { return m_engine; }
+
+protected:
+    // The engine's view of the session: bytes to the host go out through the
+    // document's connection.
+    class CEngineHost : public ITextHost {
+    public:
+        explicit CEngineHost(CTextDispDoc& doc) : m_doc(doc) {}
+        bool IsOnline() override { return m_doc.IsOnline() != FALSE; }
+        void SetOnline(bool online) override { m_doc.SetOnline(online); }
+        void SendData(const char* bytes, size_t length) override;
+        void MessageBeep() override { ::MessageBeep(MB_OK); }
+        void SetPrintableCount(int n) override { m_doc.SetPrintableCount(n); }
+
+    private:
+        CTextDispDoc& m_doc;
+    };
+
+    CTextEngine* m_engine = nullptr;
+    CEngineHost m_engineHost;
+};

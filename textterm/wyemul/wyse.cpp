@@ -1,0 +1,87 @@
+#include "wyse.h"
+
+#include <modstart.h>
+
+#include "text_screen.h"
+#include "wyse_engine.h"
+#include "wyseres.h"
+
+ORVA_GUID(CLSID_WyseModule, 0x851B1D30, 0x0B25, 0x11D0, 0x8C, 0x01, 0x08, 0x00, 0x09, 0xE6, 0xB3, 0x45);
+
+extern const ModuleDescriptor g_moduleDescriptor = {
+    &CLSID_WyseModule, "WYSE", "Personality\\WYSE", "WYSE emulator module", 5, "Personality\\WYSE", 27507};
+
+IMPLEMENT_DYNCREATE(CWyseDoc, CTextDispDoc)
+IMPLEMENT_DYNCREATE(CWyseView, CTextDispView)
+IMPLEMENT_DYNCREATE(CWyseFrameWnd, CTextDispFrameWnd)
+
+namespace {
+BSTR ModuleString(UINT id, const char* fallback)
+{
+    char text[128] = {};
+    if (!::LoadStringA(OrvaModuleHandle(), id, text, sizeof text))
+        lstrcpynA(text, fallback, sizeof text);
+    return CString(text).AllocSysString();
+}
+}  // namespace
+
+CWyseDoc::CWyseDoc() { SetTermType(COMM_TERM_WY60); }
+
+CTextEngine* CWyseDoc::CreateTextEngine() { return new CWyseEngine; }
+
+void CWyseDoc::OnNotifyConnected()
+{
+    if (m_engine)
+        m_engine->SetActive(true);
+    CTextDispDoc::OnNotifyConnected();
+}
+
+BOOL CWyseDoc::GetDefaultUserScriptFileName(CString& name)
+{
+    name = "UserWyse.cvm";
+    return TRUE;
+}
+
+BOOL CWyseDoc::GetDefaultWorkgroupScriptFileName(CString& name)
+{
+    name = "WrkgWyse.cvm";
+    return TRUE;
+}
+
+BSTR CWyseDoc::GetEmulationName() { return ModuleString(IDS_WYSE_EMULATION, "DG"); }
+
+BSTR CWyseDoc::GetTerminalModelName()
+{
+    CTextEmulator* emulator = m_engine ? m_engine->Emulator() : nullptr;
+    int model = emulator ? emulator->GetTerminalModel() : 0;
+    if (model == '0')
+        return ModuleString(IDS_WYSE_MODEL50, "WYSE50");
+    if (model == '1')
+        return ModuleString(IDS_WYSE_MODEL60, "WYSE60");
+    return ModuleString(IDS_WYSE_MODEL_UNKNOWN, "Unknown");
+}
+
+void CWyseDoc::GetScreenLimits(int* lastRow, int* lastColumn, int* lastPage)
+{
+    CTextScreen* screen = m_engine ? m_engine->Screen() : nullptr;
+    int base = GetCoordinateBase();
+    int rows = screen ? screen->Rows() : 0;
+    if (lastRow)
+        *lastRow = base + rows - (screen && screen->HasStatusRow() ? 2 : 1);
+    if (lastColumn)
+        *lastColumn = base + (screen ? screen->Columns() : 0) - 1;
+    if (lastPage)
+        *lastPage = base + (screen ? screen->PageCount() : 1) - 1;
+}
+
+extern "C" __declspec(dllexport) BOOL IsOrvanelPersonalityDLL(CRuntimeClass** doc, CRuntimeClass** frame,
+                                                              CRuntimeClass** view, UINT* id)
+{
+    if (!doc || !frame || !view || !id)
+        return FALSE;
+    *doc = RUNTIME_CLASS(CWyseDoc);
+    *frame = RUNTIME_CLASS(CWyseFrameWnd);
+    *view = RUNTIME_CLASS(CWyseView);
+    *id = IDR_WYSE_SESSION;
+    return TRUE;
+}

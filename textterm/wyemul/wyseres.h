@@ -1,0 +1,8 @@
+// Resource ids of the Wyse module.
+#pragma once
+#define IDR_WYSE_SESSION 1799
+#define IDR_WYSE_SESSION_TERMKEYS 1800
+#define IDS_WYSE_EMULATION 27506
+#define IDS_WYSE_MODEL50 878
+#define IDS_WYSE_MODEL60 879
+#define IDS_WYSE_MODEL_UNKNOWN 281
