@@ -1,0 +1,534 @@
+// xmodem.dll and ymodem.dll as a session uses them: registered with regsvr32,
+// created by class through COM and spliced into a session made of the host's
+// block queues and a communication method. The loopback host here plays
+// small scripted peers; the lrzsz cases are started by xy_peer_driver.py,
+// which passes the port, the module and the files in the environment.
+#include <afxwin.h>
+#include <afxole.h>
+
+#include <events.h>
+#include <host/commmethod.h>
+#include <host/configstore.h>
+#include <itransfer.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const CLSID CLSID_XmodemTransfer = {0x85231941, 0xD62F, 0x11CE, {0xA8, 0x56, 0x00, 0x00, 0xC0, 0xFF, 0x81, 0x33}};
+const CLSID CLSID_YmodemTransfer = {0x85231942, 0xD62F, 0x11CE, {0xA8, 0x56, 0x00, 0x00, 0xC0, 0x23, 0x84, 0x0D}};
+
+std::string Env(const char* name)
+{
+    char buffer[8192] = {0};
+    DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+    return n && n < sizeof buffer ? buffer : "";
+}
+
+template <class T>
+T* Create(const CLSID& clsid, const IID& iid)
+{
+    T* p = nullptr;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(&p)), S_OK);
+    return p;
+}
+
+// A session: event manager, a communication method, the receive and send
+// queues between it and the session's own ends, and a view window.
+class Session {
+public:
+    explicit Session(const CLSID& methodClass)
+    {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "XyTestView";
+        RegisterClassA(&wc);
+        view = CreateWindowA("XyTestView", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+        em = Create<IEventManager>(CLSID_EventManager, IID_IEventManager);
+        method = Create<ICommMethod>(methodClass, IID_ICommMethod);
+        rq = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
+        sq = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
+        sessionWriter = Create<IBlockWriter>(CLSID_BlockQueue, IID_IBlockWriter);
+        sessionReader = Create<IBlockReader>(CLSID_BlockQueue, IID_IBlockReader);
+        EXPECT_EQ(method->Initialize(em, 0x409, nullptr, COMM_TERM_VT100, nullptr), 0);
+        rq->Init(128);
+        sq->Init(128);
+        sessionWriter->Init();
+        sessionReader->Init(128);
+        IBlockWriter* source = nullptr;
+        IBlockReader* sink = nullptr;
+        EXPECT_EQ(method->GetEndpoints(&source, &sink), 0);
+        EXPECT_EQ(rq->Connect(source, sessionReader), S_OK);
+        EXPECT_EQ(sq->Connect(sessionWriter, sink), S_OK);
+        source->Release();
+        sink->Release();
+    }
+    ~Session()
+    {
+        if (feeder.joinable())
+            feeder.join();
+        if (dispatch)
+            dispatch->Release();
+        if (xfer) {
+            FireNamedEvent(em, "XferShutdown", 0);
+            xfer->Release();
+        }
+        if (loopback)
+            loopback->Release();
+        method->Disconnect();
+        rq->Disconnect();
+        sq->Disconnect();
+        for (IUnknown* p : {static_cast<IUnknown*>(method), static_cast<IUnknown*>(rq), static_cast<IUnknown*>(sq),
+                            static_cast<IUnknown*>(sessionWriter), static_cast<IUnknown*>(sessionReader),
+                            static_cast<IUnknown*>(em)})
+            p->Release();
+        DestroyWindow(view);
+    }
+    void Attach(const CLSID& module)
+    {
+        xfer = Create<ITransferMethod>(module, IID_ITransferMethod);
+        ASSERT_NE(xfer, nullptr);
+        ASSERT_EQ(xfer->Initialize(em, sq, rq, view, 0x409), 0);
+        ASSERT_EQ(xfer->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
+    }
+    bool PumpUntil(const std::function<bool()>& pred, DWORD ms)
+    {
+        DWORD start = GetTickCount();
+        while (!pred()) {
+            if (GetTickCount() - start > ms)
+                return false;
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            Sleep(5);
+        }
+        return true;
+    }
+    bool ConnectLoopback()
+    {
+        FireNamedEvent(em, LOOPBACK_EVENT_GETCONTROL, reinterpret_cast<EVENTWORD>(&loopback));
+        return loopback && method->Connect() == 0 && PumpUntil([&] { return method->IsConnected() != FALSE; }, 5000);
+    }
+    bool ConnectTcp(const std::string& port)
+    {
+        if (method->SetAddress("127.0.0.1", UINT(atoi(port.c_str()))) != 0 || method->Connect() != 0)
+            return false;
+        return PumpUntil([&] { return method->IsConnected() != FALSE; }, 10000);
+    }
+    XferLineConfig Line()
+    {
+        XferLineConfig c{1, 8, 0, 0, 0, 0, 0};
+        FireNamedEvent(em, COMM_EVENT_GETXFER, reinterpret_cast<EVENTWORD>(&c));
+        return c;
+    }
+    int LastResult() { return int(FireNamedEvent(em, "XferLastError", 0)); }
+    // Host data fed once the transfer runs (before it, they are terminal
+    // text): each piece once the session has sent at least its count of bytes.
+    void FeedWhenBusy(const std::vector<std::pair<DWORD, std::string>>& script)
+    {
+        feeder = std::thread([this, script] {
+            long state = XFER_STATE_IDLE;
+            for (int i = 0; i < 1000 && state == XFER_STATE_IDLE; ++i) {
+                Sleep(5);
+                xfer->GetState(&state);
+            }
+            for (auto& piece : script) {
+                if (piece.first && loopback->WaitSent(piece.first, 20000) != S_OK)
+                    return;
+                loopback->Feed(reinterpret_cast<const BYTE*>(piece.second.data()), DWORD(piece.second.size()));
+            }
+        });
+    }
+    std::string Sent()
+    {
+        DWORD total = 0;
+        loopback->GetSent(nullptr, 0, &total);
+        std::string s(total, '\0');
+        loopback->GetSent(reinterpret_cast<BYTE*>(&s[0]), total, &total);
+        return s;
+    }
+
+    HWND view;
+    IEventManager* em;
+    ICommMethod* method;
+    IBlockQueue *rq, *sq;
+    IBlockWriter* sessionWriter;
+    IBlockReader* sessionReader;
+    ITransferMethod* xfer = nullptr;
+    IDispatch* dispatch = nullptr;
+    ILoopbackControl* loopback = nullptr;
+    std::thread feeder;
+};
+
+HRESULT Invoke(IDispatch* d, const wchar_t* name, WORD flags, std::vector<VARIANT> args, VARIANT* result)
+{
+    LPOLESTR n = const_cast<LPOLESTR>(name);
+    DISPID id = DISPID_UNKNOWN;
+    HRESULT hr = d->GetIDsOfNames(IID_NULL, &n, 1, 0, &id);
+    if (FAILED(hr))
+        return hr;
+    DISPID put = DISPID_PROPERTYPUT;
+    bool isPut = flags == DISPATCH_PROPERTYPUT;
+    DISPPARAMS dp = {args.data(), isPut ? &put : nullptr, UINT(args.size()), isPut ? 1u : 0u};
+    return d->Invoke(id, IID_NULL, 0, flags, &dp, result, nullptr, nullptr);
+}
+
+VARIANT Text(const std::string& s)
+{
+    VARIANT v;
+    v.vt = VT_BSTR;
+    std::wstring w(s.begin(), s.end());
+    v.bstrVal = SysAllocString(w.c_str());
+    return v;
+}
+
+VARIANT Number(long n)
+{
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = n;
+    return v;
+}
+
+// A property as text (strings as they are, numbers in decimal).
+std::string Get(IDispatch* d, const wchar_t* name)
+{
+    VARIANT r;
+    VariantInit(&r);
+    EXPECT_EQ(Invoke(d, name, DISPATCH_PROPERTYGET, {}, &r), S_OK) << name;
+    std::string out;
+    if (r.vt != VT_BSTR && FAILED(VariantChangeType(&r, &r, 0, VT_BSTR)))
+        return "<bad>";
+    for (const wchar_t* p = r.bstrVal; p && *p; ++p)
+        out += char(*p);
+    VariantClear(&r);
+    return out;
+}
+
+void Put(IDispatch* d, const wchar_t* name, VARIANT value)
+{
+    VARIANT r;
+    VariantInit(&r);
+    EXPECT_EQ(Invoke(d, name, DISPATCH_PROPERTYPUT, {value}, &r), S_OK) << name;
+    VariantClear(&value);
+}
+
+bool Call(IDispatch* d, const wchar_t* name, const std::string& arg)
+{
+    VARIANT r;
+    VariantInit(&r);
+    EXPECT_EQ(Invoke(d, name, DISPATCH_METHOD, {Text(arg)}, &r), S_OK) << name;
+    return SUCCEEDED(VariantChangeType(&r, &r, 0, VT_I4)) && r.lVal != 0;
+}
+
+std::string TempPath(const std::string& name)
+{
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    return std::string(dir) + "xy_" + std::to_string(GetCurrentProcessId()) + "_" + name;
+}
+
+void WriteFileBytes(const std::string& path, const std::string& data)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    WriteFile(h, data.data(), DWORD(data.size()), &n, nullptr);
+    CloseHandle(h);
+}
+
+// ---- The COM objects ---------------------------------------------------------------
+
+TEST(XyObject, EachModuleServesItsOwnProperties)
+{
+    struct Case {
+        const CLSID* clsid;
+        const char* name;
+        const wchar_t *packet, *check, *streaming, *other;
+        BOOL multiple;
+    } cases[] = {
+        {&CLSID_XmodemTransfer, "XMODEM", L"XMODEMPacketSize", L"XMODEMCheckSumType", L"XMODEMStreaming",
+         L"YMODEMPacketSize", FALSE},
+        {&CLSID_YmodemTransfer, "YMODEM", L"YMODEMPacketSize", L"YMODEMCheckSumType", L"YMODEMStreaming",
+         L"XMODEMPacketSize", TRUE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ITransferMethod* xfer = Create<ITransferMethod>(*c.clsid, IID_ITransferMethod);
+        ASSERT_NE(xfer, nullptr);
+        IDispatch* d = nullptr;
+        ASSERT_EQ(xfer->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d)), S_OK);
+        EXPECT_EQ(Get(d, L"ProtocolName"), c.name);
+        for (UINT id : {1101u, 1104u, 1106u})
+            EXPECT_TRUE(xfer->IsCommandSupported(id)) << id;
+
+        // Defaults: 1,024-byte packets, CRC-16, no streaming; the other module's slots stay empty.
+        EXPECT_EQ(Get(d, c.packet), "1024");
+        EXPECT_EQ(Get(d, c.check), "CRC16");
+        EXPECT_EQ(Get(d, c.streaming), "0");
+        EXPECT_EQ(Get(d, c.other), "0");
+        // Only 128 and 1,024 are packet sizes; check types compare without case.
+        struct { long size; const char* after; } sizes[] = {{128, "128"}, {512, "128"}, {0, "128"}, {1024, "1024"}};
+        for (auto& s : sizes) {
+            Put(d, c.packet, Number(s.size));
+            EXPECT_EQ(Get(d, c.packet), s.after) << s.size;
+        }
+        struct { const char* type; const char* after; } checks[] = {
+            {"simple", "SIMPLE"}, {"md5", "SIMPLE"}, {"", "SIMPLE"}, {"crc16", "CRC16"}, {"CRC32", "CRC16"}};
+        for (auto& k : checks) {
+            Put(d, c.check, Text(k.type));
+            EXPECT_EQ(Get(d, c.check), k.after) << k.type;
+        }
+        // Setup reaches this module's slots.
+        Put(d, c.packet, Number(128));
+        Call(d, L"Setup", " PacketSize = 1024 , STREAMING=yes ");
+        EXPECT_EQ(Get(d, c.packet), "1024");
+        EXPECT_NE(Get(d, c.streaming), "0");
+        Call(d, L"Setup", "streaming=no");
+        EXPECT_EQ(Get(d, c.streaming), "0");
+        d->Release();
+        EXPECT_EQ(xfer->Release(), 0u);
+    }
+}
+
+TEST(XyObject, RegisteredUnderTheirModuleKeys)
+{
+    struct { const char* key; const char* clsid; } modules[] = {
+        {"Software\\Orvanel\\Modules\\TransferMethod\\XMODEM", "{85231941-D62F-11CE-A856-0000C0FF8133}"},
+        {"Software\\Orvanel\\Modules\\TransferMethod\\YMODEM", "{85231942-D62F-11CE-A856-0000C023840D}"},
+    };
+    for (auto& m : modules) {
+        HKEY key;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, m.key, 0, KEY_READ, &key), ERROR_SUCCESS) << m.key;
+        char clsid[64] = {0};
+        DWORD size = sizeof clsid - 1;
+        EXPECT_EQ(RegQueryValueExA(key, "CLSID", nullptr, nullptr, reinterpret_cast<BYTE*>(clsid), &size),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+        EXPECT_STREQ(clsid, m.clsid);
+    }
+}
+
+// Settings are read from and written to their own section, with the keys of each module.
+TEST(XyObject, SettingsLoadAndSaveInTheirSection)
+{
+    struct Case {
+        const CLSID* clsid;
+        const char *moduleKey, *section, *text;
+        std::vector<std::pair<const char*, int>> stored;
+        std::vector<const char*> absent;
+        const wchar_t *packet, *check;
+        const char *packetAfter, *checkAfter;
+    } cases[] = {
+        {&CLSID_XmodemTransfer, "TransferMethod\\XMODEM", "Xfer-XMODEM",
+         "[Xfer-XMODEM]\r\nOverWriteExistingFile=1\r\nTotalRetries=4\r\nConsecutiveRetries=3\r\nPacketLength=0\r\n"
+         "XMODEMErrorCheckType=0\r\nUseGProtocol=1\r\n",
+         {{"OverWriteExistingFile", 1}, {"TotalRetries", 4}, {"ConsecutiveRetries", 3}, {"PacketLength", 0},
+          {"XMODEMErrorCheckType", 0}, {"UseGProtocol", 1}},
+         {}, L"XMODEMPacketSize", L"XMODEMCheckSumType", "128", "SIMPLE"},
+        {&CLSID_YmodemTransfer, "TransferMethod\\YMODEM", "Xfer-YMODEM",
+         "[Xfer-YMODEM]\r\nTotalRetries=7\r\nUseGProtocol=1\r\nPacketLength=0\r\n",
+         {{"OverWriteExistingFile", 0}, {"TotalRetries", 7}, {"ConsecutiveRetries", 10}, {"UseGProtocol", 1}},
+         {"XMODEMErrorCheckType"}, L"YMODEMPacketSize", L"YMODEMCheckSumType", "1024", "CRC16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        std::string path = TempPath("settings.cvw");
+        WriteFileBytes(path, c.text);
+        ITransferMethod* xfer = Create<ITransferMethod>(*c.clsid, IID_ITransferMethod);
+        IConfigReadWrite* reader = Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
+        ASSERT_EQ(reader->Open(path.c_str(), CONFIG_READ, c.moduleKey, nullptr), S_OK);
+        EXPECT_EQ(xfer->LoadConfig(reader), 0);
+        reader->Release();
+        IDispatch* d = nullptr;
+        xfer->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d));
+        // YMODEM's packet length in the file is not its setting.
+        EXPECT_EQ(Get(d, c.packet), c.packetAfter);
+        EXPECT_EQ(Get(d, c.check), c.checkAfter);
+        d->Release();
+        DeleteFileA(path.c_str());
+        IConfigReadWrite* writer = Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
+        ASSERT_EQ(writer->Open(path.c_str(), CONFIG_WRITE, c.moduleKey, nullptr), S_OK);
+        EXPECT_EQ(xfer->LoadConfig(writer), 0);
+        writer->Close();
+        writer->Release();
+        xfer->Release();
+
+        IConfigReadWrite* check = Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
+        ASSERT_EQ(check->Open(path.c_str(), CONFIG_READ, c.moduleKey, nullptr), S_OK);
+        for (auto& e : c.stored)
+            EXPECT_EQ(check->GetInt(c.section, e.first, -1, 0), e.second) << e.first;
+        for (const char* key : c.absent)
+            EXPECT_EQ(check->GetInt(c.section, key, -1, 0), -1) << key;
+        check->Release();
+        DeleteFileA(path.c_str());
+    }
+}
+
+// ---- Against scripted hosts on the loopback method ----------------------------------
+
+// One XMODEM block as it must appear on the line.
+std::string Block(int number, const std::string& data, int size, bool crc)
+{
+    std::string b;
+    b += char(size == 1024 ? 0x02 : 0x01);
+    b += char(number);
+    b += char(255 - number);
+    std::string payload = data.substr(0, size);
+    payload.resize(size, '\x1A');
+    b += payload;
+    if (crc) {
+        unsigned crc16 = 0;
+        for (unsigned char ch : payload) {
+            crc16 ^= unsigned(ch) << 8;
+            for (int i = 0; i < 8; ++i)
+                crc16 = crc16 & 0x8000 ? (crc16 << 1) ^ 0x1021 : crc16 << 1;
+        }
+        b += char((crc16 >> 8) & 0xFF);
+        b += char(crc16 & 0xFF);
+    } else {
+        unsigned sum = 0;
+        for (unsigned char ch : payload)
+            sum += ch;
+        b += char(sum & 0xFF);
+    }
+    return b;
+}
+
+// The settings choose the engine: the blocks the host sees show which one ran.
+TEST(XySession, XmodemSettingsChooseTheEngine)
+{
+    std::string data;
+    for (int i = 0; i < 2100; ++i)
+        data += char((i * 7 + i / 256) & 0xFF);
+    std::string path = TempPath("engine.bin");
+    WriteFileBytes(path, data);
+    struct Case {
+        const char* setup;
+        char start;   // the scripted receiver's start request
+        int acks;     // answered at once; streaming gets its one answer after the EOT
+        int size;
+        bool crc;
+    } cases[] = {
+        {"", 'C', 4, 1024, true},                             // XMODEM-1K
+        {"packetsize=128", 'C', 18, 128, true},               // XMODEM-CRC
+        {"packetsize=128", '\x15', 18, 128, false},          // checksum
+        {"packetsize=128,streaming=yes", 'G', 0, 1024, true}, // XMODEM-1K-G
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setup);
+        // 1,024-byte senders send a short tail in a 128-byte block.
+        std::string expected;
+        for (size_t at = 0, n = 1; at < data.size(); ++n) {
+            int size = c.size == 1024 && data.size() - at <= 128 ? 128 : c.size;
+            expected += Block(int(n), data.substr(at), size, c.crc);
+            at += size;
+        }
+        expected += '\x04';
+        Session s(CLSID_LoopbackCommMethod);
+        ASSERT_TRUE(s.ConnectLoopback());
+        s.Attach(CLSID_XmodemTransfer);
+        XferLineConfig before = s.Line();
+        Call(s.dispatch, L"Setup", c.setup);
+        std::vector<std::pair<DWORD, std::string>> script = {{0, std::string(1, c.start) + std::string(c.acks, '\x06')}};
+        if (!c.acks)
+            script.push_back({DWORD(expected.size()), "\x06"});
+        s.FeedWhenBusy(script);
+        EXPECT_TRUE(Call(s.dispatch, L"SendFile", path));
+        EXPECT_EQ(s.LastResult(), XFER_RESULT_SUCCESS);
+        s.loopback->WaitSent(DWORD(expected.size()), 5000);   // the last block may still be on its way
+        std::string sent = s.Sent();
+        EXPECT_TRUE(sent == expected) << "sent " << sent.size() << " bytes, expected " << expected.size();
+        // The line settings return once the progress window has gone.
+        ASSERT_TRUE(s.PumpUntil([&] { XferLineConfig now = s.Line(); return !memcmp(&now, &before, sizeof now); },
+                                5000));
+    }
+    DeleteFileA(path.c_str());
+}
+
+// A receiver that cancels, a receiver that never answers a block, and a user
+// abort all end with the result they stand for.
+TEST(XySession, FailuresAreReported)
+{
+    std::string path = TempPath("fail.bin");
+    WriteFileBytes(path, std::string(3000, 'q'));
+    struct Case {
+        const char* label;
+        std::string host;
+        const char* setup;
+        int result;
+    } cases[] = {
+        {"cancel after the first block", "C\x18\x18", "", XFER_RESULT_FAILED},
+        {"every block refused", "C" + std::string(40, '\x15'), "", XFER_RESULT_FAILED},
+        {"a file that does not exist", "C", "", XFER_RESULT_FAILED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Session s(CLSID_LoopbackCommMethod);
+        ASSERT_TRUE(s.ConnectLoopback());
+        s.Attach(CLSID_XmodemTransfer);
+        Call(s.dispatch, L"Setup", c.setup);
+        Put(s.dispatch, L"XMODEMPacketSize", Number(1024));
+        s.FeedWhenBusy({{0, c.host}});
+        std::string file = strstr(c.label, "exist") ? path + ".missing" : path;
+        EXPECT_FALSE(Call(s.dispatch, L"SendFile", file));
+        EXPECT_EQ(s.LastResult(), c.result);
+    }
+    DeleteFileA(path.c_str());
+}
+
+}  // namespace
+
+// ---- Against lrzsz and scripted peers (started by the driver) ------------------------
+
+// ORVA_MODULE: xmodem or ymodem; ORVA_SETUP: the automation Setup text;
+// ORVA_PEER_PORT: the bridge; ORVA_SEND: "path|path" to send, or
+// ORVA_RECEIVE: the receive target. Prints the last result for the driver.
+TEST(XyPeer, Transfer)
+{
+    std::string port = Env("ORVA_PEER_PORT");
+    if (port.empty())
+        GTEST_SKIP() << "run by xy_peer_driver.py";
+    Session s(CLSID_RawTcpCommMethod);
+    s.Attach(Env("ORVA_MODULE") == "ymodem" ? CLSID_YmodemTransfer : CLSID_XmodemTransfer);
+    XferLineConfig before = s.Line();
+    ASSERT_TRUE(s.ConnectTcp(port));
+    Call(s.dispatch, L"Setup", Env("ORVA_SETUP"));
+    std::string send = Env("ORVA_SEND");
+    bool ok = send.empty() ? Call(s.dispatch, L"ReceiveFile", Env("ORVA_RECEIVE"))
+                           : Call(s.dispatch, L"SendFile", send);
+    int result = s.LastResult();
+    EXPECT_EQ(ok, result == XFER_RESULT_SUCCESS);
+    EXPECT_TRUE(s.PumpUntil([&] { XferLineConfig now = s.Line(); return !memcmp(&now, &before, sizeof now); }, 5000));
+    printf("RESULT %d\n", result);
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    AfxOleInit();
+    for (const char* dll : {"orvasvc.dll", "xmodem.dll", "ymodem.dll"}) {
+        STARTUPINFOA si{sizeof si};
+        PROCESS_INFORMATION pi;
+        std::string cmd = std::string("regsvr32 /s ") + dll;
+        DWORD code = DWORD(-1);
+        if (CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+            WaitForSingleObject(pi.hProcess, 60000);
+            GetExitCodeProcess(pi.hProcess, &code);
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+        }
+        if (code != 0) {
+            fprintf(stderr, "regsvr32 %s failed: %lu\n", dll, code);
+            return 1;
+        }
+    }
+    int r = RUN_ALL_TESTS();
+    AfxOleTerm();
+    return r;
+}
