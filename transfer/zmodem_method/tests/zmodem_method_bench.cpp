@@ -4,6 +4,8 @@
 // the object sits idle in the session. xfer_bench.py runs it beside lrzsz.
 //   zmodem_method_bench receive PORT DIR
 //   zmodem_method_bench send PORT FILE
+//   zmodem_method_bench pass PORT BYTES   (plain data through the idle object)
+//   zmodem_method_bench line PORT BYTES   (the same without the object: the line's own rate)
 #include "xfer_session.h"
 
 #include <cstdio>
@@ -20,14 +22,19 @@ double CpuSeconds()
 
 int Run(int argc, char** argv)
 {
-    if (argc != 4 || (strcmp(argv[1], "receive") != 0 && strcmp(argv[1], "send") != 0)) {
-        fprintf(stderr, "usage: zmodem_method_bench receive PORT DIR | send PORT FILE\n");
+    if (argc != 4 ||
+        (strcmp(argv[1], "receive") != 0 && strcmp(argv[1], "send") != 0 && strcmp(argv[1], "pass") != 0 &&
+         strcmp(argv[1], "line") != 0)) {
+        fprintf(stderr, "usage: zmodem_method_bench receive PORT DIR | send PORT FILE | pass|line PORT BYTES\n");
         return 2;
     }
     bool receiving = strcmp(argv[1], "receive") == 0;
+    bool lineOnly = strcmp(argv[1], "line") == 0;
+    bool passing = lineOnly || strcmp(argv[1], "pass") == 0;
     Session s(CLSID_RawTcpCommMethod);
-    s.AttachTransfer();
-    if (!s.initialized) {
+    if (!lineOnly)
+        s.AttachTransfer();
+    if (!s.initialized && !lineOnly) {
         fprintf(stderr, "the transfer object did not initialize\n");
         return 1;
     }
@@ -44,7 +51,13 @@ int Run(int argc, char** argv)
     }
     double cpu = CpuSeconds();
     DWORD start = GetTickCount();
-    if (receiving) {
+    if (passing) {
+        size_t bytes = size_t(atoll(argv[3]));
+        // The terminal's side takes what arrives.
+        while (s.terminal.size() < bytes && s.PumpUntil([&] { return s.terminal.size() >= bytes; }, 60000)) {
+        }
+        s.terminal.clear();
+    } else if (receiving) {
         if (!s.PumpUntil([&] { return s.received.count > 0 && s.State() == XFER_STATE_IDLE; }, 900000)) {
             fprintf(stderr, "the transfer did not end\n");
             return 1;
@@ -59,7 +72,7 @@ int Run(int argc, char** argv)
     }
     DWORD elapsed = GetTickCount() - start;
     cpu = CpuSeconds() - cpu;
-    int result = int(s.Fire("XferLastError", 0));
+    int result = passing ? XFER_RESULT_SUCCESS : int(s.Fire("XferLastError", 0));
     printf("RESULT %d ELAPSED_MS %lu CPU_S %.3f IDLE_CPU_S %.3f\n", result, elapsed, cpu, idleCpu);
     return result == XFER_RESULT_SUCCESS ? 0 : 1;
 }
