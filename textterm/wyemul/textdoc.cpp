@@ -19,6 +19,20 @@ void CTextDispDoc::CEngineHost::SendData(const char* bytes, size_t length)
         m_doc.SendData(reinterpret_cast<BYTE*>(const_cast<char*>(bytes)), DWORD(length));
 }
 
+void CConfigSettingsStore::ExchangeInt(const char* key, int& value)
+{
+    DWORD word = DWORD(value);
+    if (m_store->ExchangeIntByName(key, &word) == S_OK && IsLoading())
+        value = int(word);
+}
+
+void CConfigSettingsStore::ExchangeString(const char* key, std::string& value)
+{
+    CString text(value.c_str());
+    if (m_store->ExchangeStringByName(key, &text) == S_OK && IsLoading())
+        value = static_cast<LPCSTR>(text);
+}
+
 BOOL CTextDispDoc::LoadDocument(IConfigReadWrite* store)
 {
     BOOL loaded = CAllEmDoc::LoadDocument(store);
@@ -26,6 +40,10 @@ BOOL CTextDispDoc::LoadDocument(IConfigReadWrite* store)
         if (!m_engine)
             m_engine = CreateTextEngine();
         if (m_engine && m_engine->Init(&m_engineHost)) {
+            if (store) {
+                CConfigSettingsStore settings(store);
+                m_engine->SerializeSettings(&settings);
+            }
             m_engine->OnDocumentLoaded();
             // Bytes fed before a connection (a replay, local text) show too.
             m_engine->SetActive(true);
@@ -35,6 +53,16 @@ BOOL CTextDispDoc::LoadDocument(IConfigReadWrite* store)
     if (m_engine)
         m_engine->Term();
     return FALSE;
+}
+
+BOOL CTextDispDoc::SaveDocument(IConfigReadWrite* store)
+{
+    if (!CAllEmDoc::SaveDocument(store))
+        return FALSE;
+    if (!m_engine || !store)
+        return TRUE;
+    CConfigSettingsStore settings(store);
+    return m_engine->SerializeSettings(&settings);
 }
 
 void CTextDispDoc::ProcessHostData(void* buffer, int length)

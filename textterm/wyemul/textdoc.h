@@ -4,7 +4,22 @@
 
 #include <allemdoc.h>
 
+#include "settings_store.h"
 #include "text_engine.h"
+
+// The engine's settings records over the session file's store; the store's
+// direction decides between loading and saving.
+class CConfigSettingsStore : public ISettingsStore {
+public:
+    explicit CConfigSettingsStore(IConfigReadWrite* store) : m_store(store) {}
+    bool IsLoading() const override { return !m_store->IsWriting(); }
+    void SelectSection(const char* section) override { m_store->SelectSection(section); }
+    void ExchangeInt(const char* key, int& value) override;
+    void ExchangeString(const char* key, std::string& value) override;
+
+private:
+    IConfigReadWrite* m_store;
+};
 
 class CTextDispDoc : public CAllEmDoc {
     DECLARE_DYNAMIC(CTextDispDoc)
@@ -13,6 +28,7 @@ public:
     ~CTextDispDoc() override;
 
     BOOL LoadDocument(IConfigReadWrite* store) override;
+    BOOL SaveDocument(IConfigReadWrite* store) override;
     void ProcessHostData(void* buffer, int length) override;
     int GetDisplayListText(CString& out, int row, int column, int page, int length) override;
     int GetTotalRows() override;

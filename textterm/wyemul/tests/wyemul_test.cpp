@@ -8,6 +8,7 @@
 #include <afx/testhook.h>
 #include <commctrl.h>
 #include <host/cvutil32.h>
+#include <host/configstore.h>
 #include <host/inventory.h>
 
 #include <array>
@@ -15,7 +16,7 @@
 #include <map>
 #include <sstream>
 
-#include <basedoc.h>
+#include <allemdoc.h>
 
 #include "session_pipeline.h"
 #include "text_screen.h"
@@ -112,11 +113,12 @@ struct WyseSession {
     CView* view = nullptr;
     std::string path;
 
-    WyseSession()
+    explicit WyseSession(const std::string& moreSettings = "")
     {
         path = TempPath("loop.cvw");
         std::ofstream(path, std::ios::binary) << "[Session Settings]\r\nPersonality=wyemul\r\n"
-                                                 "Communication Method=Loopback\r\n";
+                                                 "Communication Method=Loopback\r\n"
+                                              << moreSettings;
         // As the host's template opens a file, with the host's inventory given
         // to the document first.
         CDocument* opened = g_module.tmpl->CreateNewDocument();
@@ -261,6 +263,42 @@ TEST(WyseSession, FedStreamGivesTheEngineScreenThroughThePipeline)
         s.doc->GetDisplayListText(text, rcp[0], rcp[1], rcp[2], 5);
         EXPECT_TRUE(text.IsEmpty()) << rcp[0] << "," << rcp[1] << "," << rcp[2];
     }
+}
+
+TEST(WyseSession, TerminalSettingsComeFromTheSessionFileAndGoBackToIt)
+{
+    struct Case {
+        const char* settings;
+        const char* model;
+    };
+    // A model the terminal does not have falls back to the WY-60.
+    for (const Case& c : {Case{"", "WYSE60"}, Case{"[WYSE]\r\nOperLevel=48\r\n", "WYSE50"},
+                          Case{"[WYSE]\r\nOperLevel=55\r\n", "WYSE60"}}) {
+        WyseSession s(c.settings);
+        ASSERT_NE(nullptr, s.doc);
+        BSTR name = static_cast<CAllEmDoc*>(s.doc)->GetTerminalModelName();
+        char text[32] = {};
+        WideCharToMultiByte(CP_ACP, 0, name, -1, text, sizeof text, nullptr, nullptr);
+        EXPECT_STREQ(c.model, text) << c.settings;
+        SysFreeString(name);
+    }
+
+    WyseSession s("[WYSE]\r\nOperLevel=48\r\nTerm8Bit=1\r\n");
+    ASSERT_NE(nullptr, s.doc);
+    const std::string saved = TempPath("saved.cvw");
+    IConfigReadWrite* store = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ConfigReadWrite, nullptr, CLSCTX_INPROC_SERVER, IID_IConfigReadWrite,
+                                     reinterpret_cast<void**>(&store)));
+    ASSERT_EQ(S_OK, store->Open(saved.c_str(), CONFIG_WRITE, "Personality\\WYSE", nullptr));
+    EXPECT_TRUE(static_cast<CAllEmDoc*>(s.doc)->SaveDocument(store));
+    store->Close();
+    store->Release();
+    std::string text = ReadFile(saved);
+    DeleteFileA(saved.c_str());
+    size_t wyse = text.find("[WYSE]");
+    ASSERT_NE(std::string::npos, wyse) << text;
+    EXPECT_NE(std::string::npos, text.find("OperLevel=48", wyse)) << text;
+    EXPECT_NE(std::string::npos, text.find("Term8Bit=1", wyse)) << text;
 }
 
 TEST(WyseSession, TypedCharactersReachTheHost)
