@@ -179,7 +179,9 @@ struct WyseSession {
 struct Painted {
     int width = 0, height = 0;
     std::vector<COLORREF> pixels;
-    explicit Painted(CView* view)
+    // From the window on the display (what WM_PAINT put there), or the view
+    // painting into the bitmap.
+    Painted(CView* view, bool fromWindow)
     {
         CRect rc;
         view->GetClientRect(&rc);
@@ -195,11 +197,17 @@ struct Painted {
         HDC mem = CreateCompatibleDC(nullptr);
         HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
         HGDIOBJ old = SelectObject(mem, bmp);
-        CDC dc;
-        dc.Attach(mem);
-        view->OnPrepareDC(&dc);
-        view->OnDraw(&dc);
-        dc.Detach();
+        if (fromWindow) {
+            HDC window = ::GetDC(view->m_hWnd);
+            BitBlt(mem, 0, 0, width, height, window, 0, 0, SRCCOPY);
+            ::ReleaseDC(view->m_hWnd, window);
+        } else {
+            CDC dc;
+            dc.Attach(mem);
+            view->OnPrepareDC(&dc);
+            view->OnDraw(&dc);
+            dc.Detach();
+        }
         GdiFlush();
         const BYTE* p = static_cast<const BYTE*>(bits);
         for (int i = 0; i < width * height; ++i)
@@ -346,26 +354,31 @@ TEST(WyseSession, PaintedCellsShowTheAttributeColours)
         return false;
     };
     const COLORREF black = RGB(0, 0, 0), normal = RGB(0xE0, 0xE0, 0xE0), dim = RGB(0x80, 0x80, 0x80);
-    Painted painted(s.view);
-    int row = 0, column = 0;
-    // A normal letter: light on black. A reversed one: black on light, the
-    // light pixels the most. A dimmed letter: grey on black, no light pixel.
-    ASSERT_TRUE(findCell(0, 'A', &row, &column));
-    auto normalCell = painted.Cell(row, column, cell);
-    EXPECT_GT(normalCell[black], normalCell[normal]);
-    EXPECT_GT(normalCell[normal], 0);
-    ASSERT_TRUE(findCell(CA_REVERSE, 'R', &row, &column));
-    auto reverseCell = painted.Cell(row, column, cell);
-    EXPECT_GT(reverseCell[normal], reverseCell[black]);
-    EXPECT_GT(reverseCell[black], 0);
-    ASSERT_TRUE(findCell(CA_DIM, 'D', &row, &column));
-    auto dimCell = painted.Cell(row, column, cell);
-    EXPECT_GT(dimCell[dim], 0);
-    EXPECT_EQ(0, dimCell[normal]);
-    // Past the last row the view is black.
-    auto below = painted.Cell(expected.Screen().Rows() + 1, 0, cell);
-    EXPECT_EQ(1u, below.size());
-    EXPECT_EQ(black, below.begin()->first);
+    s.view->UpdateWindow();
+    sessionpipe::PumpUntil(200, [] { return false; });
+    for (bool fromWindow : {false, true}) {
+        SCOPED_TRACE(fromWindow ? "window on the display" : "painted bitmap");
+        Painted painted(s.view, fromWindow);
+        int row = 0, column = 0;
+        // A normal letter: light on black. A reversed one: black on light, the
+        // light pixels the most. A dimmed letter: grey on black, no light pixel.
+        ASSERT_TRUE(findCell(0, 'A', &row, &column));
+        auto normalCell = painted.Cell(row, column, cell);
+        EXPECT_GT(normalCell[black], normalCell[normal]);
+        EXPECT_GT(normalCell[normal], 0);
+        ASSERT_TRUE(findCell(CA_REVERSE, 'R', &row, &column));
+        auto reverseCell = painted.Cell(row, column, cell);
+        EXPECT_GT(reverseCell[normal], reverseCell[black]);
+        EXPECT_GT(reverseCell[black], 0);
+        ASSERT_TRUE(findCell(CA_DIM, 'D', &row, &column));
+        auto dimCell = painted.Cell(row, column, cell);
+        EXPECT_GT(dimCell[dim], 0);
+        EXPECT_EQ(0, dimCell[normal]);
+        // Past the last row the view is black.
+        auto below = painted.Cell(expected.Screen().Rows() + 1, 0, cell);
+        EXPECT_EQ(1u, below.size());
+        EXPECT_EQ(black, below.begin()->first);
+    }
 }
 
 }  // namespace
