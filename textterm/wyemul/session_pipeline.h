@@ -1,11 +1,11 @@
 // What a headless run does with a session document of the framework on the
 // loopback method: feed host data as received, and read the screen back as
 // text lines. Only the host's abstract document and the loopback control are
-// used, so any personality's document serves.
+// used, so any personality's document serves, and the host program can use
+// it with the headers alone.
 #pragma once
 
 #include <basedocinfo.h>
-#include <events.h>
 #include <host/commmethod.h>
 
 #include <string>
@@ -37,8 +37,12 @@ bool PumpUntil(DWORD ms, F done)
 inline ILoopbackControl* LoopbackOf(CBaseDocInfo* doc)
 {
     ILoopbackControl* control = nullptr;
-    if (doc && doc->GetEventManager())
-        FireNamedEvent(doc->GetEventManager(), LOOPBACK_EVENT_GETCONTROL, EVENTWORD(&control));
+    IEventManager* events = doc ? doc->GetEventManager() : nullptr;
+    DWORD cookie = 0;
+    if (events && SUCCEEDED(events->RegisterEvent(&cookie, LOOPBACK_EVENT_GETCONTROL))) {
+        EVENTWORD block[2] = {0, EVENTWORD(&control)};
+        events->FireEvent(cookie, 0, block);
+    }
     return control;
 }
 
