@@ -104,6 +104,9 @@ int CXferZmodem::UpdateMenu(long)
 
 void CXferZmodem::OnFilesSelected()
 {
+    // A transfer is about to be requested: an abort from now on counts, even
+    // one that comes before the worker's first step.
+    record.abortRequested = 0;
     if (status)
         status->Reset(fileCount, totalSize);
 }
@@ -185,7 +188,6 @@ void CXferZmodem::UpdateStatus(int filesDone)
 
 void CXferZmodem::ResetRecord()
 {
-    record.abortRequested = 0;
     record.position = 0;
     record.fileSize = 0;
     record.totalErrors = record.consecutiveErrors = 0;

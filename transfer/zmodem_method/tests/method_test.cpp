@@ -5,6 +5,8 @@
 // and the files in the environment.
 #include "xfer_session.h"
 
+#include <afx/testhook.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -245,6 +247,52 @@ TEST(XferSession, AutoDownloadOffShowsTheRequestAsText)
     ASSERT_TRUE(s.PumpUntil([&] { return s.terminal.size() >= request.size(); }, 5000));
     EXPECT_EQ(s.terminal, request);
     EXPECT_EQ(s.State(), XFER_STATE_IDLE);
+    lb->Release();
+}
+
+TEST(XferSession, MenuTransfersAskForFilesAndRefuseASecondOne)
+{
+    Session s(CLSID_LoopbackCommMethod);
+    ILoopbackControl* lb = ConnectLoopback(s);
+    ASSERT_TRUE(lb && s.initialized);
+    std::string one = TempFile("menu_one.txt", "first"), two = TempFile("menu_two.txt", "second");
+    AfxTestHook::Install();
+
+    // Receiving with a name typed in: the host's name is used, and the user is told so.
+    AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({one});
+    AfxTestHook::Expect(AfxTestKind::MessageBox).Text("file name supplied by the host").Result(IDOK);
+    EXPECT_EQ(s.xfer->Receive(FALSE), 0);
+    EXPECT_EQ(s.State(), XFER_STATE_RECEIVE);
+    EXPECT_EQ(AfxTestHook::PendingAnswers(), 0u);
+    // While it runs, neither direction opens a dialog.
+    size_t shown = AfxTestHook::Records().size();
+    EXPECT_EQ(s.xfer->Send(FALSE), 1);
+    EXPECT_EQ(s.xfer->Receive(FALSE), 1);
+    EXPECT_EQ(AfxTestHook::Records().size(), shown);
+    s.xfer->Abort();
+    ASSERT_TRUE(s.PumpUntil([&] { return s.State() == XFER_STATE_IDLE; }, 10000));
+
+    // Cancelling the file dialog changes nothing.
+    AfxTestHook::Expect(AfxTestKind::FileDialog).Cancel();
+    EXPECT_EQ(s.xfer->Send(FALSE), 0);
+    EXPECT_EQ(s.State(), XFER_STATE_IDLE);
+
+    // Two files chosen: the sender starts with its request to the host.
+    lb->ClearSent();
+    AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({one, two});
+    EXPECT_EQ(s.xfer->Send(FALSE), 0);
+    EXPECT_EQ(s.State(), XFER_STATE_SEND);
+    ASSERT_EQ(lb->WaitSent(8, 5000), S_OK);
+    char sent[64] = {0};
+    DWORD total = 0;
+    lb->GetSent(reinterpret_cast<BYTE*>(sent), sizeof sent - 1, &total);
+    EXPECT_NE(std::string(sent, total).find("**\x18" "B00"), std::string::npos);
+    s.xfer->Abort();
+    ASSERT_TRUE(s.PumpUntil([&] { return s.State() == XFER_STATE_IDLE; }, 15000));
+    EXPECT_EQ(s.Fire("XferLastError", 0), XFER_RESULT_ABORTED);
+    AfxTestHook::Uninstall();
+    DeleteFileA(one.c_str());
+    DeleteFileA(two.c_str());
     lb->Release();
 }
 
