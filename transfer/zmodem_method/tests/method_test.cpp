@@ -171,6 +171,38 @@ TEST(XferObject, SettingsLoadAndSaveInTheirSection)
     DeleteFileA(path.c_str());
 }
 
+TEST(XferObject, PropertiesDialogEditsTheSettings)
+{
+    ITransferMethod* xfer = Create<ITransferMethod>(CLSID_ZmodemTransfer, IID_ITransferMethod);
+    AfxTestHook::Install();
+    AfxTestHook::Expect(AfxTestKind::Dialog).Template(1).Check(104, BST_UNCHECKED).SetText(101, "3")
+        .SetText(102, "0").Check(111).Press(IDOK);
+    EXPECT_EQ(xfer->Properties(nullptr), IDOK);
+    // Out of range: the dialog stays until it is cancelled, and nothing changes.
+    AfxTestHook::Expect(AfxTestKind::Dialog).Template(1).SetText(101, "64").Press(IDOK);
+    AfxTestHook::Expect(AfxTestKind::MessageBox).Result(IDOK);
+    AfxTestHook::Expect(AfxTestKind::Dialog).Template(1).Press(IDCANCEL);
+    AfxTestHook::SetTimeout(2000);
+    xfer->Properties(nullptr);
+    AfxTestHook::Uninstall();
+
+    std::string path = TempFile("xfer_dialog.cvw", "");
+    IConfigReadWrite* writer = Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
+    ASSERT_EQ(writer->Open(path.c_str(), CONFIG_WRITE, "TransferMethod\\ZMODEM", nullptr), S_OK);
+    EXPECT_EQ(xfer->LoadConfig(writer), 0);
+    writer->Close();
+    writer->Release();
+    xfer->Release();
+    IConfigReadWrite* check = Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
+    ASSERT_EQ(check->Open(path.c_str(), CONFIG_READ, "TransferMethod\\ZMODEM", nullptr), S_OK);
+    struct { const char* key; int value; } expected[] = {
+        {"AutoDownLoad", 0}, {"TotalRetries", 0}, {"ConsecutiveRetries", 3}, {"Resume File", 1}};
+    for (auto& e : expected)
+        EXPECT_EQ(check->GetInt("Xfer-ZMODEM", e.key, -1, 0), e.value) << e.key;
+    check->Release();
+    DeleteFileA(path.c_str());
+}
+
 // ---- In a session ------------------------------------------------------------------
 
 TEST(XferSession, PassesDataWhileIdleAndSplicesOutAtShutdown)
