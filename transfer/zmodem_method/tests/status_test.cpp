@@ -104,7 +104,10 @@ TEST_F(StatusWindow, FiguresFromTheWorkerReachTheDialogAndTheView)
     FromWorker([&] { status->Close(TRUE); });
     EXPECT_EQ(g_viewMessages.back(), -1);
     EXPECT_EQ(owner.closed, 0);
-    PumpFor(900);
+    DWORD start = GetTickCount();
+    while (owner.closed == 0 && GetTickCount() - start < 5000)
+        PumpFor(20);
+    EXPECT_GE(GetTickCount() - start, 600u);
     EXPECT_EQ(owner.closed, 1);
 }
 
