@@ -1,18 +1,26 @@
 // Character-set translation: which code and set a received byte gets on screen.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include "charset_tables.h"
 #include "screen_types.h"
 
+// National and graphic sets through the base character set; tables come from
+// ICharsetResources (the engine's own when none is given).
 class CCharsetTranslator {
 public:
+    explicit CCharsetTranslator(const ICharsetResources* resources = nullptr);
     virtual ~CCharsetTranslator() = default;
+    CCharsetTranslator(const CCharsetTranslator&) = delete;
+    CCharsetTranslator& operator=(const CCharsetTranslator&) = delete;
     virtual int ResetSets() { return SelectSets(m_mode == 1 ? m_setA : 1, m_mode == 1 ? 0 : m_setB); }
     virtual int SelectSets(int primary, int secondary);
     virtual int MapChar(const SCREEN_CELL& in, SCREEN_CELL* out);
     virtual int TranslateString(const char* src, int length, int setLow, int setHigh, char* out);
     virtual void MakeCellChar(uint8_t byte, SCREEN_CELL* cell, int primarySet, int secondarySet);
     virtual uint8_t CellToChar(const SCREEN_CELL& cell);
-    virtual void UpdateTables() {}
+    // Settings changed: the set block again and new buffer tables.
+    virtual void UpdateTables() { InitSetBlock(); }
     // Cells for a run of received bytes, each built from the template.
     virtual void MakeCellRun(const uint8_t* bytes, int n, const SCREEN_CELL& tmpl, SCREEN_CELL* out);
     // True when a byte 32-127 makes the cell base with character and translator byte
@@ -22,12 +30,46 @@ public:
     int PrimarySet() const { return m_primary; }
     int SecondarySet() const { return m_secondary; }
 
+    // Host's sets: mode 1 uses set A for every G set, otherwise ASCII and set B.
+    // Refused (false) for a set number outside the set table.
+    bool SetHostSets(int mode, int setA, int setB);
+    void InitSetBlock();
+    int GSet(int g) const { return m_g[g & 7]; }
+    int PrimaryEntrySet() const { return m_g[m_primaryIndex & 7]; }
+    int SecondaryEntrySet() const { return m_g[m_secondaryIndex & 7]; }
+    // The character of a cell in copied text (ANSI).
+    char CellToText(const SCREEN_CELL& cell);
+    // Bytes of a transfer translated in place, to the host (from the PC's ANSI or,
+    // with oem, OEM code page) or from it; 0, or -1 when the tables cannot be built
+    // (the bytes are then left as they are).
+    int TranslateBuffer(uint8_t* bytes, int length, bool toHost, bool oem);
+
 protected:
+    // TranslateString without selecting the host's sets first.
+    virtual int TranslateCells(const char* src, int length, int setLow, int setHigh, char* out);
+    bool HasTables(int set) const;
+
     int m_mode = 1;
     int m_setA = 1;
     int m_setB = 3;
     int m_secondary = 0;
     int m_primary = 0;
+
+private:
+    struct SavedSets;
+    bool LookUpCode(const CharsetResource* table, int bcs, int* code) const;
+    bool BuildBufferTable(bool toHost, uint8_t* table);
+
+    CharsetResource m_bcsTo[CHARSET_COUNT];
+    CharsetResource m_toBcs[CHARSET_COUNT];
+    const CharsetResource* m_primaryTable = nullptr;
+    const CharsetResource* m_secondaryTable = nullptr;
+    int m_g[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    int m_primaryIndex = 0;
+    int m_secondaryIndex = 0;
+    bool m_oem = false;
+    std::unique_ptr<uint8_t[]> m_toHost;
+    std::unique_ptr<uint8_t[]> m_fromHost;
 };
 
 // Four font banks and a primary and a secondary set; every cell keeps the received
@@ -58,6 +100,10 @@ public:
     int PrintableSetOf(int selector) const;
 
 private:
+    int TranslateCells(const char* src, int length, int setLow, int setHigh, char* out) override {
+        return TranslateString(src, length, setLow, setHigh, out);
+    }
+
     int m_active = 0;
     int m_primaryBank = 0;
     int m_secondaryBank = 1;
