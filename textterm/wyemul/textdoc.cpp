@@ -1,9 +1,21 @@
 #include "textdoc.h"
 
+#include <algorithm>
+
 #include "text_screen.h"
 #include "text_selection.h"
 
 IMPLEMENT_DYNAMIC(CTextDispDoc, CAllEmDoc)
+
+BEGIN_DISPATCH_MAP(CTextDispDoc, CAllEmDoc)
+    DISP_PROPERTY_EX(CTextDispDoc, "Bold", GetBold, SetBold, VT_BOOL)
+    DISP_PROPERTY_EX(CTextDispDoc, "Blink", GetBlink, SetBlink, VT_BOOL)
+    DISP_PROPERTY_EX(CTextDispDoc, "Underline", GetUnderline, SetUnderline, VT_BOOL)
+    DISP_PROPERTY_EX(CTextDispDoc, "Inverse", GetInverse, SetInverse, VT_BOOL)
+    DISP_PROPERTY_EX(CTextDispDoc, "Concealed", GetConcealed, SetConcealed, VT_BOOL)
+    DISP_PROPERTY_EX(CTextDispDoc, "Normal", GetNormal, SetNormal, VT_BOOL)
+    DISP_FUNCTION(CTextDispDoc, "ClearScreen", ClearScreenMethod, VT_EMPTY, VTS_NONE)
+END_DISPATCH_MAP()
 
 CTextDispDoc::CTextDispDoc() : m_engineHost(*this) {}
 
@@ -116,6 +128,58 @@ void CTextDispDoc::GetCursorPosition(int* row, int* column, int* page)
         *column = pos.column + base;
     if (page)
         *page = pos.page + base;
+}
+
+void CTextDispDoc::SetCursorPosition(int row, int column, int page)
+{
+    CTextScreen* screen = m_engine ? m_engine->Screen() : nullptr;
+    if (!screen)
+        return;
+    int lastRow = 0, lastColumn = 0, lastPage = 0;
+    GetScreenLimits(&lastRow, &lastColumn, &lastPage);
+    if (row > lastRow || column > lastColumn || page > lastPage)
+        return;
+    int base = GetCoordinateBase();
+    SCREEN_POS pos = {std::max(0, row - base), std::max(0, column - base), std::max(0, page - base)};
+    screen->SelectPage(pos.page);
+    screen->MoveCursorTo(pos);
+    UpdateAllViews(nullptr);
+}
+
+BOOL CTextDispDoc::GetAttributeBit(uint16_t bit)
+{
+    CTextScreen* screen = m_engine ? m_engine->Screen() : nullptr;
+    return screen && (screen->Attributes().attr & bit) ? TRUE : FALSE;
+}
+
+void CTextDispDoc::SetAttributeBit(uint16_t bit, BOOL on)
+{
+    if (CTextScreen* screen = m_engine ? m_engine->Screen() : nullptr) {
+        uint16_t& attr = screen->Attributes().attr;
+        attr = on ? uint16_t(attr | bit) : uint16_t(attr & ~bit);
+    }
+}
+
+BOOL CTextDispDoc::GetNormal()
+{
+    CTextScreen* screen = m_engine ? m_engine->Screen() : nullptr;
+    return screen && screen->Attributes().attr == 0 ? TRUE : FALSE;
+}
+
+void CTextDispDoc::SetNormal(BOOL on)
+{
+    // The host's colours stay; every other attribute goes.
+    CTextScreen* screen = m_engine ? m_engine->Screen() : nullptr;
+    if (on && screen)
+        screen->Attributes().attr &= CA_HOSTCOLOURS;
+}
+
+void CTextDispDoc::ClearScreenMethod()
+{
+    if (m_engine) {
+        m_engine->ClearScreen();
+        UpdateAllViews(nullptr);
+    }
 }
 
 int CTextDispDoc::GetDisplayListText(CString& out, int row, int column, int page, int length)

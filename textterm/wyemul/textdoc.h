@@ -36,6 +36,8 @@ public:
     int GetTotalPages() override;
     void GetScreenLimits(int* lastRow, int* lastColumn, int* lastPage) override;
     void GetCursorPosition(int* row, int* column, int* page) override;
+    // Refused (nothing moves) when a value is beyond the screen limits.
+    void SetCursorPosition(int row, int column, int page) override;
     CDisplayCallback* GetDisplayCallback() override { return m_engine ? m_engine->Callback() : nullptr; }
     void OnNotifyConnected() override;
     void OnNotifyDisconnected(BOOL byHost) override;
@@ -46,6 +48,24 @@ public:
     CTextEngine* GetEngine() const { return m_engine; }
 
 protected:
+    // Automation: the current attributes of the text the host writes next.
+    BOOL GetAttributeBit(uint16_t bit);
+    void SetAttributeBit(uint16_t bit, BOOL on);
+    BOOL GetBold() { return GetAttributeBit(CA_BOLD); }
+    void SetBold(BOOL on) { SetAttributeBit(CA_BOLD, on); }
+    BOOL GetBlink() { return GetAttributeBit(CA_BLINK); }
+    void SetBlink(BOOL on) { SetAttributeBit(CA_BLINK, on); }
+    BOOL GetUnderline() { return GetAttributeBit(CA_UNDERLINE); }
+    void SetUnderline(BOOL on) { SetAttributeBit(CA_UNDERLINE, on); }
+    BOOL GetInverse() { return GetAttributeBit(CA_REVERSE); }
+    void SetInverse(BOOL on) { SetAttributeBit(CA_REVERSE, on); }
+    BOOL GetConcealed() { return GetAttributeBit(CA_CONCEAL); }
+    void SetConcealed(BOOL on) { SetAttributeBit(CA_CONCEAL, on); }
+    BOOL GetNormal();
+    void SetNormal(BOOL on);
+    void ClearScreenMethod();
+    DECLARE_DISPATCH_MAP()
+
     // The engine's view of the session: bytes to the host go out through the
     // document's connection.
     class CEngineHost : public ITextHost {

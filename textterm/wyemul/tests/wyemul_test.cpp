@@ -309,6 +309,105 @@ TEST(WyseSession, TerminalSettingsComeFromTheSessionFileAndGoBackToIt)
     EXPECT_NE(std::string::npos, text.find("Term8Bit=1", wyse)) << text;
 }
 
+// A property or method of the session's automation object by name.
+struct Automation {
+    IDispatch* dispatch;
+    DISPID Id(const char* name)
+    {
+        wchar_t wide[64];
+        MultiByteToWideChar(CP_ACP, 0, name, -1, wide, 64);
+        LPOLESTR names[1] = {wide};
+        DISPID id = DISPID_UNKNOWN;
+        EXPECT_EQ(S_OK, dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id)) << name;
+        return id;
+    }
+    bool Get(const char* name)
+    {
+        DISPPARAMS none = {};
+        VARIANT result;
+        VariantInit(&result);
+        EXPECT_EQ(S_OK, dispatch->Invoke(Id(name), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &result,
+                                         nullptr, nullptr));
+        bool on = result.vt == VT_BOOL && result.boolVal != VARIANT_FALSE;
+        VariantClear(&result);
+        return on;
+    }
+    void Put(const char* name, bool on)
+    {
+        VARIANT value;
+        value.vt = VT_BOOL;
+        value.boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS params = {&value, &named, 1, 1};
+        EXPECT_EQ(S_OK, dispatch->Invoke(Id(name), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr,
+                                         nullptr, nullptr));
+    }
+    void Call(const char* name)
+    {
+        DISPPARAMS none = {};
+        EXPECT_EQ(S_OK, dispatch->Invoke(Id(name), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr,
+                                         nullptr, nullptr));
+    }
+};
+
+TEST(WyseSession, AutomationAttributesAndClearScreen)
+{
+    WyseSession s;
+    ASSERT_NE(nullptr, s.doc);
+    IDispatch* dispatch = s.doc->GetIDispatch(FALSE);
+    ASSERT_NE(nullptr, dispatch);
+    Automation a{dispatch};
+    EXPECT_TRUE(a.Get("Normal"));
+    for (const char* name : {"Bold", "Blink", "Underline", "Inverse", "Concealed"}) {
+        a.Put(name, true);
+        EXPECT_TRUE(a.Get(name)) << name;
+        EXPECT_FALSE(a.Get("Normal")) << name;
+        a.Put(name, false);
+        EXPECT_FALSE(a.Get(name)) << name;
+    }
+    // "Normal" also ends what the host turned on.
+    std::string error;
+    ASSERT_TRUE(sessionpipe::Feed(s.doc, "\x1bG4inverse", 5000, &error)) << error;
+    EXPECT_TRUE(a.Get("Inverse"));
+    a.Put("Bold", true);
+    a.Put("Normal", true);
+    EXPECT_FALSE(a.Get("Inverse"));
+    EXPECT_FALSE(a.Get("Bold"));
+    EXPECT_TRUE(a.Get("Normal"));
+    // Text written after "Normal" has no attribute left.
+    ASSERT_TRUE(sessionpipe::Feed(s.doc, " plain", 5000, &error)) << error;
+
+    ASSERT_NE(std::string::npos, sessionpipe::ScreenText(s.doc)[0].find("inverse plain"));
+    a.Call("ClearScreen");
+    for (const std::string& row : sessionpipe::ScreenText(s.doc))
+        EXPECT_EQ(std::string(row.size(), ' '), row);
+}
+
+TEST(WyseSession, CursorMovesOnlyWithinTheScreenLimits)
+{
+    WyseSession s;
+    ASSERT_NE(nullptr, s.doc);
+    auto* doc = static_cast<CAllEmDoc*>(s.doc);
+    int lastRow = 0, lastColumn = 0, lastPage = 0;
+    doc->GetScreenLimits(&lastRow, &lastColumn, &lastPage);
+    EXPECT_EQ(80, lastColumn);
+    EXPECT_GE(lastPage, 1);
+    struct Case {
+        int row, column, page;     // asked for (base 1)
+        int wantRow, wantColumn;   // where the cursor is after
+    };
+    for (const Case& c : {Case{5, 10, 1, 5, 10}, Case{lastRow, lastColumn, 1, lastRow, lastColumn},
+                          Case{lastRow + 1, 1, 1, lastRow, lastColumn}, Case{1, lastColumn + 1, 1, lastRow, lastColumn},
+                          Case{1, 1, lastPage + 1, lastRow, lastColumn}, Case{0, -3, 1, 1, 1}}) {
+        doc->SetCursorPosition(c.row, c.column, c.page);
+        int row = 0, column = 0, page = 0;
+        doc->GetCursorPosition(&row, &column, &page);
+        EXPECT_EQ(c.wantRow, row) << c.row << "," << c.column << "," << c.page;
+        EXPECT_EQ(c.wantColumn, column) << c.row << "," << c.column << "," << c.page;
+        EXPECT_EQ(1, page);
+    }
+}
+
 TEST(WyseSession, TypedCharactersReachTheHost)
 {
     WyseSession s;
