@@ -57,8 +57,6 @@ BOOL CTextDispDoc::LoadDocument(IConfigReadWrite* store)
                 m_engine->SerializeSettings(&settings);
             }
             m_engine->OnDocumentLoaded();
-            // Bytes fed before a connection (a replay, local text) show too.
-            m_engine->SetActive(true);
             return loaded;
         }
     }
@@ -205,6 +203,13 @@ int CTextDispDoc::GetDisplayListText(CString& out, int row, int column, int page
     return 1;
 }
 
+void CTextDispDoc::OnNotifyBeginConnect(LPCSTR host)
+{
+    if (m_engine)
+        m_engine->SetActive(true);
+    CAllEmDoc::OnNotifyBeginConnect(host);
+}
+
 void CTextDispDoc::OnNotifyConnected()
 {
     if (m_engine)
@@ -214,7 +219,9 @@ void CTextDispDoc::OnNotifyConnected()
 
 void CTextDispDoc::OnNotifyDisconnected(BOOL byHost)
 {
-    if (m_engine)
+    if (m_engine) {
         m_engine->SetConnected(false);
+        m_engine->SetActive(false);
+    }
     CAllEmDoc::OnNotifyDisconnected(byHost);
 }

@@ -39,6 +39,7 @@ public:
     // Refused (nothing moves) when a value is beyond the screen limits.
     void SetCursorPosition(int row, int column, int page) override;
     CDisplayCallback* GetDisplayCallback() override { return m_engine ? m_engine->Callback() : nullptr; }
+    void OnNotifyBeginConnect(LPCSTR host) override;
     void OnNotifyConnected() override;
     void OnNotifyDisconnected(BOOL byHost) override;
 
