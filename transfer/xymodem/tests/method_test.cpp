@@ -500,10 +500,13 @@ TEST(XyPeer, Transfer)
     ASSERT_TRUE(s.ConnectTcp(port));
     Call(s.dispatch, L"Setup", Env("ORVA_SETUP"));
     std::string send = Env("ORVA_SEND");
+    DWORD start = GetTickCount();
     bool ok = send.empty() ? Call(s.dispatch, L"ReceiveFile", Env("ORVA_RECEIVE"))
                            : Call(s.dispatch, L"SendFile", send);
+    DWORD took = GetTickCount() - start;
     int result = s.LastResult();
     EXPECT_EQ(ok, result == XFER_RESULT_SUCCESS);
+    printf("ELAPSED %lu\n", took);   // read by the benchmark
     EXPECT_TRUE(s.PumpUntil([&] { XferLineConfig now = s.Line(); return !memcmp(&now, &before, sizeof now); }, 5000));
     printf("RESULT %d\n", result);
 }
