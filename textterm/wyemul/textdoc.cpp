@@ -4,6 +4,7 @@
 
 #include "text_screen.h"
 #include "text_selection.h"
+#include "textview.h"
 
 IMPLEMENT_DYNAMIC(CTextDispDoc, CAllEmDoc)
 
@@ -57,6 +58,8 @@ BOOL CTextDispDoc::LoadDocument(IConfigReadWrite* store)
                 m_engine->SerializeSettings(&settings);
             }
             m_engine->OnDocumentLoaded();
+            if (CTextEmulator* emulator = m_engine->Emulator())
+                UpdateModelPane(emulator->GetTerminalModel());
             return loaded;
         }
     }
@@ -80,6 +83,8 @@ void CTextDispDoc::ProcessHostData(void* buffer, int length)
     if (m_engine && buffer && length > 0) {
         m_engine->HostDataReceived(static_cast<const char*>(buffer), length);
         UpdateAllViews(nullptr);
+        if (CTextScreen* screen = m_engine->Screen())
+            UpdateRowColPane(screen->Cursor().row, screen->Cursor().column);
     }
     CAllEmDoc::ProcessHostData(buffer, length);
 }
@@ -203,8 +208,25 @@ int CTextDispDoc::GetDisplayListText(CString& out, int row, int column, int page
     return 1;
 }
 
+int CTextDispDoc::UpdatePane(int pane, int state, LPCSTR text)
+{
+    CView* view = GetView();
+    auto* frame = view ? DYNAMIC_DOWNCAST(CTextDispFrameWnd, view->GetParentFrame()) : nullptr;
+    CTextStatBarChild* group = frame ? frame->GetStatBarChild() : nullptr;
+    return group ? group->UpdatePane(pane, state, text) : 0;
+}
+
+void CTextDispDoc::UpdateRowColPane(int row, int column)
+{
+    CString text;
+    text.Format("%d  %d", row + GetCoordinateBase(), column + GetCoordinateBase());
+    UpdatePane(7, 0, text);
+}
+
 void CTextDispDoc::OnNotifyBeginConnect(LPCSTR host)
 {
+    m_hostText = host ? host : "";
+    UpdatePane(0, 1, m_hostText);
     if (m_engine)
         m_engine->SetActive(true);
     CAllEmDoc::OnNotifyBeginConnect(host);
@@ -214,6 +236,8 @@ void CTextDispDoc::OnNotifyConnected()
 {
     if (m_engine)
         m_engine->SetConnected(true);
+    UpdatePane(0, 2, m_hostText);
+    UpdatePane(6, 2, nullptr);
     CAllEmDoc::OnNotifyConnected();
 }
 
@@ -223,5 +247,7 @@ void CTextDispDoc::OnNotifyDisconnected(BOOL byHost)
         m_engine->SetConnected(false);
         m_engine->SetActive(false);
     }
+    UpdatePane(0, 0, nullptr);
+    UpdatePane(6, 0, nullptr);
     CAllEmDoc::OnNotifyDisconnected(byHost);
 }

@@ -48,6 +48,12 @@ public:
 
     CTextEngine* GetEngine() const { return m_engine; }
 
+    // Status panes of the session frame's group (nothing without one):
+    // 0 connection, 5 terminal model, 6 connect time, 7 row and column.
+    int UpdatePane(int pane, int state, LPCSTR text);
+    void UpdateRowColPane(int row, int column);
+    virtual void UpdateModelPane(int) {}
+
 protected:
     // Automation: the current attributes of the text the host writes next.
     BOOL GetAttributeBit(uint16_t bit);
@@ -84,4 +90,5 @@ protected:
 
     CTextEngine* m_engine = nullptr;
     CEngineHost m_engineHost;
+    CString m_hostText;   // as the connect began
 };

@@ -6,6 +6,8 @@
 #include "text_screen.h"
 #include "textdoc.h"
 
+#include <modstart.h>
+
 IMPLEMENT_DYNAMIC(CTextDispView, CAllEmView)
 IMPLEMENT_DYNAMIC(CTextDispFrameWnd, COrvaBaseFrame)
 
@@ -16,6 +18,32 @@ const COLORREF kDim = RGB(0x80, 0x80, 0x80);
 const COLORREF kSelection = RGB(0x00, 0x50, 0xC0);
 const COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
 }  // namespace
+
+CTextDispFrameWnd::~CTextDispFrameWnd() { delete m_statBar; }
+
+void CTextDispFrameWnd::AddEvents(IEventManager* events)
+{
+    COrvaBaseFrame::AddEvents(events);
+    if (m_statBar || !events)
+        return;
+    CDocument* doc = GetActiveDocument();
+    CBaseDocInfo* session = doc && doc->IsKindOf(RUNTIME_CLASS(COrvaBaseDoc)) ? static_cast<CBaseDocInfo*>(doc) : nullptr;
+    m_statBar = AllocStatBarChild();
+    // Without the host's status bar the session has no panes.
+    if (m_statBar && !(m_statBar->Create(g_moduleDescriptor.moduleKey, session ? session->GetSessionLangID() : 0, this,
+                                         events) &&
+                       m_statBar->InitPanes())) {
+        delete m_statBar;
+        m_statBar = nullptr;
+    }
+}
+
+void CTextDispFrameWnd::RemoveEvents()
+{
+    delete m_statBar;
+    m_statBar = nullptr;
+    COrvaBaseFrame::RemoveEvents();
+}
 
 CTextDispDoc* CTextDispView::GetTextDoc() const { return DYNAMIC_DOWNCAST(CTextDispDoc, m_pDocument); }
 

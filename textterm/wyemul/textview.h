@@ -4,6 +4,7 @@
 
 #include <allemview.h>
 #include <orvaframe.h>
+#include <statbar.h>
 
 #include "screen_types.h"
 
@@ -22,6 +23,18 @@ public:
     CSize CellSize(CDC* dc) const;
 };
 
+// The session frame; its status group lives while the frame has the
+// session's events.
 class CTextDispFrameWnd : public COrvaBaseFrame {
     DECLARE_DYNAMIC(CTextDispFrameWnd)
+public:
+    ~CTextDispFrameWnd() override;
+    void AddEvents(IEventManager* events) override;
+    void RemoveEvents() override;
+    // The personality's status group (not yet created).
+    virtual CTextStatBarChild* AllocStatBarChild() { return new CTextStatBarChild; }
+    CTextStatBarChild* GetStatBarChild() const { return m_statBar; }
+
+protected:
+    CTextStatBarChild* m_statBar = nullptr;
 };

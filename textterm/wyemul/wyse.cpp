@@ -74,6 +74,17 @@ void CWyseDoc::GetScreenLimits(int* lastRow, int* lastColumn, int* lastPage)
         *lastPage = base + (screen ? screen->PageCount() : 1) - 1;
 }
 
+int CWyseStatBarChild::UpdatePane(int index, int code, LPCSTR data)
+{
+    if (index != 5)
+        return CTextStatBarChild::UpdatePane(index, code, data);
+    CPaneCtrl* pane = Pane(5);
+    if (!pane)
+        return 0;
+    pane->SetTextId(0, code == '0' ? IDS_WYSE_MODEL50 : code == '1' ? IDS_WYSE_MODEL60 : IDS_WYSE_MODEL_UNKNOWN, 0, TRUE);
+    return 1;
+}
+
 extern "C" __declspec(dllexport) BOOL IsOrvanelPersonalityDLL(CRuntimeClass** doc, CRuntimeClass** frame,
                                                               CRuntimeClass** view, UINT* id)
 {

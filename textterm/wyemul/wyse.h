@@ -15,6 +15,13 @@ public:
     BSTR GetEmulationName() override;
     BSTR GetTerminalModelName() override;
     void GetScreenLimits(int* lastRow, int* lastColumn, int* lastPage) override;
+    void UpdateModelPane(int model) override { UpdatePane(5, model, nullptr); }
+};
+
+// The text panes with the Wyse model in pane 5.
+class CWyseStatBarChild : public CTextStatBarChild {
+public:
+    int UpdatePane(int index, int code, LPCSTR data) override;
 };
 
 class CWyseView : public CTextDispView {
@@ -23,4 +30,6 @@ class CWyseView : public CTextDispView {
 
 class CWyseFrameWnd : public CTextDispFrameWnd {
     DECLARE_DYNCREATE(CWyseFrameWnd)
+public:
+    CTextStatBarChild* AllocStatBarChild() override { return new CWyseStatBarChild; }
 };

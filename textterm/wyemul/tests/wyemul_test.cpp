@@ -19,6 +19,7 @@
 #include <allemdoc.h>
 
 #include "session_pipeline.h"
+#include "textview.h"
 #include "text_screen.h"
 #include "wyse_engine.h"
 
@@ -406,6 +407,21 @@ TEST(WyseSession, CursorMovesOnlyWithinTheScreenLimits)
         EXPECT_EQ(c.wantColumn, column) << c.row << "," << c.column << "," << c.page;
         EXPECT_EQ(1, page);
     }
+}
+
+TEST(WyseSession, StatusPanesShowTheConnectionModelAndCursor)
+{
+    WyseSession s;
+    ASSERT_NE(nullptr, s.view);
+    auto* frame = static_cast<CTextDispFrameWnd*>(s.view->GetParentFrame());
+    CTextStatBarChild* group = frame->GetStatBarChild();
+    ASSERT_NE(nullptr, group);
+    auto text = [&](int pane) { return std::string(static_cast<LPCSTR>(group->Pane(pane)->GetText())); };
+    EXPECT_EQ(0u, text(0).find("Connected to")) << text(0);
+    EXPECT_EQ("WYSE60", text(5));
+    std::string error;
+    ASSERT_TRUE(sessionpipe::Feed(s.doc, "\x1b=\x24\x29x", 5000, &error)) << error;   // row 4, column 9, one letter
+    EXPECT_EQ("5  11", text(7));
 }
 
 TEST(WyseSession, TypedCharactersReachTheHost)
