@@ -268,16 +268,20 @@ private:
         Changed();
         return S_OK;
     }
+    // Each event call is a round trip to the server: touch an event only when
+    // its state changes (empty <-> not empty, full <-> not full).
     void Changed()
     {
-        if (fifo_.empty())
-            ResetEvent(event_);
-        else
-            SetEvent(event_);
-        if (int(fifo_.size()) < capacity_)
-            SetEvent(room_);
-        else
-            ResetEvent(room_);
+        const bool hasData = !fifo_.empty();
+        if (hasData != dataSignalled_) {
+            hasData ? SetEvent(event_) : ResetEvent(event_);
+            dataSignalled_ = hasData;
+        }
+        const bool hasRoom = int(fifo_.size()) < capacity_;
+        if (hasRoom != roomSignalled_) {
+            hasRoom ? SetEvent(room_) : ResetEvent(room_);
+            roomSignalled_ = hasRoom;
+        }
     }
     void WaitNoDeliveryLocked(std::unique_lock<std::mutex>& lock)
     {
@@ -293,6 +297,8 @@ private:
     int depth_ = 0;
     HANDLE event_;
     HANDLE room_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    bool dataSignalled_ = false;  // event_ is created unset
+    bool roomSignalled_ = true;   // room_ is created set
     CBlockReaderCallback* callback_ = nullptr;
     std::atomic<bool> pending_{false};
     std::atomic<bool> busy_{false};

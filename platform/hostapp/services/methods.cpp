@@ -503,6 +503,10 @@ int SocketMethod::Open(SOCKET& out, const std::string& host, UINT port)
         SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
         if (s == INVALID_SOCKET)
             continue;
+        // A terminal link: each block goes out at once. Without this a short
+        // block after a full one waits for the peer's delayed acknowledgement.
+        BOOL noDelay = TRUE;
+        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
         WSAEventSelect(s, net, FD_CONNECT);
         if (connect(s, a->ai_addr, int(a->ai_addrlen)) == 0) {
             out = s;

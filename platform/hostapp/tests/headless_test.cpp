@@ -29,7 +29,7 @@ void ExpectFailure(const RunResult& r, DWORD code, const std::string& words)
 
 TEST_F(Headless, MissingOrUnusableModule)
 {
-    ExpectFailure(Host("--personality wyemul"), 3, "personality module wyemul.dll not found");
+    ExpectFailure(Host("--personality nosuchpers"), 3, "personality module nosuchpers.dll not found");
     // A module without the personality export.
     ExpectFailure(Host("--personality orvacomp"), 3, "is not a personality module (no IsOrvanelPersonalityDLL)");
     std::string session = WriteTempFile("orva_missing.cvw", "[Session Settings]\r\nPersonality=vtemul\r\n");
