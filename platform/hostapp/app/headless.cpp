@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/png.h"
+#include <session_pipeline.h>
 #include "app/sessionfile.h"
 
 namespace {
@@ -118,6 +119,31 @@ bool HeadlessRun::PumpUntil(HANDLE h, DWORD ms)
         ::MsgWaitForMultipleObjects(h ? 1 : 0, h ? &h : nullptr, FALSE, slice, QS_ALLINPUT);
     }
 }
+
+namespace {
+
+bool ReadWholeFile(const std::string& path, std::string* bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes->append(buf, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return (f && std::fclose(f) == 0) && ok;
+}
+
+}  // namespace
 
 std::string HeadlessRun::FilePath(const std::string& arg, const char* option, bool mustExist) const
 {
@@ -275,10 +301,7 @@ void HeadlessRun::WriteSent()
     std::string bytes(total, '\0');
     if (total && FAILED(loop->GetSent(reinterpret_cast<BYTE*>(&bytes[0]), total, &total)))
         throw Failure{HOSTEXIT_STEP, "--sent: the loopback method gave no record"};
-    FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (f && std::fclose(f) == 0) && ok;
-    if (!ok)
+    if (!WriteWholeFile(path, bytes))
         throw Failure{HOSTEXIT_STEP, "--sent: cannot write " + m_o.sent};
 }
 
@@ -349,9 +372,18 @@ int HeadlessRun::Run()
             Connect();
         // Steps that need the session pipeline of a personality's document.
         const char* kPipeline = "needs the session pipeline of a personality document, which this build lacks";
+        CBaseDocInfo* session = IsSessionDocument(m_doc) ? static_cast<CBaseDocInfo*>(m_doc) : nullptr;
+        if (session && !m_o.connect.empty())
+            session->SetStartupMode(2, TRUE);  // a quiet session connects only when told to
         if (!m_o.feed.empty()) {
-            FilePath(m_o.feed, "--feed", true);
-            throw Unavailable("--feed", kPipeline);
+            std::string path = FilePath(m_o.feed, "--feed", true);
+            if (!session)
+                throw Unavailable("--feed", kPipeline);
+            std::string bytes, error;
+            if (!ReadWholeFile(path, &bytes))
+                throw Failure{HOSTEXIT_USAGE, "--feed " + m_o.feed + ": cannot be read"};
+            if (!sessionpipe::Feed(session, bytes, Remaining(), &error))
+                throw Failure{HOSTEXIT_STEP, "--feed " + m_o.feed + ": " + error};
         }
         if (!m_o.keys.empty())
             throw Unavailable("--keys", kPipeline);
@@ -373,8 +405,15 @@ int HeadlessRun::Run()
             throw Unavailable("--capture", kPipeline);
         if (!m_o.sendText.empty())
             throw Unavailable("--send-text", kPipeline);
-        if (!m_o.screenText.empty())
-            throw Unavailable("--screen-text", kPipeline);
+        if (!m_o.screenText.empty()) {
+            if (!session)
+                throw Unavailable("--screen-text", kPipeline);
+            std::string text;
+            for (const std::string& row : sessionpipe::ScreenText(session))
+                text += row + "\n";
+            if (!WriteWholeFile(FilePath(m_o.screenText, "--screen-text", false), text))
+                throw Failure{HOSTEXIT_STEP, "--screen-text: cannot write " + m_o.screenText};
+        }
         if (!m_o.screenAttrs.empty())
             throw Unavailable("--screen-attrs", kPipeline);
         if (!m_o.sent.empty())

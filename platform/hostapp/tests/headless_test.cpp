@@ -217,3 +217,28 @@ TEST_F(Headless, LoopbackConnectionIsTheSessionsMethod)
 }
 
 }  // namespace
+
+// Host data fed through the loopback method reach the Wyse personality's
+// screen, which the run writes out row by row.
+TEST(HeadlessWyse, FedBytesComeBackAsTheScreenText)
+{
+    if (::GetFileAttributesA((BinDir() + "wyemul.dll").c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "wyemul.dll is not built";
+    ASSERT_TRUE(RegisterServer("orvasvc.dll"));
+    ASSERT_TRUE(RegisterServer("orvacomp.dll"));
+    ASSERT_TRUE(RegisterServer("wyemul.dll"));
+    // Clear screen, a line of text, then ESC = row col (bias 32) to row 6, column 11.
+    std::string feed = WriteTempFile("orva_feed.wy", "\x1b*Hello from the host\r\n\x1b=%*At row 6 col 11\r\n");
+    std::string out = WriteTempFile("orva_screen.txt", "old");
+    RunResult r = RunProgram("orvahost.exe", "--headless --personality wyemul --connect loopback --feed \"" + feed +
+                                                 "\" --screen-text \"" + out + "\" --timeout-ms 20000");
+    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    std::string text = ReadWholeFile(out);
+    std::vector<std::string> rows;
+    for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+        rows.push_back(text.substr(at, nl - at));
+    ASSERT_GE(rows.size(), 24u);
+    EXPECT_EQ(rows[0].substr(0, 20), "Hello from the host ");
+    EXPECT_EQ(rows[5].substr(0, 26), std::string(10, ' ') + "At row 6 col 11 ");
+    EXPECT_EQ(rows[1], std::string(rows[1].size(), ' '));
+}
