@@ -472,3 +472,9 @@ int RunHeadless(COrvaHostApp& app, const HostOptions& options)
     HeadlessRun run(app, options);
     return run.Run();
 }
+
+// For the windowed start: whether a document is a session document of the framework.
+bool HostIsSessionDocument(CDocument* doc)
+{
+    return doc && IsSessionDocument(doc);
+}

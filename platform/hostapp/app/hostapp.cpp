@@ -1,5 +1,6 @@
 // CHostApp: the host services that the modules call.
 #include "app/hostint.h"
+#include <basedocinfo.h>
 
 #include <afxdisp.h>
 #include <afxdlgs.h>
@@ -558,6 +559,8 @@ static void CALLBACK CloseMainWindowTimer(HWND, UINT, UINT_PTR id, DWORD)
         main->PostMessage(WM_CLOSE);
 }
 
+bool HostIsSessionDocument(CDocument* doc);  // headless.cpp
+
 BOOL COrvaHostApp::StartWindowed()
 {
     CMainFrame* frame = new CMainFrame;
@@ -600,12 +603,16 @@ BOOL COrvaHostApp::StartWindowed()
         path = HostPathFromArgument(m_options.session);
     }
     // The personality of the command line goes before the one the file names.
+    CDocument* doc = nullptr;
     if (!path.empty() && chosen)
-        chosen->OpenDocumentFile(path.c_str());
+        doc = chosen->OpenDocumentFile(path.c_str());
     else if (!path.empty())
-        OpenDocumentFile(path.c_str());
+        doc = OpenDocumentFile(path.c_str());
     else if (chosen)
-        chosen->OpenDocumentFile(nullptr);
+        doc = chosen->OpenDocumentFile(nullptr);
+    // A session asked for with --connect connects now.
+    if (!m_options.connect.empty() && HostIsSessionDocument(doc))
+        static_cast<CBaseDocInfo*>(doc)->SetStartupMode(2, TRUE);
     return TRUE;
 }
 
