@@ -5,6 +5,7 @@
 
 #include "../view/allemview.h"
 #include "../view/sesskeymap.h"
+#include "../xferclient/xferclient.h"
 
 IMPLEMENT_DYNAMIC(CAllEmDoc, COrvaBaseDoc)
 
@@ -32,6 +33,7 @@ CAllEmDoc::~CAllEmDoc()
 
 void CAllEmDoc::AddEvents()
 {
+    CreateTransferClient();
     m_defMapSub = new CDocSubscription(m_events, "KMEDGetDefMap", static_cast<CKMEDGetDefMapHandler*>(this));
     m_xlateSub = new CDocSubscription(m_events, "XlateBufferEvent", static_cast<CXlateBufferEventHandler*>(this));
     m_xferModeSub = new CDocSubscription(m_events, "XferSetXferMode", static_cast<CXferSetXferModeHandler*>(this));
@@ -39,6 +41,7 @@ void CAllEmDoc::AddEvents()
 
 void CAllEmDoc::CloseEmulation()
 {
+    DeleteTransferClient();
     delete m_keymap;
     m_keymap = nullptr;
     delete m_defMapSub;
@@ -47,6 +50,27 @@ void CAllEmDoc::CloseEmulation()
     m_xlateSub = nullptr;
     delete m_xferModeSub;
     m_xferModeSub = nullptr;
+}
+
+void CAllEmDoc::OnCloseDocument()
+{
+    DeleteTransferClient();
+    COrvaBaseDoc::OnCloseDocument();
+}
+
+BOOL CAllEmDoc::UpdateMenu(CWnd* window)
+{
+    BOOL result = COrvaBaseDoc::UpdateMenu(window);
+    if (m_transferClient)
+        m_transferClient->UpdateMenu(window);
+    return result;
+}
+
+void CAllEmDoc::OnNotifyBeginDisconnect(BOOL byHost)
+{
+    if (m_transferClient && m_transferClient->IsTransferActive())
+        m_transferClient->Abort();
+    COrvaBaseDoc::OnNotifyBeginDisconnect(byHost);
 }
 
 EVENTWORD CAllEmDoc::GetDefaultKeyMap(EVENTWORD mapNameAddress)
@@ -85,6 +109,7 @@ BOOL CAllEmDoc::LoadDocument(IConfigReadWrite* store)
         m_bBinaryTranslate = store->GetInt("CharacterTranslation", "BinaryTranslateEnable", 0, 0) == 1;
         m_transferMode = store->GetInt("Session Settings", "DefaultXferMode", 0, 0);
     }
+    ChooseTransferMethod(store);
     if (CAllEmView* view = dynamic_cast<CAllEmView*>(GetView()))
         view->ExchangeViewSettings(store);
     return TRUE;
@@ -95,6 +120,8 @@ BOOL CAllEmDoc::SaveDocument(IConfigReadWrite* store)
     if (!store)
         return COrvaBaseDoc::SaveDocument(store);
     BOOL ok = store->WriteInt("Session Settings", "DefaultXferMode", m_transferMode) == S_OK;
+    if (m_transferClient)
+        ok = store->WriteString("Session Settings", "Xfer Method", m_transferClient->GetName()) == S_OK && ok;
     if (m_keymap)
         m_keymap->WriteConfig(store);
     if (CAllEmView* view = dynamic_cast<CAllEmView*>(GetView()))

@@ -29,7 +29,10 @@ public:
     // Inherited operations this class changes
     BOOL LoadDocument(IConfigReadWrite* store) override;
     BOOL SaveDocument(IConfigReadWrite* store) override;
-    IDispatch* GetTransfer() override { return nullptr; }
+    IDispatch* GetTransfer() override;
+    void OnCloseDocument() override;
+    BOOL UpdateMenu(CWnd* window) override;
+    void OnNotifyBeginDisconnect(BOOL byHost) override;
     int GetDisplayListText(CString& out, int, int, int, int) override;
     int GetCoordinateBase() override { return 1; }
     int GetTotalRows() override;
@@ -90,6 +93,17 @@ public:
     BOOL GetTextTranslate() const { return m_bTextTranslate; }
     BOOL GetBinaryTranslate() const { return m_bBinaryTranslate; }
     CSessionKeymap* GetSessionKeymap() const { return m_keymap; }
+
+    // The session's transfer client (framework/xferclient), null when the
+    // inventory has no transfer methods.
+    CTransferClient* GetTransferClient() const { return m_transferClient; }
+    void CreateTransferClient();
+    // Shuts the method down first when one is chosen.
+    void DeleteTransferClient();
+    // The method named by the session file, or the first that works for a new session.
+    void ChooseTransferMethod(IConfigReadWrite* store);
+    // 0 success, 1 failure.
+    int TryTransferMethod(LPCSTR name, REFCLSID clsid);
 
     // Handlers of the named events (result in word 0)
     EVENTWORD GetDefaultKeyMap(EVENTWORD mapNameAddress) override;
