@@ -32,7 +32,7 @@ bool OpenLoopback(TestSession& s, const char* name, bool connect)
     UseInventory(s);
     s.doc->SetStartupMode(connect ? STARTUP_CONNECT : STARTUP_NONE, FALSE);
     return s.doc->OnOpenDocument(path.c_str()) &&
-           (!connect || PumpUntil(5000, [&] { return s.doc->IsConnected() != FALSE; }));
+           (!connect || PumpUntil([&] { return s.doc->IsConnected() != FALSE; }, 5000));
 }
 
 struct CloseOptions {
@@ -55,7 +55,7 @@ TEST(Commands, ConnectionItemsFollowTheConnectionState)
     EXPECT_EQ(Update(s.doc, 3506).checked, 0);
 
     s.doc->SetStartupMode(STARTUP_CONNECT, TRUE);
-    ASSERT_TRUE(PumpUntil(5000, [&] { return s.doc->IsConnected() != FALSE; }));
+    ASSERT_TRUE(PumpUntil([&] { return s.doc->IsConnected() != FALSE; }, 5000));
     connect = Update(s.doc, 3501);
     EXPECT_EQ(connect.text, "&Disconnect");
     EXPECT_EQ(connect.enabled, TRUE);
@@ -65,7 +65,7 @@ TEST(Commands, ConnectionItemsFollowTheConnectionState)
     s.doc->OnCmdMsg(3505, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(Update(s.doc, 3505).checked, 0);
     s.doc->OnCmdMsg(3501, CN_COMMAND, nullptr, nullptr);   // connected: the command disconnects
-    EXPECT_TRUE(PumpUntil(5000, [&] { return !s.doc->IsConnected(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !s.doc->IsConnected(); }, 5000));
 }
 
 TEST(Commands, AModifiedSessionAsksBeforeClosingUnlessTheOptionsSayOtherwise)

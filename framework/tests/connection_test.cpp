@@ -72,7 +72,7 @@ struct LoopbackConnection {
     {
         if (connection->Connect() != 0)
             return false;
-        return PumpUntil(5000, [&] { return connection->IsConnected() != FALSE; });
+        return PumpUntil([&] { return connection->IsConnected() != FALSE; }, 5000);
     }
     void Feed(const std::string& s) { loop->Feed(reinterpret_cast<const BYTE*>(s.data()), DWORD(s.size())); }
 };
@@ -161,11 +161,11 @@ TEST(Connection, HeldBlocksStayQueuedUntilTheHoldEnds)
     ASSERT_TRUE(lc.Connect());
     lc.connection->GetPump()->m_bHold = TRUE;   // the pump's own hold, the method still delivers
     lc.Feed("held back");
-    ASSERT_TRUE(PumpUntil(3000, [&] { return ReceiveCount(lc.connection) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return ReceiveCount(lc.connection) == 1; }, 3000));
     PumpFor(100);
     EXPECT_EQ(lc.sink.Received(), "");
     lc.connection->SetHold(FALSE);
-    ASSERT_TRUE(PumpUntil(3000, [&] { return lc.sink.Received() == "held back"; }));
+    ASSERT_TRUE(PumpUntil([&] { return lc.sink.Received() == "held back"; }, 3000));
     EXPECT_EQ(ReceiveCount(lc.connection), 0);
 }
 
@@ -178,12 +178,12 @@ TEST(Connection, UnconsumedBytesGoBackToTheHeadAndWaitForAKick)
         block[i] = char('0' + i % 10);
     lc.sink.leave = {60};
     lc.Feed(block);
-    ASSERT_TRUE(PumpUntil(3000, [&] { return lc.sink.calls == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return lc.sink.calls == 1; }, 3000));
     PumpFor(100);
     EXPECT_EQ(lc.sink.Received(), block.substr(0, 40));
     ASSERT_EQ(ReceiveCount(lc.connection), 1);   // the 60 bytes after the match
     lc.connection->Kick();
-    ASSERT_TRUE(PumpUntil(3000, [&] { return lc.sink.Received() == block; }));
+    ASSERT_TRUE(PumpUntil([&] { return lc.sink.Received() == block; }, 3000));
     EXPECT_EQ(lc.sink.calls, 2);
 }
 
@@ -197,7 +197,7 @@ TEST(Connection, BlocksAfterABeginDisconnectAreDroppedUntilTheNextConnect)
     EXPECT_EQ(lc.sink.Received(), "");
     lc.connection->OnBeginConnect();
     lc.Feed("kept");
-    ASSERT_TRUE(PumpUntil(3000, [&] { return lc.sink.Received() == "kept"; }));
+    ASSERT_TRUE(PumpUntil([&] { return lc.sink.Received() == "kept"; }, 3000));
 }
 
 TEST(Connection, WithoutAMethodEveryOperationAnswersSafely)

@@ -26,7 +26,7 @@ bool OpenLoopback(TestSession& s, const char* fileName = "loop.cvw")
     s.doc->SetStartupMode(STARTUP_CONNECT, FALSE);
     if (!s.doc->OnOpenDocument(path.c_str()))
         return false;
-    return PumpUntil(5000, [&] { return s.doc->IsConnected() != FALSE; });
+    return PumpUntil([&] { return s.doc->IsConnected() != FALSE; }, 5000);
 }
 
 }  // namespace
@@ -40,12 +40,12 @@ TEST(Handover, LoopbackBlocksReachTheEmulatorOnceInOrderOneAtATimePaced)
     std::string data = Pattern(5000);
     ASSERT_EQ(loop->Feed(reinterpret_cast<const BYTE*>(data.data()), DWORD(data.size())), S_OK);
     std::string seen;
-    ASSERT_TRUE(PumpUntil(10000, [&] {
+    ASSERT_TRUE(PumpUntil([&] {
         seen.clear();
         for (auto& r : s.doc->Runs())
             seen += r.bytes;
         return seen.size() >= data.size();
-    }));
+    }, 10000));
     PumpFor(100);
     auto runs = s.doc->Runs();
     std::string all;
@@ -84,7 +84,7 @@ TEST(Handover, EchoAndForeignMessagesDoNotReleaseAWaitingBlock)
     EXPECT_FALSE(returned.load());
     EXPECT_EQ(s.doc->GetHandover().PendingCount(), 1);
 
-    ASSERT_TRUE(PumpUntil(5000, [&] { return returned.load(); }));
+    ASSERT_TRUE(PumpUntil([&] { return returned.load(); }, 5000));
     sender.join();
     auto runs = s.doc->Runs();
     ASSERT_EQ(runs.size(), 2u);
@@ -149,7 +149,7 @@ TEST(Handover, FrameFlashesOnlyForBlocksWithTenDisplayableCharacters)
             s.doc->CommReceive(data, 10);
             done = true;
         });
-        ASSERT_TRUE(PumpUntil(5000, [&] { return done.load(); }));
+        ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 5000));
         sender.join();
         EXPECT_EQ(s.frame->flashes.load(), c.flashes) << c.printable << " displayable characters";
     }
@@ -201,7 +201,7 @@ TEST(Handover, TwoSendersAreEachReleasedOnlyByTheirOwnBlock)
     Sleep(150);
     EXPECT_TRUE(aDone.load());
     EXPECT_FALSE(bDone.load());
-    ASSERT_TRUE(PumpUntil(5000, [&] { return bDone.load(); }));
+    ASSERT_TRUE(PumpUntil([&] { return bDone.load(); }, 5000));
     ta.join();
     tb.join();
     auto runs = s.doc->Runs();

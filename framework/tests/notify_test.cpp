@@ -13,7 +13,7 @@ bool OpenConnected(TestSession& s, const char* name)
     UseInventory(s);
     s.doc->SetStartupMode(STARTUP_CONNECT, FALSE);
     return s.doc->OnOpenDocument(path.c_str()) &&
-           PumpUntil(5000, [&] { return s.doc->IsConnected() != FALSE; });
+           PumpUntil([&] { return s.doc->IsConnected() != FALSE; }, 5000);
 }
 
 std::vector<AfxTestRecord> Boxes()
@@ -67,7 +67,7 @@ TEST(Notify, OnlyAHostDisconnectLeadsToTheDisconnectChoice)
     PumpFor(50);
     EXPECT_EQ(s.frame->closes, 0);
     s.doc->OnNotifyDisconnected(TRUE);    // no auto-reconnect: the choice, here "close"
-    ASSERT_TRUE(PumpUntil(2000, [&] { return s.frame->closes == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return s.frame->closes == 1; }, 2000));
 }
 
 TEST(Notify, ClosingDuringADisconnectClosesWhenItCompletes)
@@ -78,7 +78,7 @@ TEST(Notify, ClosingDuringADisconnectClosesWhenItCompletes)
     EXPECT_TRUE(s.doc->IsCloseAfterDisconnect());
     EXPECT_FALSE(s.doc->CanCloseFrame(s.frame));   // already under way
     s.doc->OnNotifyDisconnected(TRUE);
-    ASSERT_TRUE(PumpUntil(2000, [&] { return s.frame->closes == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return s.frame->closes == 1; }, 2000));
     EXPECT_FALSE(s.doc->IsCloseAfterDisconnect());
 }
 
@@ -97,7 +97,7 @@ TEST(Notify, ClosingAConnectedSessionAsksAndDisconnectsFirst)
     AfxTestHook::Reset();
     AfxTestHook::Expect(AfxTestKind::MessageBox).Result(IDYES);
     EXPECT_FALSE(s.doc->CanCloseFrame(s.frame));   // the window closes on the notification
-    ASSERT_TRUE(PumpUntil(5000, [&] { return s.frame->closes == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return s.frame->closes == 1; }, 5000));
     EXPECT_FALSE(s.doc->IsConnected());
     AfxTestHook::Reset();
 }
@@ -113,8 +113,8 @@ TEST(Notify, ConnectFollowsTheStartupMode)
     PumpFor(200);
     EXPECT_FALSE(s.doc->IsConnected());
     s.doc->SetStartupMode(STARTUP_CONNECT, TRUE);
-    EXPECT_TRUE(PumpUntil(5000, [&] { return s.doc->IsConnected() != FALSE; }));
-    EXPECT_TRUE(s.doc->Disconnect() || PumpUntil(5000, [&] { return !s.doc->IsConnected(); }));
+    EXPECT_TRUE(PumpUntil([&] { return s.doc->IsConnected() != FALSE; }, 5000));
+    EXPECT_TRUE(s.doc->Disconnect() || PumpUntil([&] { return !s.doc->IsConnected(); }, 5000));
 }
 
 TEST(Notify, HostDisconnectWithoutReconnectRunsTheChoiceOnce)
@@ -126,7 +126,7 @@ TEST(Notify, HostDisconnectWithoutReconnectRunsTheChoiceOnce)
     AfxTestHook::Reset();
     AfxTestHook::Expect(AfxTestKind::MessageBox).Result(IDOK);
     loop->HostDisconnect();
-    ASSERT_TRUE(PumpUntil(5000, [&] { return s.frame->closes == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return s.frame->closes == 1; }, 5000));
     EXPECT_FALSE(s.doc->IsConnected());
     PumpFor(100);
     EXPECT_EQ(s.frame->closes, 1);

@@ -88,26 +88,11 @@ TestSession::~TestSession()
     }
 }
 
-std::string TempFile(const std::string& name)
-{
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + "orvadoc_" + std::to_string(GetCurrentProcessId()) + "_" + name;
-}
-
 std::string WriteFile(const std::string& name, const std::string& text)
 {
     std::string path = TempFile(name);
-    std::ofstream(path, std::ios::binary) << text;
+    orvatest::WriteFile(path, text);
     return path;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 IInventoryManager2* CreateInventory()

@@ -8,6 +8,8 @@
 #include <sessionframe.h>
 #include <allemview.h>
 
+#include <testsupport/wintest.h>
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -99,35 +101,13 @@ struct TestSession {
     DWORD CloseDocument();
 };
 
-// Dispatches this thread's messages for ms, or until done() holds.
-template <class F>
-bool PumpUntil(DWORD ms, F done)
-{
-    DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (done())
-            return true;
-        if (GetTickCount() - start >= ms)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-}
-
-inline void PumpFor(DWORD ms)
-{
-    PumpUntil(ms, [] { return false; });
-}
-
-std::string TempFile(const std::string& name);
-// Runs a program of the prefix; its exit code, -1 when it did not start.
-int RunProgram(const char* commandLine);
+using orvatest::PumpFor;
+using orvatest::PumpUntil;
+using orvatest::ReadFile;
+using orvatest::RunProgram;
+inline std::string TempFile(const std::string& name) { return orvatest::TempPath(name); }
+// Writes text to a temporary file of that name; answers its path.
 std::string WriteFile(const std::string& name, const std::string& text);
-std::string ReadFile(const std::string& path);
 IInventoryManager2* CreateInventory();
 // Gives the document the host's inventory.
 void UseInventory(TestSession& s);

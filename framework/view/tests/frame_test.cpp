@@ -128,7 +128,7 @@ TEST_F(FrameFlash, MinimizedSessionFlashesUntilRestored) {
     PumpFor(50);
     MainFrame()->flashes.clear();
     s.frame->HostDataArrived();
-    ASSERT_TRUE(PumpUntil(2000, [&] { return s.frame->FlashHandler()->IsFlashing(); }));
+    ASSERT_TRUE(PumpUntil([&] { return s.frame->FlashHandler()->IsFlashing(); }, 2000));
     s.frame->HostDataArrived();  // a second arrival while flashing adds nothing
     PumpFor(1200);               // the timer keeps flashing
     EXPECT_TRUE(s.frame->FlashHandler()->IsFlashing());

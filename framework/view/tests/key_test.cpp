@@ -219,7 +219,7 @@ TEST_F(ViewKeys, ReceivedBlockIsProcessedOnceAndAStaleMessageIsDropped) {
     std::thread sender([&] {
         result = s.doc->GetHandover().Deliver(s.view->m_hWnd, OrvaMsgCommReceive(), block, 5);
     });
-    bool done = PumpUntil(5000, [&] { return !s.doc->hostData.empty(); });
+    bool done = PumpUntil([&] { return !s.doc->hostData.empty(); }, 5000);
     sender.join();
     ASSERT_TRUE(done);
     EXPECT_EQ(CBlockHandover::Processed, result);
@@ -241,14 +241,14 @@ TEST_F(ViewKeys, LockKeyRequestsToggleOncePerTimerTick) {
     DWORD start = GetTickCount();
     for (int i = 0; i < 2; i++) s.view->SendMessage(OrvaMsgSimulateNumLock(), 0, 0);
     EXPECT_EQ(2, s.view->PendingToggles(0));
-    ASSERT_TRUE(PumpUntil(3000, [&] { return s.view->PendingToggles(0) == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return s.view->PendingToggles(0) == 0; }, 3000));
     EXPECT_GE(GetTickCount() - start, 450u);  // two ticks, 250 ms apart
 
     s.view->SetToggleTime(0);
     start = GetTickCount();
     for (int i = 0; i < 2; i++) s.view->SendMessage(OrvaMsgSimulateScrollLock(), 1, 0);
     EXPECT_EQ(2, s.view->PendingToggles(1));
-    ASSERT_TRUE(PumpUntil(3000, [&] { return s.view->PendingToggles(1) == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return s.view->PendingToggles(1) == 0; }, 3000));
     EXPECT_GE(GetTickCount() - start, 180u);  // forced: 100 ms each
     PumpFor(300);
     EXPECT_EQ(0, s.view->PendingToggles(1));  // the timer stopped
@@ -375,7 +375,7 @@ TEST(ViewHandover, BlocksArriveInOrderAndAnEchoReleasesNoWaiter) {
     EXPECT_EQ(0, delivered.load());
     EXPECT_EQ(1, s.doc->GetHandover().PendingCount());
 
-    ASSERT_TRUE(PumpUntil(10000, [&] { return delivered.load() == 5; }));
+    ASSERT_TRUE(PumpUntil([&] { return delivered.load() == 5; }, 10000));
     sender.join();
     const std::vector<std::string> expected = {"echo", "b0", "b1", "b2", "b3", "b4"};
     EXPECT_EQ(expected, s.doc->hostData);

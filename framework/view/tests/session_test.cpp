@@ -48,13 +48,13 @@ TEST(Session, LoopbackSessionConnectsReceivesAndSendsThroughTheView) {
     // becomes "connect now").
     doc->SetStartupMode(STARTUP_CONNECT_ON_FOCUS, FALSE);
     ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
-    ASSERT_TRUE(PumpUntil(3000, [&] { return !doc->IsAsynchConnectPending(); }));  // the posted connect ran
+    ASSERT_TRUE(PumpUntil([&] { return !doc->IsAsynchConnectPending(); }, 3000));  // the posted connect ran
     frame->InitialUpdateFrame(doc, TRUE);
     EXPECT_EQ(DOCSTATE_OPEN, doc->GetDocState());
     CView* view = frame->GetActiveView();
     ASSERT_NE(nullptr, view);
     view->SetFocus();
-    ASSERT_TRUE(PumpUntil(5000, [&] { return doc->IsConnected() != FALSE; }));
+    ASSERT_TRUE(PumpUntil([&] { return doc->IsConnected() != FALSE; }, 5000));
     EXPECT_EQ(STARTUP_CONNECT, doc->GetStartupMode());
 
     // The session file's placement reached the frame through its settings event.
@@ -68,7 +68,7 @@ TEST(Session, LoopbackSessionConnectsReceivesAndSendsThroughTheView) {
     ASSERT_NE(nullptr, loop);
     const std::string data = "login: ";
     loop->Feed(reinterpret_cast<const BYTE*>(data.data()), DWORD(data.size()));
-    ASSERT_TRUE(PumpUntil(5000, [&] { return doc->received == data; })) << doc->received;
+    ASSERT_TRUE(PumpUntil([&] { return doc->received == data; }, 5000)) << doc->received;
 
     for (char c : std::string("me\r")) view->SendMessage(WM_CHAR, WPARAM(BYTE(c)), 1);
     EXPECT_EQ(S_OK, loop->WaitSent(3, 3000));

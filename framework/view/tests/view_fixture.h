@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <testsupport/wintest.h>
 
 #include <string>
 #include <vector>
@@ -104,23 +105,9 @@ struct ViewSession {
     CKeyDoc* doc = nullptr;
 };
 
-// Dispatches this thread's messages for up to ms, or until done() holds.
-template <class F>
-bool PumpUntil(DWORD ms, F done) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (done()) return true;
-        if (GetTickCount() - start >= ms) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-}
-inline void PumpFor(DWORD ms) { PumpUntil(ms, [] { return false; }); }
+using orvatest::PumpFor;
+using orvatest::PumpUntil;
 
 // A settings store of the host on a file (read or write).
 IConfigReadWrite* OpenStore(const std::string& path, int mode);
-std::string TempPath(const std::string& name);
+using orvatest::TempPath;

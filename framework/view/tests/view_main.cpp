@@ -1,8 +1,7 @@
 // The view tests run as the host runs sessions: the services module
 // registered, COM on the UI thread, an MDI main window with a status bar,
 // the module's strings found by its module key.
-#include <afx/testhook.h>
-#include <commctrl.h>
+#include <testsupport/testmain.h>
 #include <host/configstore.h>
 #include <host/cvutil32.h>
 
@@ -21,17 +20,6 @@ IMPLEMENT_DYNCREATE(CKeyView, CAllEmView)
 namespace {
 CWinApp theApp("view test");
 
-int RunProgram(const char* commandLine) {
-    STARTUPINFOA si{sizeof si};
-    PROCESS_INFORMATION pi;
-    std::string cmd = commandLine;
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
-    DWORD code = DWORD(-1);
-    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return int(code);
-}
 }  // namespace
 
 CTestMainFrame* MainFrame() { return static_cast<CTestMainFrame*>(theApp.m_pMainWnd); }
@@ -57,12 +45,6 @@ ViewSession::~ViewSession() {
     delete doc;
 }
 
-std::string TempPath(const std::string& name) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + "orvaview_" + std::to_string(GetCurrentProcessId()) + "_" + name;
-}
-
 IConfigReadWrite* OpenStore(const std::string& path, int mode) {
     IConfigReadWrite* store = nullptr;
     if (FAILED(CoCreateInstance(CLSID_ConfigReadWrite, nullptr, CLSCTX_INPROC_SERVER, IID_IConfigReadWrite,
@@ -76,33 +58,15 @@ IConfigReadWrite* OpenStore(const std::string& path, int mode) {
 }
 
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (int reg = RunProgram("regsvr32 /s orvasvc.dll")) {
-        fprintf(stderr, "regsvr32 orvasvc.dll failed: %d\n", reg);
-        return 1;
-    }
-    // The optional components (keymap engine and the rest), when built.
-    if (GetFileAttributesA("orvacomp.dll") != INVALID_FILE_ATTRIBUTES) RunProgram("regsvr32 /s orvacomp.dll");
-    AfxWinInit(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
-    RegisterModule(1, &g_moduleDescriptor, GetModuleHandleA(nullptr));
-    InitCommonControls();
-    CTestMainFrame* main = new CTestMainFrame;
-    if (!main->LoadFrame(IDR_VIEWTEST_MAIN)) {
-        fprintf(stderr, "main window not created\n");
-        return 1;
-    }
-    theApp.m_pMainWnd = main;
-    main->ShowWindow(SW_SHOWNORMAL);
-    g_hMainStatusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
-                                       main->m_hWnd, nullptr, GetModuleHandleA(nullptr), nullptr);
-    AfxTestHook::Install();
-    int r = RUN_ALL_TESTS();
-    AfxTestHook::Uninstall();
-    DestroyWindow(g_hMainStatusBar);
-    g_hMainStatusBar = nullptr;
-    main->DestroyWindow();
-    UnregisterModule(1, &g_moduleDescriptor, GetModuleHandleA(nullptr));
-    CoUninitialize();
-    return r;
+    orvatest::TestMainOptions options;
+    options.servers = {"orvasvc.dll"};
+    options.optionalServers = {"orvacomp.dll"};   // the keymap engine and the rest, when built
+    options.winInit = true;
+    options.module = &g_moduleDescriptor;
+    options.setUp = [] {
+        CTestMainFrame* main = new CTestMainFrame;
+        return main->LoadFrame(IDR_VIEWTEST_MAIN) && orvatest::ShowMainWindow(main);
+    };
+    options.tearDown = orvatest::CloseMainWindow;
+    return orvatest::RunTests(argc, argv, options);
 }

@@ -3,9 +3,10 @@
 #include "capture.h"
 #include "capturedlg.h"
 #include "captureres.h"
-#include "svc_fixture.h"
 
 #include <afx/testhook.h>
+#include <testsupport/testmain.h>
+#include <testsupport/wintest.h>
 #include <docevents.h>
 #include <host/cvutil32.h>
 
@@ -20,21 +21,7 @@ extern const ModuleDescriptor g_moduleDescriptor = {
 
 namespace {
 
-class CaptureEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_EQ(RunProgram("regsvr32 /s textxfer.dll"), 0);
-        RegisterModule(1, &g_moduleDescriptor, GetModuleHandleA(nullptr));
-        AfxTestHook::Install();
-    }
-    void TearDown() override
-    {
-        AfxTestHook::Uninstall();
-        UnregisterModule(1, &g_moduleDescriptor, GetModuleHandleA(nullptr));
-    }
-};
-const testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new CaptureEnvironment);
+using namespace orvatest;
 
 class Capture : public testing::Test {
 protected:
@@ -259,3 +246,11 @@ TEST_F(Capture, ConversionTextFollowsTheCheckAndTheCurrentCharacterSet)
 }
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    orvatest::TestMainOptions options;
+    options.servers = {"orvasvc.dll", "textxfer.dll"};
+    options.module = &g_moduleDescriptor;
+    return orvatest::RunTests(argc, argv, options);
+}

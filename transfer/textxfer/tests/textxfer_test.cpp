@@ -20,30 +20,15 @@
 #include <string>
 #include <thread>
 
-#include "svc_fixture.h"
+#include <testsupport/peer.h>
+#include <testsupport/session.h>
+#include <testsupport/testmain.h>
+#include <testsupport/wintest.h>
 #include "textxfer_engine.h"
 
 namespace {
 
-// The services module is registered by the fixture's main; this module here.
-class RegisterModule : public testing::Environment {
-public:
-    void SetUp() override { ASSERT_EQ(RunProgram("regsvr32 /s textxfer.dll"), 0); }
-};
-const testing::Environment* const g_register = testing::AddGlobalTestEnvironment(new RegisterModule);
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+using namespace orvatest;
 
 // Text with many line ends of every kind, and other bytes.
 std::string TextData(size_t size, unsigned seed)
@@ -65,151 +50,25 @@ std::string Captured(int mode, const std::string& in)
     return out.substr(0, size_t(n));
 }
 
-// A host on loopback TCP: accepts one connection, sends what it is given and
-// keeps what it receives.
-class Peer {
-public:
-    Peer()
-    {
-        WSADATA wsa;
-        WSAStartup(MAKEWORD(2, 2), &wsa);
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        int len = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-        listen(listener, 1);
-        receiver = std::thread([this] {
-            conn = accept(listener, nullptr, nullptr);
-            accepted = true;
-            char buf[8192];
-            for (;;) {
-                int n = recv(conn, buf, sizeof buf, 0);
-                if (n <= 0)
-                    break;
-                std::lock_guard<std::mutex> lock(mutex);
-                got.append(buf, size_t(n));
-            }
-        });
-    }
-    ~Peer()
-    {
-        if (sender.joinable())
-            sender.join();
-        closesocket(listener);
-        if (accepted)
-            shutdown(conn, SD_BOTH);
-        receiver.join();
-        closesocket(conn);
-    }
-    // Sends data in chunks, with a pause after each (ms).
-    void Send(const std::string& data, size_t chunk = 65536, DWORD pauseMs = 0)
-    {
-        sender = std::thread([this, data, chunk, pauseMs] {
-            for (size_t at = 0; at < data.size() && !stop; at += chunk) {
-                send(conn, data.data() + at, int(std::min(chunk, data.size() - at)), 0);
-                if (pauseMs)
-                    Sleep(pauseMs);
-            }
-        });
-    }
-    std::string Got()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return got;
-    }
-
-    USHORT port = 0;
-    SOCKET listener, conn = INVALID_SOCKET;
-    std::atomic<bool> accepted{false}, stop{false};
-    std::thread receiver, sender;
-    std::mutex mutex;
-    std::string got;
-};
-
-class TestView : public CView {
-public:
-    void OnDraw(CDC*) override {}
-};
+using Peer = orvatest::TcpPeer;
 
 // The session side: event manager, raw TCP method, receive and send queues,
 // the session's own queue ends and the text-transfer object.
-class Session {
+class Session : public orvatest::TestSession {
 public:
-    explicit Session(Peer* peer)
+    explicit Session(Peer* peer) : TestSession(CLSID_RawTcpCommMethod, Options{COMM_TERM_WY60})
     {
-        hwnd = CreateWindowA("STATIC", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-        view.m_hWnd = hwnd;
-        em = Create<IEventManager>(CLSID_EventManager, IID_IEventManager);
-        m = Create<ICommMethod>(CLSID_RawTcpCommMethod, IID_ICommMethod);
-        rq = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
-        sq = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
-        sendWriter = Create<IBlockWriter>(CLSID_BlockQueue, IID_IBlockWriter);
-        recvReader = Create<IBlockReader>(CLSID_BlockQueue, IID_IBlockReader);
-        EXPECT_EQ(m->Initialize(em, 0x409, &view, COMM_TERM_WY60, nullptr), 0);
-        rq->Init(128);
-        sq->Init(128);
-        IBlockWriter* source = nullptr;
-        IBlockReader* sink = nullptr;
-        EXPECT_EQ(m->GetEndpoints(&source, &sink), 0);
-        EXPECT_EQ(rq->Connect(source, recvReader), S_OK);
-        EXPECT_EQ(sq->Connect(sendWriter, sink), S_OK);
-        source->Release();
-        sink->Release();
         tx = Create<ITextTransfer>(CLSID_TextTransfer, IID_ITextTransfer);
         EXPECT_EQ(tx->Initialize(em), 1);
-        if (peer) {
-            m->SetAddress("127.0.0.1", peer->port);
-            EXPECT_EQ(m->Connect(), 0);
-            EXPECT_TRUE(PumpUntil([&] { return m->IsConnected() && peer->accepted; }));
-        }
+        if (peer)
+            EXPECT_TRUE(ConnectTcp(peer->Port()) && peer->WaitAccepted());
     }
-    ~Session()
+    ~Session() override
     {
         if (tx)
             tx->Release();
-        m->Disconnect();
-        rq->Disconnect();
-        sq->Disconnect();
-        for (IUnknown* p : {static_cast<IUnknown*>(m), static_cast<IUnknown*>(rq), static_cast<IUnknown*>(sq),
-                            static_cast<IUnknown*>(sendWriter), static_cast<IUnknown*>(recvReader),
-                            static_cast<IUnknown*>(em)})
-            p->Release();
-        view.m_hWnd = nullptr;
-        DestroyWindow(hwnd);
     }
-
-    // Pumps messages and takes received blocks until pred holds or ms pass.
-    bool PumpUntil(const std::function<bool()>& pred, DWORD ms = 20000)
-    {
-        DWORD start = GetTickCount();
-        for (;;) {
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageA(&msg);
-            CommDataBlock* b;
-            while (recvReader->GetBlock(&b) == S_OK) {
-                received.append(reinterpret_cast<const char*>(b->data), b->length);
-                FreeCommDataBlock(b);
-            }
-            if (pred())
-                return true;
-            if (GetTickCount() - start > ms)
-                return false;
-            Sleep(2);
-        }
-    }
-    EVENTWORD Fire(const char* name, void* param)
-    {
-        DWORD cookie;
-        em->RegisterEvent(&cookie, name);
-        EVENTBLOCK b{0, reinterpret_cast<EVENTWORD>(param)};
-        em->FireEvent(cookie, 0, &b);
-        return b.result;
-    }
+    EVENTWORD Fire(const char* name, void* param) { return TestSession::Fire(name, reinterpret_cast<EVENTWORD>(param)); }
     void SetPace(LONG charMs, LONG lineMs)
     {
         CommPaceConfig pace{};
@@ -251,15 +110,7 @@ public:
         return PumpUntil([&] { return tx->GetState() == TEXT_STATE_IDLE; }, ms);
     }
 
-    HWND hwnd;
-    TestView view;
-    IEventManager* em;
-    ICommMethod* m;
-    IBlockQueue *rq, *sq;
-    IBlockWriter* sendWriter;
-    IBlockReader* recvReader;
     ITextTransfer* tx = nullptr;
-    std::string received;
 };
 
 TEST(TextCapture, TenMiBFromThePeerAreCapturedExactlyInEachLineEndMode)
@@ -431,8 +282,8 @@ TEST(TextSend, FilesReachThePeerWithEachLineEndTranslation)
         Session s(&peer);
         s.StartSend(c.eol, one + "|" + two + "|", nullptr, c.blank);
         ASSERT_TRUE(s.WaitIdle());
-        EXPECT_TRUE(s.PumpUntil([&] { return peer.Got().size() >= c.expected.size(); }, 5000));
-        EXPECT_EQ(peer.Got(), c.expected);
+        EXPECT_TRUE(s.PumpUntil([&] { return peer.Received().size() >= c.expected.size(); }, 5000));
+        EXPECT_EQ(peer.Received(), c.expected);
     }
     DeleteFileA(one.c_str());
     DeleteFileA(two.c_str());
@@ -448,7 +299,7 @@ TEST(TextSend, ListsWithoutATerminatedNameSendNothing)
         s.StartSend(0, list);
         ASSERT_TRUE(s.WaitIdle());
         Sleep(200);
-        EXPECT_EQ(peer.Got(), "");
+        EXPECT_EQ(peer.Received(), "");
     }
     DeleteFileA(one.c_str());
 }
@@ -461,9 +312,9 @@ TEST(TextSend, LargeTextBlockArrivesWhole)
     DWORD start = GetTickCount();
     s.StartSend(TEXT_SEND_ASIS, "", &text);
     ASSERT_TRUE(s.WaitIdle(60000));
-    ASSERT_TRUE(s.PumpUntil([&] { return peer.Got().size() >= text.size(); }, 60000));
+    ASSERT_TRUE(s.PumpUntil([&] { return peer.Received().size() >= text.size(); }, 60000));
     printf("send: 3 MiB in %lu ms\n", (unsigned long)(GetTickCount() - start));
-    EXPECT_TRUE(peer.Got() == text);
+    EXPECT_TRUE(peer.Received() == text);
 }
 
 TEST(TextSend, PacingPausesAfterCharactersAndLines)
@@ -484,8 +335,8 @@ TEST(TextSend, PacingPausesAfterCharactersAndLines)
         ASSERT_TRUE(s.WaitIdle());
         EXPECT_GE(GetTickCount() - start, c.atLeastMs);
         std::string expected = "one\r\ntwo\r\nsix\r\nten\r\n";
-        EXPECT_TRUE(s.PumpUntil([&] { return peer.Got().size() >= expected.size(); }, 5000));
-        EXPECT_EQ(peer.Got(), expected);
+        EXPECT_TRUE(s.PumpUntil([&] { return peer.Received().size() >= expected.size(); }, 5000));
+        EXPECT_EQ(peer.Received(), expected);
     }
 }
 
@@ -500,7 +351,7 @@ TEST(TextSend, StoppingOrClosingMidwaySendsAPrefixAndEndsTheWorker)
         Session s(&peer);
         s.SetPace(0, 5);
         s.StartSend(TEXT_SEND_ASIS, "", &text);
-        ASSERT_TRUE(s.PumpUntil([&] { return peer.Got().size() > 100; }));
+        ASSERT_TRUE(s.PumpUntil([&] { return peer.Received().size() > 100; }));
         DWORD start = GetTickCount();
         if (close) {
             s.tx->Release();
@@ -511,15 +362,15 @@ TEST(TextSend, StoppingOrClosingMidwaySendsAPrefixAndEndsTheWorker)
         }
         EXPECT_LT(GetTickCount() - start, 2000u);
         Sleep(200);
-        std::string got = peer.Got();
+        std::string got = peer.Received();
         EXPECT_LT(got.size(), text.size());
         EXPECT_TRUE(text.compare(0, got.size(), got) == 0);
         // Typed keys go to the host again.
         CommDataBlock* b = AllocCommDataBlock();
         memcpy(b->data, "k", 1);
         b->length = 1;
-        ASSERT_EQ(s.sendWriter->PutBlock(b), S_OK);
-        EXPECT_TRUE(s.PumpUntil([&] { return peer.Got() == got + "k"; }, 5000));
+        ASSERT_EQ(s.sessionWriter->PutBlock(b), S_OK);
+        EXPECT_TRUE(s.PumpUntil([&] { return peer.Received() == got + "k"; }, 5000));
     }
 }
 
@@ -583,3 +434,10 @@ TEST(TextModule, ServesOnlyItsInterfaceAndRefusesAggregation)
 }
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    orvatest::TestMainOptions options;
+    options.servers = {"orvasvc.dll", "textxfer.dll"};
+    return orvatest::RunTests(argc, argv, options);
+}
