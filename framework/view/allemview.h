@@ -78,6 +78,10 @@ public:
     // Lines a wheel delta scrolls: lines per notch (-1 a page) times whole notches.
     static int WheelScrollCount(int delta, int linesPerNotch, int pageRows);
 
+    // The host's outside display target and its id; the id is negative while
+    // the session shows its own window.
+    IViewRegistry* GetDisplayTarget() const { return m_registry; }
+    int GetDisplayTargetId() const { return m_registryCookie; }
     DWORD LastHostDataTime() const { return m_lastHostData; }
     BOOL IsRescanPending() const { return m_rescanPending; }
     int PendingToggles(int which) const { return m_pendingToggles[which]; }

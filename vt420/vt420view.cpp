@@ -1,0 +1,608 @@
+#include "vt420view.h"
+
+#include <host/cvutil32.h>
+#include <host/scan420.h>
+#include <modstart.h>
+#include <orvaframe.h>
+#include <sesskeymap.h>
+
+#include "vt420doc.h"
+#include "vt420frame.h"
+#include "vtres.h"
+#include <viewres.h>
+
+namespace {
+UINT s_msgCaretVisible = VTMsgCaretVisible();
+UINT s_msgCaretMove = VTMsgCaretMove();
+UINT s_msgApplyProperties = VTMsgApplyProperties();
+UINT s_msgSizeFrame = VTMsgSizeFrame();
+UINT s_msgForceSize = VTMsgForceSize();
+UINT s_msgClientCommand = VTMsgClientCommand();
+
+// Host text from an outside client, interpreted as if the host had sent it.
+const UINT WM_VT_INTERPRET_TEXT = 0x80FA;
+
+// The frame rectangle "SizeFrame" last produced, for the whole module.
+RECT s_lastSizedFrame = {};
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CVT420View, CAllEmView)
+
+BEGIN_MESSAGE_MAP(CVT420View, CAllEmView)
+    ON_WM_SETFOCUS()
+    ON_WM_KILLFOCUS()
+    ON_REGISTERED_MESSAGE(s_msgCaretVisible, OnCaretVisible)
+    ON_REGISTERED_MESSAGE(s_msgCaretMove, OnCaretMove)
+    ON_REGISTERED_MESSAGE(s_msgApplyProperties, OnApplyProperties)
+    ON_REGISTERED_MESSAGE(s_msgSizeFrame, OnSizeFrame)
+    ON_REGISTERED_MESSAGE(s_msgForceSize, OnForceSize)
+    ON_REGISTERED_MESSAGE(s_msgClientCommand, OnClientCommand)
+    ON_MESSAGE(WM_VT_INTERPRET_TEXT, OnInterpretText)
+    ON_WM_SIZE()
+    ON_WM_VSCROLL()
+    ON_WM_HSCROLL()
+    ON_WM_ERASEBKGND()
+    ON_WM_TIMER()
+    ON_COMMAND(ID_VT_PROPERTIES_EMULATION, OnSettingsEmulation)
+    ON_UPDATE_COMMAND_UI(ID_VT_PROPERTIES_EMULATION, OnUpdateNothing)
+    ON_COMMAND(ID_VT_NOTHING, OnNothing)
+    ON_UPDATE_COMMAND_UI(ID_VT_NOTHING, OnUpdateNothing)
+    ON_COMMAND(57634, OnEditCopy)
+    ON_COMMAND(ID_VT_COPY_TABLE, OnCopyTable)
+    ON_COMMAND(ID_VT_SELECT_ALL_HISTORY, OnSelectAllHistory)
+    ON_COMMAND(ID_VT_SELECT_SCREEN, OnSelectScreen)
+    ON_COMMAND(ID_VT_CLEAR_HISTORY, OnClearHistory)
+    ON_COMMAND(ID_VT_CLEAR_SCREEN, OnClearScreen)
+    ON_COMMAND(ID_VT_COPY_TO_HISTORY, OnCopyScreenToHistory)
+    ON_COMMAND(ID_VT_HARD_RESET, OnHardReset)
+    ON_COMMAND(ID_VT_SOFT_RESET, OnSoftReset)
+    ON_COMMAND(ID_VT_WIDE_DISPLAY, OnToggleWideDisplay)
+    ON_COMMAND(ID_VT_STATUS_LINE, OnToggleStatusLine)
+    ON_COMMAND(57607, OnFilePrint)
+    ON_COMMAND(ID_VT_PRINT_DIRECT, OnFilePrint)
+    ON_UPDATE_COMMAND_UI(57600, OnUpdateFileItem)
+    ON_UPDATE_COMMAND_UI(57601, OnUpdateFileItem)
+    ON_UPDATE_COMMAND_UI(57603, OnUpdateFileItem)
+    ON_UPDATE_COMMAND_UI(57607, OnUpdateFileItem)
+    ON_UPDATE_COMMAND_UI(57634, OnUpdateEditCopy)
+    ON_UPDATE_COMMAND_UI(ID_VT_SELECT_SCREEN, OnUpdateSelectScreen)
+    ON_UPDATE_COMMAND_UI(ID_VT_COPY_TO_FILE, OnUpdateHasSelection)
+    ON_UPDATE_COMMAND_UI(ID_VT_COPY_TABLE, OnUpdateHasSelection)
+    ON_UPDATE_COMMAND_UI(ID_VT_SELECT_ALL_HISTORY, OnUpdateSelectAllHistory)
+    ON_UPDATE_COMMAND_UI(ID_VT_CLEAR_HISTORY, OnUpdateClearHistory)
+    ON_UPDATE_COMMAND_UI(ID_VT_CLEAR_SCREEN, OnUpdateAlways)
+    ON_UPDATE_COMMAND_UI(ID_VT_COPY_TO_HISTORY, OnUpdateAlways)
+    ON_UPDATE_COMMAND_UI(ID_VT_COLORS_PAGE, OnUpdateAlways)
+    ON_UPDATE_COMMAND_UI(ID_VT_HARD_RESET, OnUpdateReset)
+    ON_UPDATE_COMMAND_UI(ID_VT_SOFT_RESET, OnUpdateReset)
+END_MESSAGE_MAP()
+
+CVT420View::CVT420View() : m_surface("USER") {}
+
+CVT420View::~CVT420View()
+{
+    for (CEventSubscription** event : {&m_dlgStart, &m_dlgDone, &m_setData, &m_getData}) {
+        delete *event;
+        *event = nullptr;
+    }
+    StopMoveCursorTimer();
+}
+
+CVT420Doc* CVT420View::GetVTDoc() const { return DYNAMIC_DOWNCAST(CVT420Doc, m_pDocument); }
+
+BOOL CVT420View::LibraryActive() const
+{
+    CVT420Doc* doc = GetVTDoc();
+    return doc && doc->Scan().IsActive();
+}
+
+void CVT420View::LoadAccelerators()
+{
+    CVT420Doc* doc = GetVTDoc();
+    COrvaBaseFrame* frame = DYNAMIC_DOWNCAST(COrvaBaseFrame, GetParentFrame());
+    if (doc && frame)
+        frame->LoadAccelTable(doc->fOverrideWinKey() ? IDR_VT420_SESSION_TERMKEYS : IDR_VT420_SESSION,
+                              g_moduleDescriptor.moduleKey, doc->GetSessionLangID());
+}
+
+void CVT420View::OnInitialUpdate()
+{
+    CVT420Doc* doc = GetVTDoc();
+    if (!doc)
+        return;
+    if (IEventManager* events = doc->GetEventManager()) {
+        if (!m_dlgStart) {
+            m_dlgStart = new CEventSubscription(events, "VTPropDlgStart", static_cast<CVTPropDlgStartHandler*>(this));
+            m_dlgDone = new CEventSubscription(events, "VTPropDlgDone", nullptr);
+            m_setData = new CEventSubscription(events, "VTPropSetData", nullptr);
+            m_getData = new CEventSubscription(events, "VTPropGetData", nullptr);
+        }
+    }
+    CScan420& scan = doc->Scan();
+    CVT420FrameWnd* frame = DYNAMIC_DOWNCAST(CVT420FrameWnd, GetParentFrame());
+    CString keymap;
+    if (CSessionKeymap* holder = doc->GetSessionKeymap())
+        keymap = holder->MapName();
+    scan.AttachWindows(this, frame ? frame->pGetEmulatorBarWnd() : nullptr, keymap);
+    m_surface.Attach(this, &scan);
+    if (scan.IsActive() && scan.IsSpecialMode())
+        scan.StartSpecial();
+    doc->PropData().SetWnd(this);
+    if (m_getData)
+        m_getData->Fire(EVENTWORD(&doc->PropData()));
+    CRect client;
+    GetClientRect(&client);
+    scan.OnSize(0, client.Width(), client.Height());
+    LoadAccelerators();
+    CAllEmView::OnInitialUpdate();
+    SetTimer(TIMER_CLOCK, 1000, nullptr);
+    PostMessage(s_msgCaretVisible, 1, 1);
+}
+
+void CVT420View::OnDraw(CDC* dc)
+{
+    if (LibraryActive())
+        GetVTDoc()->Scan().Paint(this, dc, 0);
+    else
+        COrvaBaseView::OnDraw(dc);
+}
+
+void CVT420View::OnBeginPrinting(CDC* dc, CPrintInfo* info)
+{
+    if (CVT420Doc* doc = GetVTDoc())
+        doc->Scan().OnBeginPrinting(dc, info);
+    CView::OnBeginPrinting(dc, info);
+}
+
+int CVT420View::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CAllEmView::OnCreate(cs) == -1)
+        return -1;
+    ShowScrollBar(SB_VERT, TRUE);
+    return 0;
+}
+
+void CVT420View::DoEmulPrint(EMPRINT_TYPE type, CDC* dc)
+{
+    CVT420Doc* doc = GetVTDoc();
+    if (!doc)
+        return;
+    switch (type) {
+    case EMPRINT_SELECTION:
+        doc->Scan().Print();
+        break;
+    case EMPRINT_SCREEN:
+    case EMPRINT_DIRECT:
+        doc->Scan().PrintToDC(dc, 0);
+        break;
+    case EMPRINT_HISTORY:
+        doc->Scan().PrintToDC(dc, 1);
+        break;
+    }
+}
+
+void CVT420View::vResize()
+{
+    if (CVT420Doc* doc = GetVTDoc())
+        doc->Scan().Relayout(1);
+}
+
+HGLOBAL CVT420View::GetSelectedText(int& length)
+{
+    HGLOBAL text = nullptr;
+    if (CVT420Doc* doc = GetVTDoc())
+        doc->Scan().GetSelectedText(&text);
+    length = text ? 1 : 0;
+    return text;
+}
+
+HGLOBAL CVT420View::GetScreenText(int& length)
+{
+    HGLOBAL text = nullptr;
+    if (LibraryActive())
+        GetVTDoc()->Scan().GetScreenText(&text, 0);
+    length = text ? 1 : 0;
+    return text;
+}
+
+BOOL CVT420View::GetTranslateType(CString& name)
+{
+    CVT420Doc* doc = GetVTDoc();
+    if (!doc)
+        return TRUE;
+    CEmulationPropData& record = doc->PropData();
+    record.SetWnd(this);
+    doc->Scan().GetProperties(&record);
+    int nrc = record.m_terminal.nrcSet;
+    CLocalizedString text;
+    if (nrc >= 0 && nrc < IDS_VT_NRC_COUNT &&
+        text.LoadString(IDS_VT_NRC_FIRST + nrc, g_moduleDescriptor.moduleKey, GetCurrentLangID()))
+        name = text;
+    return TRUE;
+}
+
+BOOL CVT420View::IsPrintSelectOk()
+{
+    CVT420Doc* doc = GetVTDoc();
+    return doc && !doc->Scan().IsSelectionEmpty();
+}
+
+int CVT420View::HighlightLinkCmd(LINKCMD_TYPE command, int a, int b, int c)
+{
+    CVT420Doc* doc = GetVTDoc();
+    return doc ? doc->Scan().HighlightLink(command, a, b, c) : 0;
+}
+
+LINKCMD_TYPE CVT420View::OnInternetLink(int& row, int& column)
+{
+    CVT420Doc* doc = GetVTDoc();
+    return doc ? LINKCMD_TYPE(doc->Scan().FindLinkAt(&row, &column)) : LINKCMD_NONE;
+}
+
+void CVT420View::MapWGKey(BYTE* keyState, WORD flags)
+{
+    memset(keyState, 0, 256);
+    if (flags & 4)
+        keyState[VK_SHIFT] = 0x80;
+    if (flags & 8)
+        keyState[VK_CONTROL] = 0x80;
+    if (flags & 0x10)
+        keyState[VK_MENU] = 0x80;
+    if (CVT420Doc* doc = GetVTDoc())
+        doc->Scan().SetKeyModifiers((flags & 4) != 0, (flags & 8) != 0, (flags & 0x10) != 0);
+}
+
+void CVT420View::MouseWheelScroll(UINT code, UINT lines)
+{
+    if (CVT420Doc* doc = GetVTDoc())
+        doc->Scan().OnVScroll(code, int(lines));
+}
+
+EVENTWORD CVT420View::OnVTPropDlgStart(EVENTWORD)
+{
+    DoDialog();
+    return 0;
+}
+
+int CVT420View::DoDialogPage(CRuntimeClass*)
+{
+    CVT420Doc* doc = GetVTDoc();
+    if (!doc)
+        return IDCANCEL;
+    CEmulationPropData& record = doc->PropData();
+    record.SetWnd(this);
+    if (m_getData)
+        m_getData->Fire(EVENTWORD(&record));
+    else
+        doc->Scan().GetProperties(&record);
+    // The settings pages are not part of this module yet: the sheet closes
+    // as cancelled, so nothing is applied.
+    int result = IDCANCEL;
+    if (m_dlgDone)
+        m_dlgDone->Fire(EVENTWORD(result));
+    return result;
+}
+
+void CVT420View::NewVTProperties(CEmulationPropData& record)
+{
+    CVT420Doc* doc = GetVTDoc();
+    if (!doc)
+        return;
+    EVENTWORD redraw = m_setData ? m_setData->Fire(EVENTWORD(&record)) : EVENTWORD(doc->Scan().ApplyProperties(&record));
+    if (redraw)
+        Invalidate();
+    else
+        doc->ResizeFrame();
+}
+
+BOOL CVT420View::StartMoveCursorTimer(UINT milliseconds)
+{
+    m_moveCursorTimer = GetSafeHwnd() ? SetTimer(TIMER_MOVE_CURSOR, milliseconds, nullptr) : 0;
+    return m_moveCursorTimer != 0;
+}
+
+void CVT420View::StopMoveCursorTimer()
+{
+    if (m_moveCursorTimer && GetSafeHwnd())
+        KillTimer(m_moveCursorTimer);
+    m_moveCursorTimer = 0;
+}
+
+void CVT420View::OnSetFocus(CWnd* old)
+{
+    COrvaBaseView::OnSetFocus(old);
+    if (LibraryActive() && !GetVTDoc()->Scan().IsSpecialMode()) {
+        m_surface.SetFocusState(TRUE);
+        GetVTDoc()->Scan().OnFocus(TRUE);
+    }
+}
+
+void CVT420View::OnKillFocus(CWnd* next)
+{
+    COrvaBaseView::OnKillFocus(next);
+    if (LibraryActive() && !GetVTDoc()->Scan().IsSpecialMode()) {
+        m_surface.SetFocusState(FALSE);
+        if (GetSafeHwnd())
+            GetVTDoc()->Scan().OnFocus(FALSE);
+    }
+}
+
+LRESULT CVT420View::OnCaretVisible(WPARAM show, LPARAM recreate)
+{
+    m_surface.ShowCaret(BOOL(show), BOOL(recreate));
+    return 0;
+}
+
+LRESULT CVT420View::OnCaretMove(WPARAM, LPARAM)
+{
+    m_surface.MoveCaret();
+    return 0;
+}
+
+LRESULT CVT420View::OnApplyProperties(WPARAM, LPARAM)
+{
+    if (CVT420Doc* doc = GetVTDoc())
+        NewVTProperties(doc->PropData());
+    return 0;
+}
+
+LRESULT CVT420View::OnSizeFrame(WPARAM dx, LPARAM dy)
+{
+    CVT420Doc* doc = GetVTDoc();
+    CFrameWnd* frame = GetParentFrame();
+    if (!frame || !frame->GetSafeHwnd())
+        return 0;
+    RECT rect;
+    frame->GetWindowRect(&rect);
+    if (::EqualRect(&rect, &s_lastSizedFrame))
+        return 0;
+    rect.right -= LONG(dx);
+    rect.bottom -= LONG(dy);
+    s_lastSizedFrame = rect;
+    if (HWND client = ::GetParent(frame->m_hWnd))
+        ::MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&rect), 2);
+    frame->SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                        SWP_SHOWWINDOW | SWP_FRAMECHANGED | SWP_NOZORDER);
+    if (doc)
+        doc->ResizeFrame();
+    return 0;
+}
+
+LRESULT CVT420View::OnForceSize(WPARAM, LPARAM)
+{
+    vResize();
+    return 0;
+}
+
+LRESULT CVT420View::OnClientCommand(WPARAM command, LPARAM)
+{
+    CVT420Doc* doc = GetVTDoc();
+    switch (command) {
+    case 1:
+        OnClearScreen();
+        break;
+    case 3:
+        OnFilePrint();
+        break;
+    case 4:
+        if (doc)
+            doc->COrvaBaseDoc::SendBreak();
+        break;
+    case 5:
+        OnHardReset();
+        break;
+    }
+    return 0;
+}
+
+LRESULT CVT420View::OnInterpretText(WPARAM length, LPARAM text)
+{
+    CVT420Doc* doc = GetVTDoc();
+    if (doc && text && int(length) > 0)
+        doc->Scan().ProcessHostData(reinterpret_cast<const char*>(text), int(length), 1);
+    return 0;
+}
+
+void CVT420View::OnSize(UINT type, int cx, int cy)
+{
+    Default();
+    if (LibraryActive())
+        GetVTDoc()->Scan().OnSize(type, cx, cy);
+}
+
+void CVT420View::OnVScroll(UINT code, UINT position, CScrollBar* bar)
+{
+    if (CVT420Doc* doc = GetVTDoc())
+        doc->Scan().OnVScroll(code, int(position));
+    CAllEmView::OnVScroll(code, position, bar);
+}
+
+void CVT420View::OnHScroll(UINT code, UINT position, CScrollBar* bar)
+{
+    if (CVT420Doc* doc = GetVTDoc())
+        doc->Scan().OnHScroll(code, int(position));
+    CAllEmView::OnHScroll(code, position, bar);
+}
+
+BOOL CVT420View::OnEraseBkgnd(CDC* dc)
+{
+    CVT420Doc* doc = GetVTDoc();
+    if (doc && doc->Scan().OnEraseBackground(dc, this))
+        return TRUE;
+    return CAllEmView::OnEraseBkgnd(dc);
+}
+
+void CVT420View::OnTimer(UINT_PTR id)
+{
+    CVT420Doc* doc = GetVTDoc();
+    const BOOL active = LibraryActive();
+    if (id == TIMER_CLOCK) {
+        if (active)
+            doc->Scan().OnClockTimer();
+    } else if (m_moveCursorTimer && id == m_moveCursorTimer) {
+        // The move-cursor mouse action is not part of this module yet.
+        StopMoveCursorTimer();
+    } else if (id == TIMER_LIBRARY_1) {
+        if (active)
+            doc->Scan().OnTimerId1();
+    } else if (id == TIMER_LIBRARY_2) {
+        if (active)
+            doc->Scan().OnTimerId2();
+    } else {
+        CAllEmView::OnTimer(id);
+    }
+}
+
+void CVT420View::OnSettingsEmulation()
+{
+    if (m_dlgStart)
+        m_dlgStart->Fire(0);
+    else
+        DoDialog();
+}
+
+void CVT420View::OnEditCopy()
+{
+    if (CVT420Doc* doc = GetVTDoc())
+        doc->Scan().CopyToClipboard(0);
+}
+
+void CVT420View::OnCopyTable()
+{
+    if (CVT420Doc* doc = GetVTDoc())
+        doc->Scan().CopyToClipboard(1);
+}
+
+void CVT420View::OnSelectAllHistory()
+{
+    if (CVT420Doc* doc = GetVTDoc())
+        doc->Scan().SelectAll(1);
+}
+
+void CVT420View::OnSelectScreen()
+{
+    if (CVT420Doc* doc = GetVTDoc())
+        doc->Scan().SelectAll(0);
+}
+
+void CVT420View::OnClearHistory()
+{
+    if (CVT420Doc* doc = GetVTDoc())
+        doc->Scan().ClearHistory();
+}
+
+void CVT420View::OnClearScreen()
+{
+    if (CVT420Doc* doc = GetVTDoc())
+        doc->Scan().ClearScreen();
+}
+
+void CVT420View::OnCopyScreenToHistory()
+{
+    CVT420Doc* doc = GetVTDoc();
+    if (!doc)
+        return;
+    // A short flash of the window tells the user the screen went to history.
+    CRect client;
+    GetClientRect(&client);
+    if (HDC dc = ::GetDC(m_hWnd)) {
+        ::InvertRect(dc, &client);
+        DWORD start = ::GetTickCount();
+        while (::GetTickCount() - start < 100) {
+        }
+        ::InvertRect(dc, &client);
+        ::ReleaseDC(m_hWnd, dc);
+    }
+    doc->Scan().CopyScreenToHistory();
+}
+
+void CVT420View::OnHardReset()
+{
+    if (CVT420Doc* doc = GetVTDoc())
+        doc->Scan().HardReset();
+}
+
+void CVT420View::OnSoftReset()
+{
+    if (CVT420Doc* doc = GetVTDoc())
+        doc->Scan().SoftReset();
+}
+
+void CVT420View::OnToggleWideDisplay()
+{
+    if (CVT420Doc* doc = GetVTDoc())
+        doc->Scan().ToggleWideDisplay();
+}
+
+void CVT420View::OnToggleStatusLine()
+{
+    if (CVT420Doc* doc = GetVTDoc())
+        doc->Scan().ToggleStatusLine();
+}
+
+void CVT420View::OnFilePrint()
+{
+    if (LibraryActive() && GetVTDoc()->Scan().IsSpecialMode())
+        GetVTDoc()->Scan().PrintSpecial();
+    else
+        CAllEmView::OnFilePrintCmd();
+}
+
+void CVT420View::SetItemText(CCmdUI* ui, UINT windowsKeysId)
+{
+    CVT420Doc* doc = GetVTDoc();
+    if (!doc)
+        return;
+    UINT id = doc->fOverrideWinKey() ? windowsKeysId + IDS_VT_MENU_TERMKEYS_OFFSET : windowsKeysId;
+    CLocalizedString text;
+    if (text.LoadString(id, g_moduleDescriptor.moduleKey, doc->GetSessionLangID()))
+        ui->SetText(text);
+}
+
+void CVT420View::OnUpdateFileItem(CCmdUI* ui)
+{
+    switch (ui->m_nID) {
+    case 57600: SetItemText(ui, IDS_VT_MENU_NEW); break;
+    case 57601: SetItemText(ui, IDS_VT_MENU_OPEN); break;
+    case 57603: SetItemText(ui, IDS_VT_MENU_SAVE); break;
+    case 57607: SetItemText(ui, IDS_VT_MENU_PRINT); break;
+    }
+}
+
+void CVT420View::OnUpdateEditCopy(CCmdUI* ui)
+{
+    SetItemText(ui, IDS_VT_MENU_COPY);
+    OnUpdateHasSelection(ui);
+}
+
+void CVT420View::OnUpdateSelectScreen(CCmdUI* ui)
+{
+    SetItemText(ui, IDS_VT_MENU_SELECT_SCREEN);
+    ui->Enable(TRUE);
+}
+
+void CVT420View::OnUpdateEditPasteHandler(CCmdUI* ui) { SetItemText(ui, IDS_VT_MENU_PASTE); }
+
+void CVT420View::OnUpdateHasSelection(CCmdUI* ui)
+{
+    CVT420Doc* doc = GetVTDoc();
+    ui->Enable(doc && doc->Scan().GetSelectionKind() != 0);
+}
+
+void CVT420View::OnUpdateSelectAllHistory(CCmdUI* ui)
+{
+    CVT420Doc* doc = GetVTDoc();
+    ui->Enable(doc && doc->Scan().HasHistory() && !doc->Scan().IsSelectionEmpty());
+}
+
+void CVT420View::OnUpdateClearHistory(CCmdUI* ui)
+{
+    CVT420Doc* doc = GetVTDoc();
+    ui->Enable(doc && doc->Scan().HasHistory());
+}
+
+void CVT420View::OnUpdateReset(CCmdUI* ui)
+{
+    CVT420Doc* doc = GetVTDoc();
+    ui->Enable(doc && doc->Scan().IsActive() && !doc->IsTransferBusy());
+}
