@@ -7,8 +7,12 @@
 #include "text_engine.h"
 #include "wyse_engine.h"
 
-CScreenOps::CScreenOps(CTextEngine* engine, CTextScreen* screen)
-    : m_engine(engine), m_screen(screen), m_hostExt(new CHostExtCommands(engine)) {}
+CScreenOps::CScreenOps(CTextEngine* engine, CTextScreen* screen) : m_engine(engine), m_screen(screen) {
+    // The session's commands, unless an outside display target shows the screen.
+    ITextHost* host = engine ? engine->Host() : nullptr;
+    if (host && !engine->HasExternalDisplay()) m_hostExt.reset(host->CreateHostExtCommands(engine));
+    if (!m_hostExt) m_hostExt.reset(new CHostExtCommands(engine));
+}
 
 CScreenOps::~CScreenOps() = default;
 

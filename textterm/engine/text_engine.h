@@ -11,6 +11,7 @@ class CTextScreen;
 class CCharsetTranslator;
 class ISettingsStore;
 class CTextEngine;
+class CHostExtCommands;
 
 // The session side of the engine (the document on Windows, a test harness here).
 class ITextHost {
@@ -34,6 +35,8 @@ public:
         (void)targetId;
         return new CDisplayCallback(source);
     }
+    // The host-to-PC extension commands of the session; null: they answer nothing.
+    virtual CHostExtCommands* CreateHostExtCommands(CTextEngine* engine) { (void)engine; return nullptr; }
 };
 
 // The key translator's settings block.
