@@ -343,7 +343,7 @@ public:
     BOOL SendKey(int character, int vtKey, int flags, int reserved, int repeat);
     int TranslateKeyMessage(MSG* msg);  // 0 pass on, 1 handled, 2 make the control character
     void SetKeyModifiers(BOOL shift, BOOL control, BOOL alt);
-    int XlateBuffer(char* buffer, int length, int sourceSet, int targetSet);
+    int XlateBuffer(char* buffer, int length, int toHost, int oemFile);  // toHost: PC to host set, else host to PC
     BOOL TranslateLiteral(BSTR text, int byteLength, char* out, int outSize, int* count);
     void SetOnline(BOOL online);
     BOOL LoadKeymap(LPCSTR name);

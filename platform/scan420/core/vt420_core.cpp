@@ -763,6 +763,75 @@ void Vt420Core::SetColumns(int cols) {
   if (cols != cols_) Resize(cols, rows_, !no_clear_on_colm_);
 }
 
+Settings Vt420Core::GetSettings() const {
+  Settings s;
+  s.columns = cols_;
+  s.rows = rows_;
+  s.level = cfg_.level;
+  s.eight_bit = cfg_.eight_bit;
+  s.autowrap = autowrap_;
+  s.display_controls = display_controls_;
+  s.cursor_visible = cursor_visible_;
+  s.reverse_video = reverse_video_;
+  s.app_keypad = app_keypad_;
+  s.app_cursor = app_cursor_;
+  s.newline = newline_mode_;
+  s.backspace_bs = backarrow_bs_;
+  s.local_echo = local_echo_;
+  s.autorepeat = autorepeat_;
+  s.page_coupling = page_coupling_;
+  s.udk_locked = udk_locked_;
+  s.status_type = status_type_;
+  s.history_lines = cfg_.history_lines;
+  s.answerback = answerback_;
+  s.latin1_supplemental = cfg_.latin1_supplemental;
+  s.national = cfg_.national;
+  s.nrc = cfg_.nrc;
+  s.tabs = tabs_;
+  s.print_full = print_full_;
+  s.print_ff = print_ff_;
+  return s;
+}
+
+void Vt420Core::ApplySettings(const Settings& s) {
+  cfg_.columns = std::clamp(s.columns, 2, 208);
+  cfg_.rows = std::clamp(s.rows, 2, 144);
+  cfg_.history_lines = std::clamp(s.history_lines, 0, 100000);
+  while (static_cast<int>(history_.size()) > cfg_.history_lines) history_.pop_front();
+  cfg_.answerback = s.answerback;
+  answerback_ = s.answerback;
+  cfg_.latin1_supplemental = s.latin1_supplemental;
+  cfg_.eight_bit = s.eight_bit;
+  cfg_.status_type = std::clamp(s.status_type, 0, 2);
+  const bool sets_changed = cfg_.national != s.national || cfg_.nrc != s.nrc;
+  cfg_.national = s.national;
+  cfg_.nrc = s.nrc;
+  if (cfg_.columns != cols_ || cfg_.rows != rows_) Resize(cfg_.columns, cfg_.rows, false);
+  if (s.level != cfg_.level || s.level != level_ || sets_changed) {
+    cfg_.level = s.level;
+    nrcm_ = cfg_.national;
+    SetLevel(s.level);  // a soft reset: the new sets and level take effect
+  }
+  c1_8bit_out_ = s.eight_bit && level_ <= kVT220;
+  autowrap_ = s.autowrap;
+  display_controls_ = s.display_controls;
+  cursor_visible_ = s.cursor_visible;
+  if (reverse_video_ != s.reverse_video) TouchAll();
+  reverse_video_ = s.reverse_video;
+  app_keypad_ = s.app_keypad;
+  app_cursor_ = s.app_cursor;
+  newline_mode_ = s.newline;
+  backarrow_bs_ = s.backspace_bs;
+  local_echo_ = s.local_echo;
+  autorepeat_ = s.autorepeat;
+  page_coupling_ = s.page_coupling;
+  udk_locked_ = s.udk_locked;
+  for (int c = 0; c < cols_; ++c) tabs_[c] = c < static_cast<int>(s.tabs.size()) ? s.tabs[c] : tabs_[c];
+  print_full_ = s.print_full;
+  print_ff_ = s.print_ff;
+  SetStatusLineType(cfg_.status_type);
+}
+
 // ---------------------------------------------------------------- modes
 
 void Vt420Core::SetMode(bool dec, int mode, bool on) {
@@ -944,7 +1013,10 @@ void Vt420Core::SoftReset() {
   bottom_ = rows_ - 1;
   left_ = 0;
   right_ = cols_ - 1;
-  gsets_ = {kCsAscii, kCsAscii, static_cast<uint8_t>(cfg_upss()), static_cast<uint8_t>(cfg_upss())};
+  if (nrcm_ && cfg_.national)
+    gsets_.fill(cfg_.nrc);
+  else
+    gsets_ = {kCsAscii, kCsAscii, static_cast<uint8_t>(cfg_upss()), static_cast<uint8_t>(cfg_upss())};
   gl_ = 0;
   gr_ = 2;
   single_shift_ = 0;
@@ -963,16 +1035,17 @@ void Vt420Core::SoftReset() {
 void Vt420Core::HardReset() {
   level_ = cfg_.level;
   vt52_ = level_ == kVT52;
-  c1_8bit_out_ = false;
+  c1_8bit_out_ = cfg_.eight_bit && level_ <= kVT220;
   state_ = kGround;
   str_esc_ = false;
   prn_hold_.clear();
   print_mode_ = 0;
   on_status_ = false;
-  status_type_ = 0;
+  status_type_ = cfg_.status_type;
   cols_ = 0;  // forces a rebuild
   Resize(cfg_.columns, cfg_.rows, true);
   page_ = 0;
+  nrcm_ = cfg_.national;
   SoftReset();
   autowrap_ = true;
   newline_mode_ = false;
@@ -981,7 +1054,6 @@ void Vt420Core::HardReset() {
   smooth_scroll_ = false;
   backarrow_bs_ = false;
   lrmm_ = false;
-  nrcm_ = false;
   print_ff_ = false;
   print_full_ = false;  // DECPEX reset: print screen prints the scrolling region
   page_coupling_ = true;

@@ -123,6 +123,28 @@ struct Config {
   Level level = kVT420;
   std::string answerback;
   bool latin1_supplemental = true;  // user-preferred supplemental set: ISO Latin-1, else DEC
+  bool eight_bit = false;           // 8-bit controls in reports after a reset (VT220 and up)
+  bool national = false;            // national replacement set in G0-G3 after a reset
+  Charset nrc = kCsUK;
+  int status_type = 0;              // status line after a reset
+};
+
+// The user's set-up as one record (the settings pages read and apply it).
+struct Settings {
+  int columns = 80, rows = 24;
+  Level level = kVT420;
+  bool eight_bit = false;
+  bool autowrap = true, display_controls = false, cursor_visible = true, reverse_video = false;
+  bool app_keypad = false, app_cursor = false, newline = false, backspace_bs = false;
+  bool local_echo = false, autorepeat = true, page_coupling = true, udk_locked = false;
+  int status_type = 0;
+  int history_lines = 1000;
+  std::string answerback;
+  bool latin1_supplemental = true;
+  bool national = false;
+  Charset nrc = kCsUK;
+  std::vector<bool> tabs;  // one flag per column
+  bool print_full = false, print_ff = false;
 };
 
 class Vt420Core {
@@ -148,6 +170,9 @@ class Vt420Core {
   // Geometry and contents of the displayed page.
   int Columns() const { return cols_; }
   void SetColumns(int cols);  // 80/132 as DECCOLM, for the wide-display toggle
+  Settings GetSettings() const;
+  void ApplySettings(const Settings& s);
+  bool ReverseVideo() const { return reverse_video_; }
   int Rows() const { return rows_; }
   int PageCount() const { return static_cast<int>(pages_.size()); }
   int DisplayedPage() const { return page_; }
@@ -179,6 +204,7 @@ class Vt420Core {
   int StatusLineType() const { return status_type_; }
   void SetStatusLineType(int type);  // also the user's toggle
   std::string StatusLineText() const;
+  const Line& StatusLine() const { return status_; }
 
   // Selection and clipboard text (CR LF line ends).
   void SelectionStart(TextPos p);
