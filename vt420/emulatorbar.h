@@ -2,12 +2,14 @@
 // status line, over a small self-drawn bitmap-button tool bar.
 #pragma once
 
+#include "vtapi.h"
+
 #include <afxext.h>
 
 class CScan420;
 
 // Draws the caret the library describes for one window.
-class CVTDisplaySurface {
+class VTEMUL_API CVTDisplaySurface {
 public:
     explicit CVTDisplaySurface(LPCSTR name) : m_name(name) {}
     void Attach(CWnd* window, CScan420* scan);
@@ -28,7 +30,7 @@ private:
 };
 
 // A tool bar whose buttons it lays out and paints itself from one bitmap.
-class COldToolBar : public CControlBar {
+class VTEMUL_API COldToolBar : public CControlBar {
     DECLARE_DYNAMIC(COldToolBar)
 public:
     COldToolBar();
@@ -75,7 +77,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-class CEmulatorBar : public COldToolBar {
+class VTEMUL_API CEmulatorBar : public COldToolBar {
     DECLARE_DYNAMIC(CEmulatorBar)
 public:
     CEmulatorBar() : m_surface("STATUS") {}

@@ -606,3 +606,27 @@ void CVT420Doc::SetTermType(COMM_TERMTYPE type)
     COrvaBaseDoc::SetTermType(type);
     NotifyTermType(type);
 }
+
+BOOL CVT420Doc::GetDefaultWorkgroupScriptFileName(CString& name)
+{
+    name = "WrkgVT.cvm";
+    return TRUE;
+}
+
+BOOL CVT420Doc::GetDefaultUserScriptFileName(CString& name)
+{
+    name = "UserVT.cvm";
+    return TRUE;
+}
+
+extern "C" __declspec(dllexport) BOOL IsOrvanelPersonalityDLL(CRuntimeClass** doc, CRuntimeClass** frame,
+                                                              CRuntimeClass** view, UINT* templateId)
+{
+    if (!doc || !frame || !view || !templateId)
+        return FALSE;
+    *doc = RUNTIME_CLASS(CVT420Doc);
+    *frame = RUNTIME_CLASS(CVT420FrameWnd);
+    *view = RUNTIME_CLASS(CVT420View);
+    *templateId = IDR_VT420_SESSION;
+    return TRUE;
+}

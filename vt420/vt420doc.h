@@ -3,6 +3,8 @@
 // keys, the session file and the event manager, and answers its callbacks.
 #pragma once
 
+#include "vtapi.h"
+
 #include <allemdoc.h>
 #include <display_callback.h>
 #include <host/scan420.h>
@@ -22,7 +24,7 @@ private:
     CScan420* m_scan;
 };
 
-class CVT420Doc : public CAllEmDoc, public CScan420Callback {
+class VTEMUL_API CVT420Doc : public CAllEmDoc, public CScan420Callback {
     DECLARE_DYNCREATE(CVT420Doc)
 public:
     CVT420Doc();

@@ -2,6 +2,8 @@
 // session's group of panes in the host's status bar.
 #pragma once
 
+#include "vtapi.h"
+
 #include <orvaframe.h>
 #include <statbar.h>
 
@@ -12,7 +14,7 @@ class CVT420Doc;
 
 // The eight text-terminal panes, created in the order 0, 1, 3, 2, 4-7; the
 // terminal model pane shows the VT model names.
-class C420StatBarChild : public CTextStatBarChild {
+class VTEMUL_API C420StatBarChild : public CTextStatBarChild {
     DECLARE_DYNAMIC(C420StatBarChild)
 public:
     BOOL InitPanes() override;
@@ -21,7 +23,7 @@ public:
     void ShowTerminalPage() override;
 };
 
-class CVT420FrameWnd : public COrvaBaseFrame {
+class VTEMUL_API CVT420FrameWnd : public COrvaBaseFrame {
     DECLARE_DYNCREATE(CVT420FrameWnd)
 public:
     CVT420FrameWnd();

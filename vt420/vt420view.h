@@ -3,6 +3,8 @@
 // view runs the settings road of the session's VT events and shows the caret.
 #pragma once
 
+#include "vtapi.h"
+
 #include <allemview.h>
 #include <events.h>
 
@@ -14,7 +16,7 @@ class CEmulationPropData;
 // "VTPropDlgStart": the view's own subscriber runs the settings sheet.
 ORVA_EVENT_HANDLER(CVTPropDlgStartHandler, OnVTPropDlgStart, EVENTWORD, EVENTWORD);
 
-class CVT420View : public CAllEmView, public CVTPropDlgStartHandler {
+class VTEMUL_API CVT420View : public CAllEmView, public CVTPropDlgStartHandler {
     DECLARE_DYNCREATE(CVT420View)
 public:
     CVT420View();

@@ -1,0 +1,582 @@
+// vtemul.dll as the host uses it: sessions opened from .cvw files through the
+// module's template in an MDI window, host data through the whole loopback
+// pipeline into the VT420 library, the screen, caret, status line bar,
+// panes, keys, settings and closing checked on the real windows.
+#include <gtest/gtest.h>
+
+#include <afxwin.h>
+#include <afx/testhook.h>
+#include <commctrl.h>
+#include <host/configstore.h>
+#include <host/cvutil32.h>
+#include <host/inventory.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "session_pipeline.h"
+#include "vt420doc.h"
+#include "vt420frame.h"
+#include "vt420view.h"
+
+namespace {
+
+CWinApp theApp("vtemul test");
+
+struct ModuleClasses {
+    CRuntimeClass *doc = nullptr, *frame = nullptr, *view = nullptr;
+    UINT id = 0;
+    CMultiDocTemplate* tmpl = nullptr;
+    HMODULE handle = nullptr;
+} g_vt;
+
+std::string Scratch(const std::string& name)
+{
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    return std::string(dir) + "vtemul_" + std::to_string(GetCurrentProcessId()) + "_" + name;
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// Runs a program of the build directory and answers its exit code (-1 when
+// it did not start or end within the bound).
+int RunProgram(const std::string& commandLine, DWORD ms = 60000)
+{
+    STARTUPINFOA si = {sizeof si};
+    PROCESS_INFORMATION pi;
+    std::string line = commandLine;
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return -1;
+    DWORD code = DWORD(-1);
+    if (WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    else
+        TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return int(code);
+}
+
+void Pump(DWORD ms)
+{
+    sessionpipe::PumpUntil(ms, [] { return false; });
+}
+
+// A VT session of the module's template on the loopback method, opened from
+// a session file and connected.
+struct VtSession {
+    CVT420Doc* doc = nullptr;
+    CVT420View* view = nullptr;
+    CVT420FrameWnd* frame = nullptr;
+    std::string file;
+
+    explicit VtSession(const std::string& settings = "", const std::string& path = "")
+    {
+        file = path.empty() ? Scratch("session.cvw") : path;
+        if (path.empty())
+            std::ofstream(file, std::ios::binary) << "[Session Settings]\r\nPersonality=vtemul\r\n"
+                                                     "Communication Method=Loopback\r\n"
+                                                  << settings;
+        CDocument* opened = g_vt.tmpl->CreateNewDocument();
+        auto* session = dynamic_cast<CVT420Doc*>(opened);
+        if (!session) {
+            ADD_FAILURE() << "the template made no VT420 document";
+            return;
+        }
+        IInventoryManager2* inventory = nullptr;
+        CoCreateInstance(CLSID_InventoryManager, nullptr, CLSCTX_INPROC_SERVER, IID_IInventoryManager2,
+                         reinterpret_cast<void**>(&inventory));
+        session->SetInventoryManager(inventory);
+        if (inventory)
+            inventory->Release();
+        CFrameWnd* made = g_vt.tmpl->CreateNewFrame(session, nullptr);
+        if (!made || !session->OnOpenDocument(file.c_str())) {
+            std::string said;
+            for (auto& r : AfxTestHook::Records())
+                said += " [" + r.text + "]";
+            ADD_FAILURE() << "the session did not open:" << said;
+            if (made)
+                made->DestroyWindow();
+            return;
+        }
+        g_vt.tmpl->InitialUpdateFrame(made, session, TRUE);
+        doc = session;
+        view = doc->GetFirstView();
+        frame = DYNAMIC_DOWNCAST(CVT420FrameWnd, made);
+        Pump(300);
+        doc->SetStartupMode(2, TRUE);
+        EXPECT_TRUE(sessionpipe::PumpUntil(5000, [&] { return doc->IsOnline() != FALSE; })) << "not connected";
+        frame->MoveWindow(0, 0, 900, 600);
+        frame->MDIActivate();
+        view->SetFocus();
+        view->UpdateWindow();
+    }
+    ~VtSession()
+    {
+        if (doc)
+            doc->OnCloseDocument();
+        DeleteFileA(file.c_str());
+    }
+    bool Feed(const std::string& bytes)
+    {
+        std::string error;
+        bool ok = sessionpipe::Feed(doc, bytes, 10000, &error);
+        EXPECT_TRUE(ok) << error;
+        return ok;
+    }
+    std::vector<std::string> Screen() { return sessionpipe::ScreenText(doc); }
+    ILoopbackControl* Loop() { return sessionpipe::LoopbackOf(doc); }
+    std::string Sent()
+    {
+        ILoopbackControl* loop = Loop();
+        if (!loop)
+            return {};
+        DWORD total = 0;
+        loop->GetSent(nullptr, 0, &total);
+        std::string bytes(total, '\0');
+        if (total)
+            loop->GetSent(reinterpret_cast<BYTE*>(&bytes[0]), total, &total);
+        loop->Release();
+        return bytes;
+    }
+    // Types a key as the keyboard does and answers what reached the host.
+    std::string Type(UINT vk, bool shift = false, bool extended = false)
+    {
+        size_t before = Sent().size();
+        BYTE state[256] = {};
+        GetKeyboardState(state);
+        BYTE saved = state[VK_SHIFT];
+        state[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(state);
+        const LPARAM flags = extended ? 1 << 24 : 0;
+        view->SendMessage(WM_KEYDOWN, vk, 1 | flags);
+        view->SendMessage(WM_KEYUP, vk, 0xC0000001 | flags);
+        state[VK_SHIFT] = saved;
+        SetKeyboardState(state);
+        sessionpipe::PumpUntil(2000, [&] { return Sent().size() > before; });
+        Pump(50);
+        return Sent().substr(before);
+    }
+    int BarHeight()
+    {
+        CRect rc;
+        frame->EmulatorBar().GetWindowRect(&rc);
+        return frame->EmulatorBar().IsWindowVisible() ? rc.Height() : 0;
+    }
+};
+
+// The key strings of the system's terminfo entries.
+struct Cap {
+    const char* term;
+    const char* name;
+    std::string value;
+};
+const Cap kCaps[] = {
+#include "terminfo_keys.inc"
+};
+std::string CapOf(const char* term, const char* name)
+{
+    for (const Cap& c : kCaps)
+        if (std::string(c.term) == term && std::string(c.name) == name)
+            return c.value;
+    ADD_FAILURE() << "terminfo " << term << " has no " << name;
+    return {};
+}
+
+TEST(VtModule, EntryGivesTheVtClassesAndTemplate)
+{
+    EXPECT_STREQ("CVT420Doc", g_vt.doc->m_lpszClassName);
+    EXPECT_STREQ("CVT420FrameWnd", g_vt.frame->m_lpszClassName);
+    EXPECT_STREQ("CVT420View", g_vt.view->m_lpszClassName);
+    EXPECT_EQ(1599u, g_vt.id);
+    CString name;
+    EXPECT_TRUE(g_vt.tmpl->GetDocString(name, CDocTemplate::fileNewName));
+    EXPECT_EQ(CString("vtemul"), name);
+    EXPECT_TRUE(g_vt.tmpl->GetDocString(name, CDocTemplate::docName));
+    EXPECT_EQ(CString("Digital VT session"), name);
+    typedef BOOL (*Entry)(CRuntimeClass**, CRuntimeClass**, CRuntimeClass**, UINT*);
+    auto entry = reinterpret_cast<Entry>(GetProcAddress(g_vt.handle, "IsOrvanelPersonalityDLL"));
+    ASSERT_NE(nullptr, entry);
+    CRuntimeClass* rc = nullptr;
+    UINT id = 0;
+    EXPECT_FALSE(entry(nullptr, &rc, &rc, &id));
+}
+
+TEST(VtSession, HostTextShowsInTheWindowWithTheCaretOnTheCursor)
+{
+    VtSession s;
+    ASSERT_NE(nullptr, s.view);
+    ASSERT_TRUE(s.view->IsWindowVisible());
+    ASSERT_TRUE(s.Feed("\x1b[2J\x1b[3;5Hhello, VT420\x1b[10;20Hsecond"));
+    std::vector<std::string> rows = s.Screen();
+    ASSERT_EQ(24u, rows.size());
+    EXPECT_EQ(80u, rows[0].size());
+    EXPECT_EQ("hello, VT420", rows[2].substr(4, 12)) << rows[2];
+    EXPECT_EQ("second", rows[9].substr(19, 6)) << rows[9];
+    CString text;
+    s.doc->GetDisplayListText(text, 3, 5, 1, 5);
+    EXPECT_EQ(CString("hello"), text);
+
+    // The painted window holds the text: the cells of "hello" are not all
+    // of the background colour, the blank cells beside them are.
+    s.view->UpdateWindow();
+    Pump(100);
+    HDC dc = GetDC(s.view->m_hWnd);
+    POINT caret = {};
+    SIZE size = {};
+    BOOL visible = FALSE;
+    s.doc->Scan().GetCaretInfo(s.view, &caret, &size, &visible);
+    ASSERT_TRUE(visible);
+    ASSERT_GT(size.cx, 0);
+    // The caret sits after "second" (row 10, column 26, zero-based 9 and 25).
+    const int cellW = size.cx, cellH = std::max<int>(size.cy, 1);
+    EXPECT_EQ(25 * cellW, caret.x);
+    auto differs = [&](int row, int col) {
+        COLORREF bg = GetPixel(dc, 1, cellH * 20 + 1);
+        for (int y = row * cellH; y < (row + 1) * cellH; ++y)
+            for (int x = col * cellW; x < (col + 1) * cellW; ++x)
+                if (GetPixel(dc, x, y) != bg)
+                    return true;
+        return false;
+    };
+    int inked = 0;
+    for (int c = 4; c < 9; ++c)
+        inked += differs(2, c) ? 1 : 0;
+    EXPECT_EQ(5, inked);
+    EXPECT_FALSE(differs(2, 40));
+    ReleaseDC(s.view->m_hWnd, dc);
+
+    // The window's caret is where the library puts the cursor, and follows it.
+    Pump(100);
+    POINT shown = {};
+    ASSERT_TRUE(GetCaretPos(&shown));
+    EXPECT_EQ(caret.x, shown.x);
+    EXPECT_EQ(caret.y, shown.y);
+    ASSERT_TRUE(s.Feed("\x1b[5;8H"));
+    Pump(100);
+    s.doc->Scan().GetCaretInfo(s.view, &caret, &size, &visible);
+    EXPECT_EQ(7 * cellW, caret.x);
+    ASSERT_TRUE(GetCaretPos(&shown));
+    EXPECT_EQ(caret.x, shown.x);
+    EXPECT_EQ(caret.y, shown.y);
+    int row = 0, column = 0, page = 0;
+    s.doc->GetCursorPosition(&row, &column, &page);
+    EXPECT_EQ(5, row);
+    EXPECT_EQ(8, column);
+}
+
+TEST(VtSession, StatusLineBarComesAndGoesWithTheHost)
+{
+    VtSession s;
+    ASSERT_NE(nullptr, s.frame);
+    EXPECT_EQ(0, s.BarHeight());
+    CRect before;
+    s.view->GetClientRect(&before);
+
+    // DECSSDT 2: a host-writable status line; DECSASD 1 writes to it.
+    ASSERT_TRUE(s.Feed("\x1b[2$~\x1b[1$}status text\x1b[0$}main"));
+    Pump(200);
+    EXPECT_GT(s.BarHeight(), 1);
+    CRect with;
+    s.view->GetClientRect(&with);
+    EXPECT_LT(with.Height(), before.Height());
+    EXPECT_EQ("main", s.Screen()[0].substr(0, 4));
+
+    // DECSSDT 0 takes it away again; the view gets its rows back.
+    ASSERT_TRUE(s.Feed("\x1b[0$~"));
+    Pump(200);
+    EXPECT_EQ(0, s.BarHeight());
+    CRect after;
+    s.view->GetClientRect(&after);
+    EXPECT_EQ(before.Height(), after.Height());
+}
+
+TEST(VtSession, PanesShowTheConnectionModelAndCursor)
+{
+    VtSession s;
+    ASSERT_NE(nullptr, s.frame);
+    C420StatBarChild* group = s.frame->GetStatBarChild();
+    ASSERT_NE(nullptr, group);
+    auto text = [&](int pane) { return std::string(static_cast<LPCSTR>(group->Pane(pane)->GetText())); };
+    EXPECT_EQ(0u, text(0).find("Connected to")) << text(0);
+    EXPECT_EQ("vtemul", text(5));
+    ASSERT_TRUE(s.Feed("\x1b[12;34Hx"));
+    EXPECT_EQ("12  35", text(7));
+    // The host moves the terminal to the VT100 level (DECSCL), the pane follows.
+    ASSERT_TRUE(s.Feed("\x1b[61\"p"));
+    EXPECT_EQ("VT100", text(5));
+    BSTR model = s.doc->GetTerminalModelName();
+    EXPECT_STREQ(L"VT100", model);
+    SysFreeString(model);
+    BSTR family = s.doc->GetEmulationName();
+    EXPECT_STREQ(L"DEC", family);
+    SysFreeString(family);
+}
+
+TEST(VtSession, TypedKeysReachTheHostAsTerminfoSays)
+{
+    VtSession s;
+    ASSERT_NE(nullptr, s.view);
+    struct KeyCase {
+        UINT vk;
+        bool shift;
+        const char* term;
+        const char* cap;
+        bool extended = false;   // the keypad's Enter
+    };
+    // Normal cursor keys, the editing keys and the function keys F6-F20.
+    const KeyCase normal[] = {
+        {VK_UP, false, "vt420", "kcuu1"},  {VK_DOWN, false, "vt420", "kcud1"},
+        {VK_RIGHT, false, "vt420", "kcuf1"}, {VK_LEFT, false, "vt420", "kcub1"},
+        {VK_HOME, false, "vt420", "kfnd"},  {VK_INSERT, false, "vt420", "kich1"},
+        {VK_DELETE, false, "vt420", "kdch1"}, {VK_END, false, "vt420", "kslt"},
+        {VK_PRIOR, false, "vt420", "kpp"},  {VK_NEXT, false, "vt420", "knp"},
+        {VK_BACK, false, "vt420", "kbs"},
+        {VK_F6, false, "vt220", "kf6"},   {VK_F7, false, "vt220", "kf7"},   {VK_F8, false, "vt220", "kf8"},
+        {VK_F9, false, "vt220", "kf9"},   {VK_F10, false, "vt220", "kf10"}, {VK_F11, false, "vt220", "kf11"},
+        {VK_F12, false, "vt220", "kf12"}, {VK_F13, false, "vt220", "kf13"}, {VK_F14, false, "vt220", "kf14"},
+        {VK_F16, false, "vt420", "kf10"}, {VK_F17, false, "vt220", "kf17"}, {VK_F18, false, "vt220", "kf18"},
+        {VK_F19, false, "vt220", "kf19"}, {VK_F20, false, "vt220", "kf20"},
+        // Shift with F1-F10 gives F11-F20 on a keyboard with ten function keys.
+        {VK_F1, true, "vt220", "kf11"},   {VK_F7, true, "vt220", "kf17"},   {VK_F10, true, "vt220", "kf20"},
+        // PF1-PF4 from the top row of the numeric keypad.
+        {VK_NUMLOCK, false, "vt100", "kf1"}, {VK_DIVIDE, false, "vt100", "kf2"},
+        {VK_MULTIPLY, false, "vt100", "kf3"}, {VK_SUBTRACT, false, "vt100", "kf4"},
+    };
+    for (const KeyCase& k : normal)
+        EXPECT_EQ(CapOf(k.term, k.cap), s.Type(k.vk, k.shift)) << k.term << " " << k.cap;
+    EXPECT_EQ("\x1b[28~", s.Type(VK_F15));   // Help: no terminfo entry names it
+    // In numeric mode the keypad digits are digits.
+    EXPECT_EQ("7", s.Type(VK_NUMPAD7));
+
+    // The application modes the host sets with vt100's smkx.
+    ASSERT_TRUE(s.Feed(CapOf("vt100", "smkx")));
+    const KeyCase application[] = {
+        {VK_UP, false, "vt100", "kcuu1"},    {VK_DOWN, false, "vt100", "kcud1"},
+        {VK_RIGHT, false, "vt100", "kcuf1"}, {VK_LEFT, false, "vt100", "kcub1"},
+        // vt100 names the keypad's lower rows: 1 3 / 2 / 0 . and Enter.
+        {VK_NUMPAD1, false, "vt100", "ka1"}, {VK_NUMPAD3, false, "vt100", "ka3"},
+        {VK_NUMPAD2, false, "vt100", "kb2"}, {VK_NUMPAD0, false, "vt100", "kc1"},
+        {VK_DECIMAL, false, "vt100", "kc3"}, {VK_RETURN, false, "vt100", "kent", true},
+    };
+    for (const KeyCase& k : application)
+        EXPECT_EQ(CapOf(k.term, k.cap), s.Type(k.vk, k.shift, k.extended)) << "application " << k.cap;
+    // And back to the normal modes.
+    ASSERT_TRUE(s.Feed(CapOf("vt100", "rmkx")));
+    EXPECT_EQ(CapOf("vt420", "kcuu1"), s.Type(VK_UP));
+    EXPECT_EQ("5", s.Type(VK_NUMPAD5));
+}
+
+TEST(VtSession, SettingsRoundTripThroughTheSessionFile)
+{
+    const std::string first = Scratch("first.cvw"), second = Scratch("second.cvw");
+    auto save = [](CVT420Doc* doc, const std::string& path) {
+        IConfigReadWrite* store = nullptr;
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ConfigReadWrite, nullptr, CLSCTX_INPROC_SERVER, IID_IConfigReadWrite,
+                                         reinterpret_cast<void**>(&store)));
+        ASSERT_EQ(S_OK, store->Open(path.c_str(), CONFIG_WRITE, "Personality\\VT420", nullptr));
+        EXPECT_TRUE(doc->SaveDocument(store));
+        store->Close();
+        store->Release();
+    };
+    {
+        VtSession s;
+        ASSERT_NE(nullptr, s.doc);
+        // Settings away from the defaults, as the settings sheet would apply them.
+        CEmulationPropData record;
+        s.doc->Scan().GetProperties(&record);
+        record.m_display.columns = 132;
+        record.m_display.autoWrap = FALSE;
+        record.m_terminal.level = 200;
+        record.m_terminal.sevenBit = TRUE;
+        record.m_terminal.answerback = "hello there";
+        record.m_terminal.answerbackEnabled = TRUE;
+        record.m_keyboard.cursorKeysApp = 1;
+        record.m_keyboard.keysActAs = 0;
+        s.doc->Scan().ApplyProperties(&record);
+        save(s.doc, first);
+    }
+    std::string saved = Slurp(first);
+    ASSERT_FALSE(saved.empty());
+    // The file opens again with the same settings, and saves to the same text.
+    {
+        VtSession s("", first);
+        ASSERT_NE(nullptr, s.doc);
+        CEmulationPropData record;
+        s.doc->Scan().GetProperties(&record);
+        EXPECT_EQ(132, record.m_display.columns);
+        EXPECT_FALSE(record.m_display.autoWrap);
+        EXPECT_EQ(200, record.m_terminal.level);
+        EXPECT_TRUE(record.m_terminal.sevenBit);
+        EXPECT_EQ(CString("hello there"), record.m_terminal.answerback);
+        EXPECT_EQ(1, record.m_keyboard.cursorKeysApp);
+        EXPECT_EQ(0, record.m_keyboard.keysActAs);
+        EXPECT_TRUE(s.doc->fOverrideWinKey());
+        EXPECT_EQ(132, s.doc->GetTotalColumns());
+        save(s.doc, second);
+    }
+    EXPECT_EQ(saved, Slurp(second));
+    DeleteFileA(first.c_str());
+    DeleteFileA(second.c_str());
+}
+
+TEST(VtSession, ClosingWhileTheLibraryHoldsTimersEndsCleanly)
+{
+    for (int round = 0; round < 2; ++round) {
+        VtSession s;
+        ASSERT_NE(nullptr, s.doc);
+        // Blinking text and a status line keep the library's timers running.
+        ASSERT_TRUE(s.Feed("\x1b[5mblinking\x1b[0m \x1b[2$~\x1b[1$}status\x1b[0$}"));
+        HWND view = s.view->m_hWnd, frame = s.frame->m_hWnd;
+        Pump(round ? 1100 : 0);   // past the clock tick on the second round
+        s.doc->OnCloseDocument();
+        s.doc = nullptr;
+        EXPECT_FALSE(IsWindow(view));
+        EXPECT_FALSE(IsWindow(frame));
+        // Ticks that were due arrive at no window; nothing runs on the closed session.
+        Pump(1200);
+    }
+    // The module still opens sessions afterwards.
+    VtSession again;
+    ASSERT_NE(nullptr, again.doc);
+    ASSERT_TRUE(again.Feed("alive"));
+    EXPECT_EQ("alive", again.Screen()[0].substr(0, 5));
+}
+
+TEST(VtSession, AutomationAttributesAndNames)
+{
+    VtSession s;
+    ASSERT_NE(nullptr, s.doc);
+    IDispatch* dispatch = s.doc->GetIDispatch(FALSE);
+    ASSERT_NE(nullptr, dispatch);
+    auto id = [&](const wchar_t* name) {
+        LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
+        DISPID found = DISPID_UNKNOWN;
+        EXPECT_EQ(S_OK, dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &found)) << name;
+        return found;
+    };
+    auto get = [&](const wchar_t* name, VARIANT* out) {
+        DISPPARAMS none = {};
+        VariantInit(out);
+        return dispatch->Invoke(id(name), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, out, nullptr,
+                                nullptr);
+    };
+    auto put = [&](const wchar_t* name, VARIANT value) {
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS params = {&value, &named, 1, 1};
+        EXCEPINFO info = {};
+        HRESULT hr = dispatch->Invoke(id(name), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr,
+                                      &info, nullptr);
+        SysFreeString(info.bstrDescription);
+        SysFreeString(info.bstrSource);
+        SysFreeString(info.bstrHelpFile);
+        return hr;
+    };
+    VARIANT on = {}, off = {};
+    on.vt = off.vt = VT_BOOL;
+    on.boolVal = VARIANT_TRUE;
+    off.boolVal = VARIANT_FALSE;
+    VARIANT v;
+    ASSERT_EQ(S_OK, get(L"Normal", &v));
+    EXPECT_EQ(VARIANT_TRUE, v.boolVal);
+    // Normal = FALSE changes nothing; Bold = TRUE holds for text written next.
+    EXPECT_EQ(S_OK, put(L"Normal", off));
+    get(L"Normal", &v);
+    EXPECT_EQ(VARIANT_TRUE, v.boolVal);
+    EXPECT_EQ(S_OK, put(L"Bold", on));
+    get(L"Bold", &v);
+    EXPECT_EQ(VARIANT_TRUE, v.boolVal);
+    get(L"Normal", &v);
+    EXPECT_EQ(VARIANT_FALSE, v.boolVal);
+    EXPECT_EQ(S_OK, put(L"Normal", on));
+    get(L"Bold", &v);
+    EXPECT_EQ(VARIANT_FALSE, v.boolVal);
+    // The names cannot be set.
+    ASSERT_EQ(S_OK, get(L"TerminalType", &v));
+    EXPECT_EQ(VT_BSTR, v.vt);
+    EXPECT_STREQ(L"vtemul", v.bstrVal);
+    VariantClear(&v);
+    VARIANT name = {};
+    name.vt = VT_BSTR;
+    name.bstrVal = SysAllocString(L"VT52");
+    EXPECT_NE(S_OK, put(L"TerminalType", name));
+    EXPECT_NE(S_OK, put(L"TerminalFamily", name));
+    VariantClear(&name);
+    // ClearScreen empties the screen.
+    ASSERT_TRUE(s.Feed("text on the screen"));
+    DISPPARAMS none = {};
+    EXPECT_EQ(S_OK, dispatch->Invoke(id(L"ClearScreen"), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none,
+                                     nullptr, nullptr, nullptr));
+    for (const std::string& row : s.Screen())
+        EXPECT_EQ(std::string(row.size(), ' '), row);
+}
+
+TEST(VtHeadless, HostProgramFeedsAVtSessionAndWritesItsScreen)
+{
+    const std::string feed = Scratch("feed.vt"), out = Scratch("screen.txt");
+    std::ofstream(feed, std::ios::binary) << "\x1b[H\x1b[2Jfirst row\x1b[24;70Hlast row";
+    int code = RunProgram("orvahost.exe --headless --personality vtemul --connect loopback --feed " + feed +
+                   " --screen-text " + out + " --timeout-ms 20000");
+    ASSERT_EQ(0, code);
+    std::string text = Slurp(out);
+    std::vector<std::string> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(line);
+    ASSERT_EQ(24u, rows.size()) << text;
+    EXPECT_EQ("first row", rows[0].substr(0, 9));
+    EXPECT_EQ("last row", rows[23].substr(69, 8)) << rows[23];
+    DeleteFileA(feed.c_str());
+    DeleteFileA(out.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (RunProgram("regsvr32 /s orvasvc.dll") != 0) {
+        fprintf(stderr, "orvasvc.dll does not register\n");
+        return 1;
+    }
+    if (GetFileAttributesA("orvacomp.dll") != INVALID_FILE_ATTRIBUTES)
+        RunProgram("regsvr32 /s orvacomp.dll");
+    AfxWinInit(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
+    InitCommonControls();
+    typedef BOOL (*Entry)(CRuntimeClass**, CRuntimeClass**, CRuntimeClass**, UINT*);
+    g_vt.handle = LoadLibraryA("vtemul.dll");
+    auto entry = g_vt.handle ? reinterpret_cast<Entry>(GetProcAddress(g_vt.handle, "IsOrvanelPersonalityDLL")) : nullptr;
+    if (!entry || !entry(&g_vt.doc, &g_vt.frame, &g_vt.view, &g_vt.id)) {
+        fprintf(stderr, "vtemul.dll gives no personality (error %lu)\n", GetLastError());
+        return 1;
+    }
+    g_vt.tmpl = new CMultiDocTemplate(g_vt.id, g_vt.doc, g_vt.frame, g_vt.view);
+    theApp.AddDocTemplate(g_vt.tmpl);
+    auto* main = new CMDIFrameWnd;
+    if (!main->Create(nullptr, "vtemul test")) {
+        fprintf(stderr, "no main window\n");
+        return 1;
+    }
+    theApp.m_pMainWnd = main;
+    main->ShowWindow(SW_SHOWNORMAL);
+    g_hMainStatusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, main->m_hWnd,
+                                       nullptr, GetModuleHandleA(nullptr), nullptr);
+    AfxTestHook::Install();
+    int result = RUN_ALL_TESTS();
+    AfxTestHook::Uninstall();
+    DestroyWindow(g_hMainStatusBar);
+    g_hMainStatusBar = nullptr;
+    main->DestroyWindow();
+    CoUninitialize();
+    return result;
+}
