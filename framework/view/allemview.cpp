@@ -1,5 +1,9 @@
 #include "allemview.h"
 
+#include <hotlaunch.h>
+#include <hotlinks.h>
+#include <mouseactions.h>
+
 #include <host/components.h>
 #include <host/configstore.h>
 #include <host/hostapp.h>
@@ -107,6 +111,18 @@ BEGIN_MESSAGE_MAP(CAllEmView, COrvaBaseView)
     ON_MESSAGE(WM_USER + 500, OnSendNotationText)
     ON_MESSAGE(WM_USER + 503, OnMainStatusText)
     ON_MESSAGE(WM_USER + 504, OnResizeRequest)
+    ON_MESSAGE(WM_LBUTTONDOWN, OnMouseMsg)
+    ON_MESSAGE(WM_LBUTTONUP, OnMouseMsg)
+    ON_MESSAGE(WM_LBUTTONDBLCLK, OnMouseMsg)
+    ON_MESSAGE(WM_MOUSEMOVE, OnMouseMsg)
+    ON_MESSAGE(WM_RBUTTONDOWN, OnMouseMsg)
+    ON_MESSAGE(WM_RBUTTONDBLCLK, OnMouseMsg)
+    ON_MESSAGE(WM_MBUTTONDOWN, OnMouseMsg)
+    ON_MESSAGE(WM_MBUTTONDBLCLK, OnMouseMsg)
+    ON_WM_SETCURSOR()
+    ON_COMMAND(3900, OnMoveCursorHere)
+    ON_COMMAND(3902, OnSendWordToHost)
+    ON_COMMAND(3903, OnSendToHost)
 END_MESSAGE_MAP()
 
 CAllEmView::CAllEmView() {
@@ -117,9 +133,13 @@ CAllEmView::CAllEmView() {
     OSVERSIONINFOA version = {sizeof version};
     if (GetVersionExA(&version)) m_oldWindows = version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
     m_wheelLines = GetWheelScrollLines();
+    m_hotspots = new CHotspotTable;
 }
 
-CAllEmView::~CAllEmView() {}
+CAllEmView::~CAllEmView() {
+    delete m_mouseActions;
+    delete m_hotspots;
+}
 
 CAllEmDoc* CAllEmView::GetDocument() const { return DYNAMIC_DOWNCAST(CAllEmDoc, m_pDocument); }
 
@@ -161,7 +181,10 @@ void CAllEmView::ScheduleToggle(int which, WPARAM wParam) {
 }
 
 void CAllEmView::OnTimer(UINT_PTR id) {
-    if (id == TIMER_HOTLINK) return;  // the hotlink rescan runs in the text views
+    if (id == TIMER_HOTLINK) {
+        OnHotlinkTimer();
+        return;
+    }
     for (int i = 0; i < 3; i++) {
         if (id != kLockKeys[i].timer) continue;
         const int before = m_pendingToggles[i]--;
@@ -456,4 +479,85 @@ void CAllEmView::SendMail(LPCSTR recipient) {
     send(0, 0, &message, MAPI_LOGON_UI | MAPI_DIALOG, 0);
     EnableWindow(TRUE);
     FreeLibrary(mapi);
+}
+
+// ---- mouse actions and hotlinks ------------------------------------------------------------
+
+void CAllEmView::SetMouseActions(CMouseActionMap* map) {
+    if (map == m_mouseActions) return;
+    delete m_mouseActions;
+    m_mouseActions = map;
+}
+
+LRESULT CAllEmView::OnMouseMsg(WPARAM wParam, LPARAM lParam) {
+    const MSG* msg = GetCurrentMessage();
+    if (m_mouseActions && msg && m_mouseActions->OnMouseMessage(msg->message, wParam, lParam)) return 0;
+    return Default();
+}
+
+void CAllEmView::OnMoveCursorHere() {
+    if (m_mouseActions) m_mouseActions->OnMoveCursorHere();
+}
+void CAllEmView::OnSendWordToHost() {
+    if (m_mouseActions) m_mouseActions->OnSendWordToHost();
+}
+void CAllEmView::OnSendToHost() {
+    if (m_mouseActions) m_mouseActions->OnSendToHost();
+}
+
+void CAllEmView::OnHotlinkTimer() {
+    if (!m_rescanPending) return;
+    int urls = 0, mail = 0;
+    CHostApp* app = OrvaGetHostApp();
+    BOOL on = app ? app->GetHotlinkOptions(&urls, &mail) : FALSE;
+    if (!on && !m_lastHotlinkSetting) return;
+    if (GetTickCount() - m_lastHostData <= 1000) return;  // wait for a quiet second
+    m_lastHotlinkSetting = on;
+    int length = 0;
+    HGLOBAL text = GetScreenText(length);
+    if (text && length) {
+        if (const char* p = static_cast<const char*>(GlobalLock(text))) {
+            if (length == 1) length = int(strlen(p));
+            RescanHotlinks(p, length, on && urls, on && mail);
+            GlobalUnlock(text);
+        }
+    }
+    if (text) GlobalFree(text);
+    m_rescanPending = FALSE;
+}
+
+void CAllEmView::RescanHotlinks(const char* text, int length, BOOL urls, BOOL mail) {
+    CHostApp* app = OrvaGetHostApp();
+    m_hotspots->Rescan(text, length, urls != FALSE, mail != FALSE, app && app->IsQuietMode(),
+                       [this](int kind, int row, int first, int last) {
+                           return HighlightLinkCmd(LINKCMD_TYPE(kind), row, first, last);
+                       });
+}
+
+BOOL CAllEmView::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
+    m_hoverKind = 0;
+    if (m_hotspots->Count() && hitTest == HTCLIENT) {
+        int row = 0, column = 0;
+        int kind = OnInternetLink(row, column);
+        if (kind) {
+            m_hoverKind = kind;
+            m_hoverRow = row;
+            m_hoverColumn = column;
+            ::SetCursor(::LoadCursor(nullptr, IDC_HAND));
+            return TRUE;
+        }
+    }
+    return COrvaBaseView::OnSetCursor(wnd, hitTest, message);
+}
+
+int CAllEmView::HotlinkHitTest(POINT) {
+    if (!m_hotspots->Count() || !m_hoverKind) return 0;
+    for (const HotspotEntry& link : m_hotspots->Hit(m_hoverRow, m_hoverColumn, m_hoverKind)) {
+        if (link.kind == HOTLINK_MAIL) {
+            if (!LaunchMailLink(link.text.c_str()) && IsOpenableMailLink(link.text)) SendMail(link.text.c_str());
+        } else {
+            LaunchWebLink(link.text.c_str());
+        }
+    }
+    return 0;
 }

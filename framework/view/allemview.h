@@ -9,6 +9,8 @@
 
 struct IViewRegistry;
 struct IConfigReadWrite;
+class CMouseActionMap;
+class CHotspotTable;
 
 // Registered messages of the emulator views (numbers of this process).
 UINT OrvaMsgSimulateNumLock();     // "WM_SIMULATENUMLOCK"
@@ -26,7 +28,7 @@ UINT OrvaMsgWGButtonPress();       // "WM_WGBUTTONPRESS"
 #define WM_XFER_DONE 0x815F
 
 enum EMPRINT_TYPE { EMPRINT_SELECTION = 0, EMPRINT_SCREEN = 1, EMPRINT_HISTORY = 2, EMPRINT_DIRECT = 3 };
-enum LINKCMD_TYPE { LINKCMD_NONE = 0 };
+enum LINKCMD_TYPE { LINKCMD_NONE = 0, LINKCMD_WEB = 1, LINKCMD_MAIL = 2, LINKCMD_REDRAW = 3 };
 
 class CAllEmView : public COrvaBaseView {
     DECLARE_DYNCREATE(CAllEmView)
@@ -82,6 +84,17 @@ public:
     // the session shows its own window.
     IViewRegistry* GetDisplayTarget() const { return m_registry; }
     int GetDisplayTargetId() const { return m_registryCookie; }
+    // The mouse-action map (framework/mouse) gets every mouse message of the
+    // view; the view owns it from here on (its creator attaches it).
+    void SetMouseActions(CMouseActionMap* map);
+    CMouseActionMap* GetMouseActions() const { return m_mouseActions; }
+    // Hotlinks (framework/hotlinks): the once-a-second rescan of the screen
+    // text, the pointer over a link and the click that opens it.
+    void OnHotlinkTimer();
+    void RescanHotlinks(const char* text, int length, BOOL urls, BOOL mail);
+    int HotlinkHitTest(POINT point);
+    const CHotspotTable& Hotspots() const { return *m_hotspots; }
+
     DWORD LastHostDataTime() const { return m_lastHostData; }
     BOOL IsRescanPending() const { return m_rescanPending; }
     int PendingToggles(int which) const { return m_pendingToggles[which]; }
@@ -96,6 +109,11 @@ protected:
     void Wheel(int delta);
 
     afx_msg void OnDestroy();
+    afx_msg LRESULT OnMouseMsg(WPARAM wParam, LPARAM lParam);
+    afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    afx_msg void OnMoveCursorHere();
+    afx_msg void OnSendWordToHost();
+    afx_msg void OnSendToHost();
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg LRESULT OnCommReceive(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnXferProgress(WPARAM wParam, LPARAM lParam);
@@ -132,6 +150,9 @@ protected:
     int m_pendingToggles[3] = {};  // Num Lock, Scroll Lock, Caps Lock
     int m_toggleTime = 0;
     DWORD m_storedToggleTime = 0;
+    CMouseActionMap* m_mouseActions = nullptr;
+    CHotspotTable* m_hotspots;
+    int m_hoverKind = 0, m_hoverRow = 0, m_hoverColumn = 0;
 
     DECLARE_MESSAGE_MAP()
 };
