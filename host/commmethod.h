@@ -17,6 +17,9 @@ ORVA_GUID(IID_ILoopbackControl,     0x98B19379, 0xC397, 0x4A64, 0xB4, 0x1B, 0xF2
 // "Port", through "ConfigUsingFile".
 #define COMM_SECTION_TELNET "Telnet"
 #define COMM_SECTION_TCP "TCP"
+// The loopback method's section: key "Auto Reconnect" (1: reconnect after the
+// host's disconnect).
+#define COMM_SECTION_LOOPBACK "Loopback"
 
 struct ICommMethod : public IUnknown {
     // Keeps the manager (one reference), subscribes its events, remembers the

@@ -34,9 +34,9 @@ CAllEmDoc::~CAllEmDoc()
 void CAllEmDoc::AddEvents()
 {
     CreateTransferClient();
-    m_defMapSub = new CDocSubscription(m_events, "KMEDGetDefMap", static_cast<CKMEDGetDefMapHandler*>(this));
-    m_xlateSub = new CDocSubscription(m_events, "XlateBufferEvent", static_cast<CXlateBufferEventHandler*>(this));
-    m_xferModeSub = new CDocSubscription(m_events, "XferSetXferMode", static_cast<CXferSetXferModeHandler*>(this));
+    m_defMapSub = new CEventSubscription(m_events, "KMEDGetDefMap", static_cast<CKMEDGetDefMapHandler*>(this));
+    m_xlateSub = new CEventSubscription(m_events, "XlateBufferEvent", static_cast<CXlateBufferEventHandler*>(this));
+    m_xferModeSub = new CEventSubscription(m_events, "XferSetXferMode", static_cast<CXferSetXferModeHandler*>(this));
 }
 
 void CAllEmDoc::CloseEmulation()
@@ -177,7 +177,7 @@ int CAllEmDoc::GetTotalPages()
 void CAllEmDoc::SendString(const char* notationText)
 {
     if (m_events && notationText)
-        FireOnce(m_events, DOC_EVENT_SENDSTRING, EVENTWORD(notationText));
+        FireNamedEvent(m_events, DOC_EVENT_SENDSTRING, EVENTWORD(notationText));
 }
 
 void CAllEmDoc::SetHoldState(BOOL hold)
@@ -195,7 +195,7 @@ void CAllEmDoc::CommReceive(void* data, DWORD length)
     if (!data || !length)
         return;
     struct { void* data; DWORD length; } record = {data, length};
-    FireOnce(m_events, DOC_EVENT_RECORDIN, EVENTWORD(&record));
+    FireNamedEvent(m_events, DOC_EVENT_RECORDIN, EVENTWORD(&record));
     CView* view = GetView();
     HWND target = view ? view->GetSafeHwnd() : nullptr;
     if (m_handover.Deliver(target, OrvaMsgCommReceive(), data, int(length)) != CBlockHandover::Processed)

@@ -122,9 +122,9 @@ protected:
     BOOL m_bHold = FALSE;
     IButtonPalette* m_buttons = nullptr;
     int m_keymapFamily = 0;   // terminal family of the keyboard maps, set by the personality
-    CDocSubscription* m_defMapSub = nullptr;
-    CDocSubscription* m_xlateSub = nullptr;
-    CDocSubscription* m_xferModeSub = nullptr;
+    CEventSubscription* m_defMapSub = nullptr;
+    CEventSubscription* m_xlateSub = nullptr;
+    CEventSubscription* m_xferModeSub = nullptr;
 
     DECLARE_MESSAGE_MAP()
 };

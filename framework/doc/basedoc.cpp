@@ -125,15 +125,15 @@ void COrvaBaseDoc::Initialize()
     bool ok = CoCreateInstance(CLSID_EventManager, nullptr, CLSCTX_INPROC_SERVER, IID_IEventManager,
                                reinterpret_cast<void**>(&m_events)) == S_OK;
     if (ok) {
-        m_langSub = new CDocSubscription(m_events, DOC_EVENT_LANGCHANGE, static_cast<CLangChangeEventHandler*>(this));
+        m_langSub = new CEventSubscription(m_events, DOC_EVENT_LANGCHANGE, static_cast<CLangChangeEventHandler*>(this));
         m_hostNameSub =
-            new CDocSubscription(m_events, DOC_EVENT_GETHOSTNAME, static_cast<CMiscGetHostNameEventHandler*>(this));
+            new CEventSubscription(m_events, DOC_EVENT_GETHOSTNAME, static_cast<CMiscGetHostNameEventHandler*>(this));
         m_connection = new CConnection(m_events);
         m_termTypeSub =
-            new CDocSubscription(m_events, COMM_EVENT_NOTIFYTERMTYPE, static_cast<CCommNotifyTermTypeHandler*>(this));
-        m_setTermType = new CDocEventSource(m_events, COMM_EVENT_SETTERMTYPE);
-        m_sendBreak = new CDocEventSource(m_events, COMM_EVENT_SENDBREAK);
-        m_clearPort = new CDocEventSource(m_events, COMM_EVENT_CLEARPORT);
+            new CEventSubscription(m_events, COMM_EVENT_NOTIFYTERMTYPE, static_cast<CCommNotifyTermTypeHandler*>(this));
+        m_setTermType = new CEventSource(m_events, COMM_EVENT_SETTERMTYPE);
+        m_sendBreak = new CEventSource(m_events, COMM_EVENT_SENDBREAK);
+        m_clearPort = new CEventSource(m_events, COMM_EVENT_CLEARPORT);
         ok = m_langSub->IsValid() && m_hostNameSub->IsValid() && m_termTypeSub->IsValid() &&
              m_setTermType->IsValid() && m_sendBreak->IsValid() && m_clearPort->IsValid();
     }
@@ -191,7 +191,7 @@ void COrvaBaseDoc::OnCloseDocument()
     m_state = DOCSTATE_CLOSING;
     m_bCloseRequested = FALSE;
     if (m_events)
-        FireOnce(m_events, DOC_EVENT_XFERMINMAX, 3);
+        FireNamedEvent(m_events, DOC_EVENT_XFERMINMAX, 3);
     if (CSessionFrameLink* frame = GetSessionFrame())
         frame->RemoveEvents();
     CleanUp();

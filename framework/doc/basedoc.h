@@ -2,7 +2,7 @@
 #pragma once
 
 #include "basedocinfo.h"
-#include "docevents.h"
+#include <events.h>
 #include "handover.h"
 #include "key.h"
 
@@ -210,16 +210,16 @@ protected:
     IEventManager* m_events = nullptr;
     IInventoryManager2* m_inventory = nullptr;
     ITraceUtility* m_trace = nullptr;
-    CDocSubscription* m_termTypeSub = nullptr;
-    CDocEventSource* m_setTermType = nullptr;
-    CDocEventSource* m_sendBreak = nullptr;
-    CDocEventSource* m_clearPort = nullptr;
+    CEventSubscription* m_termTypeSub = nullptr;
+    CEventSource* m_setTermType = nullptr;
+    CEventSource* m_sendBreak = nullptr;
+    CEventSource* m_clearPort = nullptr;
     BOOL m_bConnectPending = FALSE;
     BOOL m_bDisconnecting = FALSE;
     LANGID m_language = 0;
     CMenuMulti m_menu;
-    CDocSubscription* m_langSub = nullptr;
-    CDocSubscription* m_hostNameSub = nullptr;
+    CEventSubscription* m_langSub = nullptr;
+    CEventSubscription* m_hostNameSub = nullptr;
     CString m_iconSpec;
     CString m_lastSaveDir;
     BOOL m_bCloseAfterDisconnect = FALSE;

@@ -1,7 +1,7 @@
 #include <afxwin.h>
 
 #include "connection.h"
-#include "docevents.h"
+#include <events.h>
 
 #include <host/cvutil32.h>
 
@@ -89,7 +89,7 @@ BOOL CConnection::Create(const CLSID* clsid, CDataCallback* sink, LANGID languag
         factory->Release();
     }
     if (ok) {
-        m_sendString = new CDocSubscription(m_events, DOC_EVENT_SENDSTRING, this);
+        m_sendString = new CEventSubscription(m_events, DOC_EVENT_SENDSTRING, this);
         ok = m_method->Initialize(m_events, language, view, termType, callback) == 0;
     }
     ok = ok && m_receiveQueue->Init(BLOCK_QUEUE_DEFAULT_CAPACITY) == S_OK &&
@@ -196,7 +196,7 @@ int CConnection::OnSendString(LPCSTR text)
         length = 0;
     BOOL ok = Send(bytes.data(), length, TRUE);
     struct { BYTE* data; int length; } record = {bytes.data(), length};
-    FireOnce(m_events, DOC_EVENT_RECORDOUT, EVENTWORD(&record));
+    FireNamedEvent(m_events, DOC_EVENT_RECORDOUT, EVENTWORD(&record));
     return ok ? 0 : 1;
 }
 

@@ -6,7 +6,7 @@
 #include <host/commmethod.h>
 #include <host/eventmgr.h>
 
-class CDocSubscription;
+class CEventSubscription;
 
 // Takes received blocks from the receive reader on the communication side's
 // thread and hands their bytes to the session's data sink.
@@ -67,7 +67,7 @@ public:
 private:
     BOOL m_bReceiveConnected = FALSE;
     BOOL m_bSendConnected = FALSE;
-    CDocSubscription* m_sendString = nullptr;
+    CEventSubscription* m_sendString = nullptr;
     ICommMethod* m_method = nullptr;
     IBlockQueue* m_receiveQueue = nullptr;
     IBlockQueue* m_sendQueue = nullptr;

@@ -57,7 +57,7 @@ BOOL COrvaBaseDoc::OnOpenDocument(LPCTSTR path)
         ok = LoadDocument(store) != FALSE;
     }
     if (ok) {
-        CDocEventSource source(m_events, CONFIG_EVENT_USINGFILE);
+        CEventSource source(m_events, CONFIG_EVENT_USINGFILE);
         source.Fire(EVENTWORD(store));
         CHostApp* host = OrvaGetHostApp();
         CView* view = GetView();
@@ -110,7 +110,7 @@ BOOL COrvaBaseDoc::LoadDocument(IConfigReadWrite* store)
         m_bPasteInBlockMode = store->GetInt("Session Settings", "PasteInBlockMode", m_bPasteInBlockMode, 0);
         LANGID language = LANGID(store->GetInt("Session Settings", "Language", m_language, 0));
         if (language != m_language)
-            FireOnce(m_events, DOC_EVENT_LANGCHANGE, EVENTWORD(language));
+            FireNamedEvent(m_events, DOC_EVENT_LANGCHANGE, EVENTWORD(language));
     }
     return chosen;
 }
@@ -193,7 +193,7 @@ BOOL COrvaBaseDoc::OnSaveDocument(LPCTSTR path)
         return FALSE;
     BOOL ok = store->Open(path, CONFIG_WRITE, GetSessionResourceType(), "") == S_OK;
     if (ok) {
-        CDocEventSource source(m_events, CONFIG_EVENT_USINGFILE);
+        CEventSource source(m_events, CONFIG_EVENT_USINGFILE);
         ok = SaveDocument(store);
         ok = ok && store->WriteString("Shell", "Icon", m_iconSpec) == S_OK;
         if (ok) {

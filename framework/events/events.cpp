@@ -16,7 +16,9 @@ HRESULT CEventRegistration::Advise(DWORD_PTR context, CEventHandlerBase* handler
 {
     if (!m_pManager)
         return E_POINTER;
-    return m_pManager->Advise(&m_dwCookie, m_strName, context, handler);
+    HRESULT hr = m_pManager->Advise(&m_dwCookie, m_strName, context, handler);
+    m_bValid = hr == S_OK;
+    return hr;
 }
 
 HRESULT CEventRegistration::RegisterEvent(LPCSTR lpszName)
@@ -24,7 +26,9 @@ HRESULT CEventRegistration::RegisterEvent(LPCSTR lpszName)
     m_strName = lpszName ? lpszName : "";
     if (!m_pManager)
         return E_POINTER;
-    return m_pManager->RegisterEvent(&m_dwCookie, m_strName);
+    HRESULT hr = m_pManager->RegisterEvent(&m_dwCookie, m_strName);
+    m_bValid = hr == S_OK;
+    return hr;
 }
 
 HRESULT CEventRegistration::FireBlock(EVENTWORD* pBlock)
@@ -34,10 +38,11 @@ HRESULT CEventRegistration::FireBlock(EVENTWORD* pBlock)
     return m_pManager->FireEvent(m_dwCookie, 0, pBlock);
 }
 
-EVENTWORD CEventRegistration::Fire(EVENTWORD param)
+EVENTWORD CEventRegistration::Fire(EVENTWORD param, EVENTWORD defResult)
 {
     EVENTWORD block[2] = {0, param};
-    FireBlock(block);
+    if (!m_bValid || FireBlock(block) != S_OK)
+        return defResult;
     return block[0];
 }
 
@@ -52,19 +57,19 @@ CEventSubscription::CEventSubscription(IEventManager* pManager, LPCSTR lpszName,
     if (m_pHandler)
         Advise(context, m_pHandler);
     else
-        m_pManager->RegisterEvent(&m_dwCookie, m_strName);
+        m_bValid = m_pManager->RegisterEvent(&m_dwCookie, m_strName) == S_OK;
 }
 
 CEventSubscription::~CEventSubscription()
 {
-    if (m_pHandler && m_pManager)
+    if (m_pHandler && m_bValid)
         m_pManager->Unadvise(m_dwCookie, m_pHandler);
 }
 
-EVENTWORD FireNamedEvent(IEventManager* pManager, LPCSTR lpszName, EVENTWORD param)
+EVENTWORD FireNamedEvent(IEventManager* pManager, LPCSTR lpszName, EVENTWORD param, EVENTWORD defResult)
 {
-    CEventSubscription source(pManager, lpszName, nullptr);
-    return source.Fire(param);
+    CEventSource source(pManager, lpszName);
+    return source.Fire(param, defResult);
 }
 
 int CConfigUsingFileHandler::Invoke(void** args)

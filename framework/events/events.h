@@ -23,9 +23,12 @@ public:
     HRESULT Advise(DWORD_PTR context, CEventHandlerBase* handler);
     // Makes this object a source of lpszName.
     HRESULT RegisterEvent(LPCSTR lpszName);
-    // Fires {0, param, further words} and answers word 0 (0 without a manager).
-    EVENTWORD Fire(EVENTWORD param);
+    // Fires {0, param} and answers word 0, or defResult when there is no
+    // manager or the firing failed.
+    EVENTWORD Fire(EVENTWORD param, EVENTWORD defResult = 0);
     HRESULT FireBlock(EVENTWORD* pBlock);
+    // The subscription or registration was accepted by the manager.
+    BOOL IsValid() const { return m_bValid; }
 
     DWORD GetCookie() const { return m_dwCookie; }
     IEventManager* GetManager() const { return m_pManager; }
@@ -37,6 +40,7 @@ protected:
     IEventManager* m_pManager;
     CString m_strName;
     CEventHandlerBase* m_pHandler = nullptr;
+    BOOL m_bValid = FALSE;
 };
 
 // With a handler: subscribed from construction to destruction. Without one:
@@ -48,9 +52,24 @@ public:
     ~CEventSubscription() override;
 };
 
+// A source registration of one name for the object's lifetime.
+class CEventSource : public CEventSubscription {
+public:
+    CEventSource(IEventManager* pManager, LPCSTR lpszName) : CEventSubscription(pManager, lpszName, nullptr) {}
+};
+
 // Fires lpszName once through a temporary source registration and answers
-// word 0 of the block (0 when nobody handles it).
-EVENTWORD FireNamedEvent(IEventManager* pManager, LPCSTR lpszName, EVENTWORD param);
+// word 0 of the block (0 when nobody handles it), or defResult when the
+// firing failed.
+EVENTWORD FireNamedEvent(IEventManager* pManager, LPCSTR lpszName, EVENTWORD param, EVENTWORD defResult = 0);
+
+// Event names of the session document.
+#define DOC_EVENT_LANGCHANGE "LangChangeEvent"
+#define DOC_EVENT_GETHOSTNAME "MiscGetHostNameEvent"
+#define DOC_EVENT_SENDSTRING "SendStringEvent"
+#define DOC_EVENT_RECORDOUT "RecordOutgoingDataEvent"
+#define DOC_EVENT_RECORDIN "RecordIncomingDataEvent"
+#define DOC_EVENT_XFERMINMAX "XferMinMaxNotify"
 
 // ---- Handler bases ------------------------------------------------------------
 // Each adds its typed handler, which takes word 1 and returns word 0.

@@ -103,7 +103,7 @@ TEST(Commands, HostNameEventCopiesTheNameOrAnswersOneWithoutConnection)
     ASSERT_TRUE(OpenLoopback(s, "hostname.cvw", false));
     char name[261];
     memset(name, '#', sizeof name);
-    EXPECT_EQ(FireOnce(s.doc->GetEventManager(), "MiscGetHostNameEvent", EVENTWORD(name), -1), 0);
+    EXPECT_EQ(FireNamedEvent(s.doc->GetEventManager(), "MiscGetHostNameEvent", EVENTWORD(name), -1), 0);
     EXPECT_STREQ(name, "loopback");
 
     memset(name, '#', sizeof name);

@@ -144,7 +144,7 @@ TEST(Connection, SendStringEventSendsTheNotationEvenUnconnected)
     writer->Init();
     reader->Init(0);
     ASSERT_EQ(lc.connection->GetSendQueue()->Attach(writer, reader), S_OK);
-    EXPECT_EQ(FireOnce(lc.events, "SendStringEvent", EVENTWORD("ls<CR>"), -1), 0);
+    EXPECT_EQ(FireNamedEvent(lc.events, "SendStringEvent", EVENTWORD("ls<CR>"), -1), 0);
     CommDataBlock* b = nullptr;
     ASSERT_EQ(reader->GetBlock(&b), S_OK);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(b->data), b->length), "ls\r");

@@ -7,9 +7,9 @@
 
 namespace {
 
-bool OpenConnected(TestSession& s, const char* name)
+bool OpenConnected(TestSession& s, const char* name, const std::string& more = "")
 {
-    std::string path = WriteFile(name, "[Session Settings]\r\nCommunication Method=Loopback\r\n");
+    std::string path = WriteFile(name, "[Session Settings]\r\nCommunication Method=Loopback\r\n" + more);
     UseInventory(s);
     s.doc->SetStartupMode(STARTUP_CONNECT, FALSE);
     return s.doc->OnOpenDocument(path.c_str()) &&
@@ -198,4 +198,42 @@ TEST(Notify, ClosingWhileDisconnectingEndsPromptly)
     EXPECT_LT(s.CloseDocument(), 3000u);
     EXPECT_EQ(s.doc->GetConnection(), nullptr);
     PumpFor(100);   // late connection messages find a closed document
+}
+
+// A method that reconnects on its own: the host's disconnect is followed,
+// 750 ms later, by a connect through the view, with no disconnect choice;
+// a disconnect of the user's own is not.
+TEST(Notify, HostDisconnectWithAutoReconnectConnectsAgainAfter750Ms)
+{
+    TestSession s;
+    ASSERT_TRUE(OpenConnected(s, "reconnect.cvw", "[" COMM_SECTION_LOOPBACK "]\r\nAuto Reconnect=1\r\n"));
+    ASSERT_TRUE(s.doc->GetConnection()->IsAutoReconnect());
+    ILoopbackControl* loop = LoopbackOf(s.doc->GetEventManager());
+    ASSERT_NE(loop, nullptr);
+    AfxTestHook::Reset();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        DWORD start = GetTickCount();
+        loop->HostDisconnect();
+        ASSERT_TRUE(PumpUntil([&] { return !s.doc->IsConnected(); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return s.doc->IsConnected() != FALSE; }, 5000));
+        EXPECT_GE(GetTickCount() - start, 740u);   // tick granularity
+        EXPECT_EQ(s.frame->closes, 0);
+    }
+    const char data[] = "after the reconnect";
+    loop->Feed(reinterpret_cast<const BYTE*>(data), sizeof data - 1);
+    EXPECT_TRUE(PumpUntil([&] {
+        std::string all;
+        for (auto& r : s.doc->Runs())
+            all += r.bytes;
+        return all.find(data) != std::string::npos;
+    }, 5000));
+
+    EXPECT_TRUE(s.doc->Disconnect() || PumpUntil([&] { return !s.doc->IsConnected(); }, 5000));
+    PumpFor(1000);
+    EXPECT_FALSE(s.doc->IsConnected());   // the user's disconnect stays
+    EXPECT_EQ(s.frame->closes, 0);
+    EXPECT_TRUE(Boxes().empty());
+    loop->Release();
+    AfxTestHook::Reset();
 }

@@ -106,7 +106,7 @@ IInventoryManager2* CreateInventory()
 ILoopbackControl* LoopbackOf(IEventManager* events)
 {
     ILoopbackControl* control = nullptr;
-    FireOnce(events, LOOPBACK_EVENT_GETCONTROL, EVENTWORD(&control));
+    FireNamedEvent(events, LOOPBACK_EVENT_GETCONTROL, EVENTWORD(&control));
     return control;
 }
 

@@ -171,17 +171,17 @@ TEST(EmulatorEvents, TranslationDefaultMapAndTransferModeAnswerTheirEvents)
 
     char text[] = "abc";
     XlateBufferArgs args = {reinterpret_cast<BYTE*>(text), 3, 1, 0};
-    EXPECT_EQ(FireOnce(events, "XlateBufferEvent", EVENTWORD(&args), -1), 3);
+    EXPECT_EQ(FireNamedEvent(events, "XlateBufferEvent", EVENTWORD(&args), -1), 3);
     EXPECT_STREQ(text, "ABC");
     EXPECT_EQ(s.doc->xlateDirection, 1);
     EXPECT_EQ(s.doc->xlatePcFormat, 1);
 
     const char* mapName = "asked";
     EVENTWORD word = EVENTWORD(&mapName);
-    EXPECT_EQ(FireOnce(events, "KMEDGetDefMap", word, -1), 1);
+    EXPECT_EQ(FireNamedEvent(events, "KMEDGetDefMap", word, -1), 1);
     EXPECT_EQ(mapName, nullptr);
 
-    EXPECT_EQ(FireOnce(events, "XferSetXferMode", 2, -7), 0);   // word 0 left as it was
+    EXPECT_EQ(FireNamedEvent(events, "XferSetXferMode", 2, -7), 0);   // word 0 left as it was
     EXPECT_EQ(s.doc->GetTransferMode(), 2);
 }
 

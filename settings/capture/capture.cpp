@@ -3,7 +3,7 @@
 #include "captureres.h"
 
 #include <allemdoc.h>
-#include <docevents.h>
+#include <events.h>
 #include <host/hostapp.h>
 #include <modstart.h>
 
@@ -55,7 +55,7 @@ BOOL CCaptureSession::Create(CAllEmDoc* document, CView* view)
 void CCaptureSession::FetchSettings()
 {
     if (m_events)
-        FireOnce(m_events, TEXTXFER_EVENT_GETCONFIG, reinterpret_cast<EVENTWORD>(&m_settings));
+        FireNamedEvent(m_events, TEXTXFER_EVENT_GETCONFIG, reinterpret_cast<EVENTWORD>(&m_settings));
 }
 
 CString CCaptureSession::StartDirectory(const CString& remembered) const

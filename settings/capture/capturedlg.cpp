@@ -2,7 +2,7 @@
 #include "captureres.h"
 
 #include <modstart.h>
-#include <docevents.h>
+#include <events.h>
 #include <orvaview.h>
 
 #include <dlgs.h>
@@ -50,7 +50,7 @@ void CConvertFileDlg::RefreshConversionText()
     if (m_convert) {
         CString name;
         if (m_events)
-            FireOnce(m_events, "XlateGetType", reinterpret_cast<EVENTWORD>(&name));
+            FireNamedEvent(m_events, "XlateGetType", reinterpret_cast<EVENTWORD>(&name));
         text.Format(CLocalizedString(m_convertedID, m_strModuleKey, m_langID), (LPCSTR)name);
     } else {
         text = CLocalizedString(IDS_NOT_CONVERTED, m_strModuleKey, m_langID);

@@ -85,8 +85,12 @@ void TcpPeer::OnWire(const char* data, size_t n)
 
 void TcpPeer::Keep(const char* data, size_t n)
 {
-    std::lock_guard<std::mutex> g(lock_);
-    received_.append(data, n);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        received_.append(data, n);
+    }
+    if (echo_)
+        WriteAll(ToWire(std::string(data, n)));
 }
 
 void TcpPeer::WriteAll(const std::string& wire)

@@ -104,6 +104,8 @@ void TestSession::TakeReceived()
     while (sessionReader && sessionReader->GetBlock(&b) == S_OK) {
         blockSizes.push_back(b->length);
         received += BlockText(b);
+        if (onBlock)
+            onBlock(b);
         FreeTestBlock(b);
     }
 }

@@ -145,7 +145,9 @@ HWND CreateQuestionWindow()
 }  // namespace
 
 CTextXfer::CTextXfer(TEXTXFER_RELEASE callback)
-    : releaseCallback(callback), stopEvent(::CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    : echoEvent(::CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      releaseCallback(callback),
+      stopEvent(::CreateEventA(nullptr, TRUE, FALSE, nullptr))
 {
 }
 
@@ -158,6 +160,8 @@ CTextXfer::~CTextXfer()
         ::DestroyWindow(uiWindow);
     if (stopEvent)
         ::CloseHandle(stopEvent);
+    if (echoEvent)
+        ::CloseHandle(echoEvent);
 }
 
 // ---- IUnknown -------------------------------------------------------------
@@ -210,6 +214,8 @@ long CTextXfer::Initialize(IEventManager* manager)
                                                   static_cast<CConfigUsingFileHandler*>(this));
         subscriptions[4] = new CEventSubscription(manager, "LangChangeEvent",
                                                   static_cast<CLangChangeEventHandler*>(this));
+        subscriptions[5] = new CEventSubscription(manager, DOC_EVENT_RECORDIN,
+                                                  static_cast<CReceivedDataHandler*>(this));
     }
     IClassFactory* factory = nullptr;
     if (SUCCEEDED(::CoGetClassObject(CLSID_BlockQueue, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
@@ -574,6 +580,35 @@ BOOL CTextXfer::Pause(LONG ms)
     return running != 0;
 }
 
+void CTextXfer::ArmEcho(int want)
+{
+    ::ResetEvent(echoEvent);
+    echoWant = want;
+}
+
+BOOL CTextXfer::WaitEcho(LONG ms)
+{
+    HANDLE waits[2] = {echoEvent, stopEvent};
+    DWORD w = ::WaitForMultipleObjects(2, waits, FALSE, DWORD(ms));
+    echoWant = ECHO_NONE;
+    return w != WAIT_OBJECT_0 + 1 && running != 0;   // an echo that never came is given up silently
+}
+
+EVENTWORD CTextXfer::OnReceivedData(ReceivedDataArgs* args)
+{
+    const int want = echoWant;
+    if (want == ECHO_NONE || !args || !args->data)
+        return 0;
+    for (DWORD i = 0; i < args->length; ++i) {
+        const BYTE b = args->data[i];
+        if (want == ECHO_LINE_END ? (b == '\r' || b == '\n') : b == want) {
+            ::SetEvent(echoEvent);
+            break;
+        }
+    }
+    return 0;
+}
+
 int CTextXfer::PutOutputBlock(const char* data, size_t length)
 {
     CommDataBlock* block = AllocCommDataBlock();
@@ -605,22 +640,35 @@ int CTextXfer::PutOutputBlock(const char* data, size_t length)
 int CTextXfer::SendOutput(std::string& output, int eol)
 {
     const LONG charPause = pace.words[1] ? pace.words[0] : 0;
+    const LONG charEcho = pace.words[3] ? pace.words[2] : 0;
     const LONG linePause = pace.words[6] ? pace.words[5] : 0;
+    const LONG lineEcho = pace.words[8] ? pace.words[7] : 0;
     size_t from = 0;
     while (from < output.size()) {
         size_t n = output.size() - from;
-        if (charPause > 0)
+        if (charPause > 0 || charEcho > 0)
             n = 1;
-        else if (linePause > 0)
+        else if (linePause > 0 || lineEcho > 0)
             n = textxfer::NextLineLength(output, from, eol);
         bool lineEnd = textxfer::EndsLine(output, from + n - 1, eol);
         if (n > COMM_BLOCK_PAYLOAD) {
             n = COMM_BLOCK_PAYLOAD;
             lineEnd = false;
         }
+        // Armed before the block goes out, so an echo that beats the wait still counts.
+        LONG echoWait = 0;
+        if (charEcho > 0) {
+            ArmEcho(BYTE(output[from]));
+            echoWait = charEcho;
+        } else if (lineEnd && lineEcho > 0) {
+            ArmEcho(ECHO_LINE_END);
+            echoWait = lineEcho;
+        }
         if (PutOutputBlock(output.data() + from, n))
             return 1;
         from += n;
+        if (echoWait > 0 && !WaitEcho(echoWait))
+            return 1;
         if (charPause > 0 && !Pause(charPause))
             return 1;
         if (lineEnd && linePause > 0 && !Pause(linePause))

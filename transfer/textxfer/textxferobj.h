@@ -13,6 +13,14 @@ ORVA_EVENT_HANDLER(CGetTextxferConfigHandler, GetTextxferConfig, CTextxferConfig
 ORVA_EVENT_HANDLER(CSetTextxferConfigHandler, SetTextxferConfig, CTextxferConfig*, EVENTWORD);
 ORVA_EVENT_HANDLER(CCaptureToFileHandler, CaptureToFile, TextCaptureArgs*, EVENTWORD);
 
+// "RecordIncomingDataEvent": {bytes, length} of each block the session
+// received, fired on the communication side's thread before the hand-over.
+struct ReceivedDataArgs {
+    const BYTE* data;
+    DWORD length;
+};
+ORVA_EVENT_HANDLER(CReceivedDataHandler, OnReceivedData, ReceivedDataArgs*, EVENTWORD);
+
 #define TEXTXFER_MODULE_KEY "Textxfer"
 
 typedef void (*TEXTXFER_RELEASE)();
@@ -22,7 +30,8 @@ class CTextXfer : public ITextTransfer,
                   public CSetTextxferConfigHandler,
                   public CCaptureToFileHandler,
                   public CConfigUsingFileHandler,
-                  public CLangChangeEventHandler {
+                  public CLangChangeEventHandler,
+                  public CReceivedDataHandler {
 public:
     explicit CTextXfer(TEXTXFER_RELEASE releaseCallback);
     ~CTextXfer() override;
@@ -48,6 +57,7 @@ public:
     BOOL WriteConfigToFile(IConfigReadWrite*) override { return 0; }
     BOOL ReadConfigFromFile(IConfigReadWrite*) override { return 0; }
     int LangChangeCommand(DWORD langID) override;
+    EVENTWORD OnReceivedData(ReceivedDataArgs* args) override;
 
     void ExchangeTextConfig(IConfigReadWrite* store);
 
@@ -68,6 +78,11 @@ private:
     int SendOutput(std::string& output, int eol);
     int PutOutputBlock(const char* data, size_t length);
     BOOL Pause(LONG ms);
+    // The echo waits of the pacing record: arm for a byte (or ECHO_LINE_END
+    // for a CR or LF) before the block goes out, then wait for it.
+    enum { ECHO_NONE = -1, ECHO_LINE_END = 256 };
+    void ArmEcho(int want);
+    BOOL WaitEcho(LONG ms);
     void Translate(BYTE* data, size_t length, int direction);
     void PostErrorMessage(UINT stringID);
 
@@ -85,7 +100,9 @@ private:
     int promptAnswer = 0;
     CTextxferConfig settings;
     CommPaceConfig pace{};                  // fetched with each send request
-    CEventSubscription* subscriptions[5] = {};
+    CEventSubscription* subscriptions[6] = {};
+    std::atomic<int> echoWant{ECHO_NONE};   // what the received data must hold
+    HANDLE echoEvent;                       // set when it arrived
     int mode = 0;
     std::atomic<LONG> refCount{1};
     TEXTXFER_RELEASE releaseCallback;

@@ -878,8 +878,19 @@ public:
             *out = this;
             return 0;
         }
+        if (id == EV_CONFIG) {
+            if (auto* store = reinterpret_cast<IConfigReadWrite*>(param)) {
+                if (!store->IsWriting())
+                    autoReconnect_ = store->GetInt(COMM_SECTION_LOOPBACK, "Auto Reconnect", 0, 0) != 0;
+                else if (autoReconnect_)
+                    store->WriteInt(COMM_SECTION_LOOPBACK, "Auto Reconnect", 1);
+            }
+            return 0;
+        }
         return id == EV_SENDBREAK ? 0 : MethodBase::OnEvent(id, param);
     }
+
+    BOOL STDMETHODCALLTYPE IsAutoReconnect() override { return autoReconnect_; }
 
 protected:
     void* QueryOther(REFIID iid) override
@@ -888,7 +899,7 @@ protected:
             return static_cast<ILoopbackControl*>(this);
         return MethodBase::QueryOther(iid);
     }
-    bool HandlesEvent(int id) const override { return id != EV_CONFIG; }
+    bool HandlesEvent(int) const override { return true; }
 
     void Run() override
     {
@@ -948,6 +959,7 @@ private:
     std::condition_variable sentChanged_;
     bool delivering_ = false;
     std::atomic<bool> hostDrop_{false};
+    std::atomic<bool> autoReconnect_{false};
 };
 
 }  // namespace

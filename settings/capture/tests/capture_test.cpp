@@ -7,7 +7,7 @@
 #include <afx/testhook.h>
 #include <testsupport/testmain.h>
 #include <testsupport/wintest.h>
-#include <docevents.h>
+#include <events.h>
 #include <host/cvutil32.h>
 
 #include <dlgs.h>
@@ -42,7 +42,7 @@ protected:
     // What the module holds now (the dialogs start from it).
     void SetModule(const CTextxferConfig& c)
     {
-        FireOnce(em, TEXTXFER_EVENT_SETCONFIG, reinterpret_cast<EVENTWORD>(&c));
+        FireNamedEvent(em, TEXTXFER_EVENT_SETCONFIG, reinterpret_cast<EVENTWORD>(&c));
     }
     static void AnswerFile(const std::vector<std::string>& paths)
     {
@@ -149,7 +149,7 @@ TEST_F(Capture, ChosenCaptureFileReceivesTheDisplayedText)
     DWORD start = GetTickCount();
     while (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < 5000)
         Sleep(10);
-    FireOnce(em, TEXTXFER_EVENT_CAPTURE, reinterpret_cast<EVENTWORD>(&args));
+    FireNamedEvent(em, TEXTXFER_EVENT_CAPTURE, reinterpret_cast<EVENTWORD>(&args));
     capture->m_transfer->Stop();
     EXPECT_EQ(capture->m_transfer->GetState(), TEXT_STATE_IDLE);
     HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -340,6 +340,53 @@ TEST(TextSend, PacingPausesAfterCharactersAndLines)
     }
 }
 
+// The echo waits: each character (or line) waits for the host's echo of it,
+// at most the time-out. A host that echoes ends each wait at once; one that
+// does not makes every wait run its time-out; the bytes are the same.
+TEST(TextSend, EchoWaitsEndOnTheEchoOrTheirTimeOut)
+{
+    struct Case {
+        bool perCharacter, echoing;
+        DWORD atLeastMs, belowMs;
+    };
+    const std::string text = "one\ntwo\nsix\n";   // 12 characters, 3 lines
+    const std::string expected = "one\r\ntwo\r\nsix\r\n";
+    const Case cases[] = {
+        {true, true, 0, 2500},     // 15 characters, each echoed long before its 3 s time-out
+        {true, false, 15 * 60 - 20, 15000},
+        {false, true, 0, 2500},
+        {false, false, 3 * 300 - 20, 15000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.perCharacter ? "character" : "line") << (c.echoing ? " echoed" : ""));
+        Peer peer;
+        peer.Echo(c.echoing);
+        Session s(&peer);
+        // The document reports every received block; this session stands in for it.
+        s.onBlock = [&](const CommDataBlock* b) {
+            struct {
+                const BYTE* data;
+                DWORD length;
+            } args = {b->data, b->length};
+            s.Fire("RecordIncomingDataEvent", &args);
+        };
+        CommPaceConfig pace{};
+        pace.words[c.perCharacter ? 2 : 7] = c.echoing ? 3000 : (c.perCharacter ? 60 : 300);
+        pace.words[c.perCharacter ? 3 : 8] = 1;
+        s.Fire(COMM_EVENT_SETPACE, &pace);
+        DWORD start = GetTickCount();
+        s.StartSend(TEXT_SEND_CRLF, "", &text);
+        ASSERT_TRUE(s.WaitIdle());
+        DWORD took = GetTickCount() - start;
+        EXPECT_GE(took, c.atLeastMs);
+        EXPECT_LT(took, c.belowMs);
+        EXPECT_TRUE(s.PumpUntil([&] { return peer.Received().size() >= expected.size(); }, 5000));
+        EXPECT_EQ(peer.Received(), expected);
+        if (c.echoing)
+            EXPECT_TRUE(s.PumpUntil([&] { return s.received == expected; }, 5000));
+    }
+}
+
 TEST(TextSend, StoppingOrClosingMidwaySendsAPrefixAndEndsTheWorker)
 {
     std::string text;
@@ -370,7 +417,8 @@ TEST(TextSend, StoppingOrClosingMidwaySendsAPrefixAndEndsTheWorker)
         memcpy(b->data, "k", 1);
         b->length = 1;
         ASSERT_EQ(s.sessionWriter->PutBlock(b), S_OK);
-        EXPECT_TRUE(s.PumpUntil([&] { return peer.Received() == got + "k"; }, 5000));
+        EXPECT_TRUE(s.PumpUntil([&] { return peer.Received() == got + "k"; }, 5000))
+            << got.size() << " bytes before the key";
     }
 }
 

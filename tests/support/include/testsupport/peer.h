@@ -43,6 +43,8 @@ public:
     bool WaitSent(DWORD ms = 60000);
     // Ends the connection as a host hanging up would.
     void HangUp();
+    // Sends back every data byte it receives, as a host echoing typed text.
+    void Echo(bool on) { echo_ = on; }
 
 protected:
     // Turns what the wire carried into data (telnet takes its commands out).
@@ -58,7 +60,7 @@ private:
     USHORT port_ = 0;
     SOCKET listener_ = INVALID_SOCKET;
     SOCKET conn_ = INVALID_SOCKET;
-    std::atomic<bool> accepted_{false}, closed_{false}, stop_{false}, sent_{true};
+    std::atomic<bool> accepted_{false}, closed_{false}, stop_{false}, sent_{true}, echo_{false};
     std::thread receiver_, sender_;
     mutable std::mutex lock_;
     std::mutex sendLock_;

@@ -72,6 +72,8 @@ public:
     IBlockReader* sessionReader = nullptr;  // the session's end of the receive queue
     std::string received;
     std::vector<DWORD> blockSizes;
+    // Called for each received block as it is taken (as a document would see it).
+    std::function<void(const CommDataBlock*)> onBlock;
 
 private:
     static LRESULT CALLBACK ViewProc(HWND h, UINT m, WPARAM w, LPARAM l);
