@@ -4,6 +4,7 @@
 
 #include <allemdoc.h>
 
+#include "hostpc_doc.h"
 #include "settings_store.h"
 #include "text_engine.h"
 
@@ -83,6 +84,10 @@ protected:
         void SendData(const char* bytes, size_t length) override;
         void MessageBeep() override { ::MessageBeep(MB_OK); }
         void SetPrintableCount(int n) override { m_doc.SetPrintableCount(n); }
+        CHostExtCommands* CreateHostExtCommands(CTextEngine* engine) override
+        {
+            return CreateDocHostExtCommands(&m_doc, engine);
+        }
 
     private:
         CTextDispDoc& m_doc;
