@@ -11,6 +11,7 @@
 #include <host/cvutil32.h>
 #include <host/inventory.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -79,13 +80,14 @@ struct VtSession {
     CVT420FrameWnd* frame = nullptr;
     std::string file;
 
-    explicit VtSession(const std::string& settings = "", const std::string& path = "")
+    explicit VtSession(const std::string& settings = "", const std::string& path = "",
+                       const char* method = "Loopback")
     {
         file = path.empty() ? Scratch("session.cvw") : path;
         if (path.empty())
             std::ofstream(file, std::ios::binary) << "[Session Settings]\r\nPersonality=vtemul\r\n"
-                                                     "Communication Method=Loopback\r\n"
-                                                  << settings;
+                                                     "Communication Method="
+                                                  << method << "\r\n" << settings;
         CDocument* opened = g_vt.tmpl->CreateNewDocument();
         auto* session = dynamic_cast<CVT420Doc*>(opened);
         if (!session) {
@@ -518,6 +520,59 @@ TEST(VtSession, AutomationAttributesAndNames)
                                      nullptr, nullptr, nullptr));
     for (const std::string& row : s.Screen())
         EXPECT_EQ(std::string(row.size(), ' '), row);
+}
+
+// A session on a host over telnet, driven by a script of the program that
+// runs it (tests/host_screens.py): "wait TEXT" until a row shows TEXT and the
+// screen is quiet, "type TEXT" (\r and \e escapes) as typed characters,
+// "screen FILE" writes the rows. Skipped unless VTEMUL_HOST_SCRIPT is set.
+TEST(VtTelnet, ProgramOnTheHostDrivenByScript)
+{
+    const char* scriptPath = getenv("VTEMUL_HOST_SCRIPT");
+    const char* port = getenv("VTEMUL_HOST_PORT");
+    if (!scriptPath || !port)
+        GTEST_SKIP() << "run by host_screens.py";
+    VtSession s(std::string("[Telnet]\r\nHost=127.0.0.1\r\nPort=") + port + "\r\n", "", "Telnet");
+    ASSERT_NE(nullptr, s.doc);
+    std::istringstream script(Slurp(scriptPath));
+    for (std::string line; std::getline(script, line);) {
+        size_t space = line.find(' ');
+        std::string verb = line.substr(0, space), arg = space == std::string::npos ? "" : line.substr(space + 1);
+        if (verb == "wait") {
+            auto shows = [&] {
+                for (const std::string& row : s.Screen())
+                    if (row.find(arg) != std::string::npos)
+                        return true;
+                return false;
+            };
+            ASSERT_TRUE(sessionpipe::PumpUntil(20000, shows)) << "the screen never showed " << arg;
+            // Then until nothing has changed for 500 ms (bounded).
+            std::vector<std::string> last = s.Screen();
+            DWORD since = GetTickCount(), start = since;
+            while (GetTickCount() - since < 500 && GetTickCount() - start < 10000) {
+                Pump(50);
+                std::vector<std::string> now = s.Screen();
+                if (now != last) {
+                    last = now;
+                    since = GetTickCount();
+                }
+            }
+        } else if (verb == "type") {
+            for (size_t i = 0; i < arg.size(); ++i) {
+                char c = arg[i];
+                if (c == '\\' && i + 1 < arg.size()) {
+                    char e = arg[++i];
+                    c = e == 'r' ? '\r' : e == 'e' ? '\x1b' : e;
+                }
+                s.view->SendMessage(WM_CHAR, WPARAM(BYTE(c)), 1);
+            }
+        } else if (verb == "screen") {
+            std::string text;
+            for (const std::string& row : s.Screen())
+                text += row + "\n";
+            std::ofstream(arg, std::ios::binary) << text;
+        }
+    }
 }
 
 TEST(VtHeadless, HostProgramFeedsAVtSessionAndWritesItsScreen)
