@@ -803,6 +803,7 @@ void Vt420Core::ApplySettings(const Settings& s) {
   cfg_.latin1_supplemental = s.latin1_supplemental;
   cfg_.eight_bit = s.eight_bit;
   cfg_.status_type = std::clamp(s.status_type, 0, 2);
+  cfg_.backspace_bs = s.backspace_bs;
   const bool sets_changed = cfg_.national != s.national || cfg_.nrc != s.nrc;
   cfg_.national = s.national;
   cfg_.nrc = s.nrc;
@@ -1052,7 +1053,7 @@ void Vt420Core::HardReset() {
   local_echo_ = false;
   reverse_video_ = false;
   smooth_scroll_ = false;
-  backarrow_bs_ = false;
+  backarrow_bs_ = cfg_.backspace_bs;
   lrmm_ = false;
   print_ff_ = false;
   print_full_ = false;  // DECPEX reset: print screen prints the scrolling region

@@ -127,6 +127,7 @@ struct Config {
   bool national = false;            // national replacement set in G0-G3 after a reset
   Charset nrc = kCsUK;
   int status_type = 0;              // status line after a reset
+  bool backspace_bs = false;        // the backarrow key sends BS, else DEL
 };
 
 // The user's set-up as one record (the settings pages read and apply it).

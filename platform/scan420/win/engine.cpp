@@ -89,6 +89,8 @@ CScan420Engine::CScan420Engine(CScan420Callback* callback, HWND view, IEventMana
     scan420::Settings s = m_core.GetSettings();
     s.backspace_bs = true;
     m_core.ApplySettings(s);
+    m_shownCols = m_core.Columns();
+    m_shownRows = m_core.Rows();
     SubscribeEvents();
 }
 
@@ -223,6 +225,10 @@ void CScan420Engine::Bell() {
 }
 
 void CScan420Engine::ScreenSizeChanged(int cols, int rows) {
+    if (cols == m_shownCols && rows == m_shownRows)
+        return;
+    m_shownCols = cols;
+    m_shownRows = rows;
     m_top = 0;
     m_left = 0;
     if (m_sink) {
@@ -242,7 +248,6 @@ void CScan420Engine::StatusLineChanged(int type) {
         m_callback->ShowEmulatorBar(type != 0);
     if (m_bar && ::IsWindow(m_bar))
         ::InvalidateRect(m_bar, NULL, FALSE);
-    NotifyCaret(true);
 }
 
 void CScan420Engine::PrintModeChanged(int mode) {
@@ -551,12 +556,16 @@ BOOL CScan420Engine::TranslateLiteral(BSTR text, int byteLength, char* out, int 
     if (!out || outSize <= 0)
         return FALSE;
     const int wchars = text ? std::max(0, byteLength / 2) : 0;
+    // Latin-1 and the C1 controls by value, anything else through code page 1252.
     std::string bytes;
-    if (wchars) {
-        const int n = ::WideCharToMultiByte(1252, 0, text, wchars, NULL, 0, NULL, NULL);
-        bytes.resize(size_t(std::max(n, 0)));
-        if (n > 0)
-            ::WideCharToMultiByte(1252, 0, text, wchars, &bytes[0], n, NULL, NULL);
+    for (int i = 0; i < wchars; ++i) {
+        const WCHAR wc = text[i];
+        char b = '?';
+        if (wc < 0x100)
+            b = char(wc);
+        else
+            ::WideCharToMultiByte(1252, 0, &wc, 1, &b, 1, NULL, NULL);
+        bytes.push_back(b);
     }
     if (!bytes.empty())
         XlateBuffer(&bytes[0], int(bytes.size()), 1, 0);

@@ -187,6 +187,7 @@ private:
     BOOL m_autoSize = FALSE;
     BOOL m_snapWindow = FALSE;
     int m_clientW = 0, m_clientH = 0;
+    int m_shownCols = 0, m_shownRows = 0;  // the size the document last learnt
     int m_top = 0;                    // first displayed line (negative: history)
     int m_left = 0;                   // first displayed column
     bool m_blinkOn = true;
