@@ -15,6 +15,10 @@ ORVA_GUID(IID_IMacroDialogLink,  0xF29E5D0D, 0xE15D, 0x11CE, 0x90, 0x7F, 0x00, 0
 ORVA_GUID(CLSID_OSL,             0xFC64C9A0, 0x0D42, 0x11CF, 0xA1, 0xBB, 0x00, 0x00, 0xC0, 0x09, 0x8B, 0x8A);
 ORVA_GUID(IID_IOSL,              0xFC64C9A1, 0x0D42, 0x11CF, 0xA1, 0xBB, 0x00, 0x00, 0xC0, 0x09, 0x8B, 0x8A);
 
+// The host's stand-in engine has no macro editor: it notes each edit request
+// under this key of HKEY_CURRENT_USER (values LastMacro, LastPath).
+#define MACRO_EDITOR_STANDIN_KEY "Software\\Orvanel\\MacroEditorStandIn"
+
 // Script indexes of a session's engine.
 enum { SCRIPT_INDEX_USER = 1, SCRIPT_INDEX_WORKGROUP = 2, SCRIPT_INDEX_OTHER = 3,
        SCRIPT_INDEX_LIBRARY = 5, SCRIPT_INDEX_LIBRARY_FILES = 6 };

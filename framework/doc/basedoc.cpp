@@ -178,8 +178,7 @@ void COrvaBaseDoc::CleanUp()
     // manager, stays until the destructor.
     ReleaseAndNull(m_inventory);
     ReleaseAndNull(m_events);
-    ReleaseAndNull(m_sessionScript);
-    ReleaseAndNull(m_scriptEngine);
+    CleanUpScripting();
 }
 
 void COrvaBaseDoc::OnCloseDocument()
@@ -299,12 +298,6 @@ int COrvaBaseDoc::GetDisplayListText(CString& out, int, int, int, int)
 {
     out.Empty();
     return 0;
-}
-
-void COrvaBaseDoc::AbortScripting(int how)
-{
-    if (m_scriptEngine && how)
-        m_scriptEngine->StopAll();
 }
 
 BOOL COrvaBaseDoc::GetCOMItemInfo(LPCSTR name, LPCSTR category, ITEMInfo* out)

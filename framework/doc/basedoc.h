@@ -12,6 +12,13 @@
 
 class CConnection;
 class CSessionFrameLink;
+class CDocScripts;        // framework/macros/docscripts.h
+class CMacroRecordSink;   // framework/macros/recordsink.h
+
+// The source of a macro: the user, workgroup and other macro files, the
+// session's predefined (event) macros, a script of the older language.
+enum MacroType { MACROTYPE_USER = 0, MACROTYPE_WORKGROUP = 1, MACROTYPE_OTHER = 2, MACROTYPE_SESSION = 3,
+                 MACROTYPE_COMPATIBLE = 4 };
 
 // Trace states told to OnTraceCap.
 enum TRACEACT_TYPE { TRACEACT_STARTED = 0, TRACEACT_STOPPED = 1 };
@@ -90,14 +97,14 @@ public:
     int GetDisplayListText(CString& out, int, int, int, int) override;
     void DDESetCommInAdvise(BOOL advise) override { m_bCommInAdvise = advise; }
     void AbortScripting(int how) override;
-    BOOL RunOSLScriptFile(const char*) override { return FALSE; }
+    BOOL RunOSLScriptFile(const char* path) override;
     void ShowMacroExistDlg(CString&, CString&) override {}
     BOOL IsSelectionEmpty() override { return FALSE; }
 
     // Slots 71 to 100
-    virtual void HandleLoginMacro() {}
-    virtual BOOL GetDefaultWorkgroupScriptFileName(CString&) { return FALSE; }
-    virtual BOOL GetDefaultUserScriptFileName(CString&) { return FALSE; }
+    virtual void HandleLoginMacro();
+    virtual BOOL GetDefaultWorkgroupScriptFileName(CString& name);
+    virtual BOOL GetDefaultUserScriptFileName(CString& name);
     virtual BOOL fOverrideWinKey() { return FALSE; }
     virtual BOOL Connect(int prompt);
     virtual BOOL Disconnect();
@@ -170,6 +177,29 @@ public:
     // waiter wakes) before the connection is destroyed.
     CBlockHandover& GetHandover() { return m_handover; }
 
+    // Scripts and macros (framework/macros/docscripts.cpp)
+    ISessionScript* GetCreateScript();
+    IVBAScript* GetUserScript();
+    IVBAScript* GetWorkgroupScript();
+    IVBAScript* GetOtherFileScript();
+    IVBAScript* UpdateOtherFileScript(CString& path);
+    IOSL* GetOslEngine();
+    void InitializeScripting(IConfigReadWrite* store);
+    CString* GetUserScriptFileName() { return &m_userMacroFile; }
+    CString* GetWorkgroupScriptFileName() { return &m_workgroupMacroFile; }
+    void SetUserScriptFileName(CString& path);
+    void SetWorkgroupScriptFileName(CString& path);
+    void GetMRUScriptInfo(MacroType& type, CString& macro, CString& otherFile, CString& compatibleScript);
+    void GetMRUMacroName(MacroType type, CString& macro);
+    void SetMRUScriptInfo(MacroType type, CString& macro, CString& otherFile, CString& compatibleScript);
+    BOOL GetOSLPathFromName(const CString& name, CString& path, BOOL alsoMacroFiles);
+    BOOL TranslateOSLScriptFile(const CString& source, CString* macroFile, CString* macroName);
+    BOOL RunOSLScript(LPCSTR text);
+    BOOL RunVBAMacroBuffer(LPCSTR text);
+    BOOL RunVBAMacroFromFile(LPCSTR macro, LPCSTR file);
+    BOOL RunVBAMacro(LPCSTR macro, LPCSTR file);
+    CMacroRecordSink* GetRecordSink();
+
     // Commands
     afx_msg void OnConnectionConnect();
     afx_msg void OnUpdateConnectionConnect(CCmdUI* ui);
@@ -192,6 +222,8 @@ protected:
     // Destroys the connection's link to its method (the pump stops first).
     void DestroyCommLink();
     void CleanUp();
+    // Unloads and releases the scripts and engines (the end of CleanUp).
+    void CleanUpScripting();
     // The template's file-new name ("Personality" key).
     CString GetPersonalityName() const;
     // Shows a string of the module in the session language.
@@ -240,12 +272,14 @@ protected:
     BOOL m_bOnline = FALSE;
     BOOL m_bAsynchConnectPending = FALSE;
     CBlockHandover m_handover;
+    CDocScripts* m_scripts = nullptr;      // the rest of the scripting state
 
 private:
     void Initialize();
     BOOL ChooseCommMethod(IConfigReadWrite* store);
     int PromptForCommMethod(CCommMethod** record);
-    BOOL RunQueryClose(int flag);
+    // Answers whether "Session_QueryClose" keeps the session; *ran tells whether it ran.
+    BOOL RunQueryClose(int flag, BOOL* ran = nullptr);
     void DeleteAndNullCommMethod();
 
     DECLARE_MESSAGE_MAP()

@@ -82,8 +82,10 @@ void COrvaBaseDoc::OnNotifyBeginDisconnect(BOOL)
         m_connection->OnBeginDisconnect();
 }
 
-BOOL COrvaBaseDoc::RunQueryClose(int flag)
+BOOL COrvaBaseDoc::RunQueryClose(int flag, BOOL* ran)
 {
+    if (ran)
+        *ran = FALSE;
     if (!m_sessionScript || !m_scriptEngine)
         return FALSE;
     int a = 0, b = 0;
@@ -92,6 +94,8 @@ BOOL COrvaBaseDoc::RunQueryClose(int flag)
     AbortScripting(1);
     int cancel = 0;
     m_scriptEngine->QueryClose(&cancel, flag);
+    if (ran)
+        *ran = TRUE;
     return cancel != 0;
 }
 
@@ -182,10 +186,11 @@ BOOL COrvaBaseDoc::CanCloseFrame(CFrameWnd* frame)
     }
     if (!IsConnected())
         return SaveModified();
-    if (RunQueryClose(1))
+    BOOL macroRan = FALSE;
+    if (RunQueryClose(1, &macroRan))
         return FALSE;
     int answer = IDYES;
-    if (!(m_sessionScript && m_scriptEngine)) {
+    if (!macroRan) {
         COptionsStore options("Options");
         if (options.GetInt("Shutdown", "Connected Warning", 1)) {
             CString text;

@@ -101,9 +101,11 @@ BOOL COrvaBaseDoc::LoadDocument(IConfigReadWrite* store)
     m_bCommMethodLoaded |= chosen;
     if (CWinApp* app = AfxGetApp())
         app->BeginWaitCursor();
-    if (chosen)
+    if (chosen) {
         if (CSessionFrameLink* frame = GetSessionFrame())
             frame->AddEvents(m_events);
+        InitializeScripting(store);
+    }
     if (CWinApp* app = AfxGetApp())
         app->EndWaitCursor();
     if (store) {

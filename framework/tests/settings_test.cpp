@@ -65,7 +65,8 @@ TEST(Settings, OpenReadsTheSessionFileAndSaveWritesEveryDocumentKey)
     EXPECT_EQ(StoreString(store, "CharacterTranslation", "PCFileFormat"), "1");
     EXPECT_EQ(StoreString(store, "CharacterTranslation", "TextTranslateEnable"), "0");
     EXPECT_EQ(StoreString(store, "CharacterTranslation", "BinaryTranslateEnable"), "0");
-    EXPECT_EQ(StoreString(store, "Macro", "UserFileName"), "");
+    EXPECT_EQ(StoreString(store, "Macro", "UserFileName"), "User.cvm");
+    EXPECT_EQ(StoreString(store, "Macro", "WorkgroupFileName"), "Workgrp.cvm");
     EXPECT_NE(StoreString(store, "Shell", "Icon").find("| 1"), std::string::npos);
     store->Release();
 }

@@ -245,11 +245,22 @@ public:
             *description = m->description.c_str();
         return m != nullptr;
     }
-    BOOL STDMETHODCALLTYPE EditMacro(LPCSTR, int, int* flag, int, int) override
+    BOOL STDMETHODCALLTYPE EditMacro(LPCSTR name, int, int* flag, int, int) override
     {
-        // No macro editor exists here: editing is done by the macro dialogs' text calls.
+        // No macro editor exists here: editing is done by the macro dialogs'
+        // text calls. The request is noted for the tests (MACRO_EDITOR_STANDIN_KEY).
         if (flag)
             *flag = 0;
+        HKEY key = nullptr;
+        if (::RegCreateKeyExA(HKEY_CURRENT_USER, MACRO_EDITOR_STANDIN_KEY, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                              nullptr) == ERROR_SUCCESS) {
+            std::string macro = name ? name : "";
+            ::RegSetValueExA(key, "LastMacro", 0, REG_SZ, reinterpret_cast<const BYTE*>(macro.c_str()),
+                             DWORD(macro.size() + 1));
+            ::RegSetValueExA(key, "LastPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_path.c_str()),
+                             DWORD(m_path.size() + 1));
+            ::RegCloseKey(key);
+        }
         SetError("no macro editor is installed");
         return FALSE;
     }
@@ -606,7 +617,10 @@ BOOL Script::RunMacro(LPCSTR name, int, int* result, int, int)
     return ok;
 }
 
-class SessionScript : public Object<ISessionScript> {
+// The engine of one session. It is also the session script (IVBAScript):
+// the macros of every loaded index together, looked up in index order;
+// macros added to it go into the user macro file.
+class SessionScript : public Object<ISessionScript>, public IVBAScript {
 public:
     ~SessionScript() override
     {
@@ -614,7 +628,13 @@ public:
             s->Release();
         for (auto& item : m_items)
             item.second->Release();
+        SetSink(nullptr);
     }
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return Object::QueryInterface(iid, out); }
+    STDMETHODIMP_(ULONG) AddRef() override { return Object::AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return Object::Release(); }
+
+    // ISessionScript
     BOOL STDMETHODCALLTYPE Init(COrvaBaseDoc* document) override
     {
         m_document = document;
@@ -703,16 +723,150 @@ public:
         return TRUE;
     }
 
+    // IVBAScript: the session script
+    BOOL STDMETHODCALLTYPE Init(int, IScriptStorage*, int) override { return TRUE; }
+    BOOL STDMETHODCALLTYPE GetPath(CString& out) override
+    {
+        Script* user = Slot(SCRIPT_INDEX_USER);
+        if (!user)
+            out.Empty();
+        return user && user->GetPath(out);
+    }
+    BOOL STDMETHODCALLTYPE Reload() override
+    {
+        BOOL ok = TRUE;
+        for (auto& slot : m_slots)
+            ok = slot.second->Reload() && ok;
+        return ok;
+    }
+    BOOL STDMETHODCALLTYPE MacroExists(LPCSTR name, int* a, int* b, CString* description) override
+    {
+        Script* s = Holder(name);
+        if (s)
+            return s->MacroExists(name, a, b, description);
+        if (a)
+            *a = 0;
+        if (b)
+            *b = 0;
+        return FALSE;
+    }
+    BOOL STDMETHODCALLTYPE EditMacro(LPCSTR name, int r1, int* flag, int r2, int r3) override
+    {
+        Script* s = Holder(name);
+        if (!s)
+            s = Slot(SCRIPT_INDEX_USER);
+        return s ? s->EditMacro(name, r1, flag, r2, r3) : Missing(name);
+    }
+    BOOL STDMETHODCALLTYPE RunMacro(LPCSTR name, int mode, int* result, int r1, int r2) override
+    {
+        Script* s = Holder(name);
+        return s ? s->RunMacro(name, mode, result, r1, r2) : Missing(name);
+    }
+    int STDMETHODCALLTYPE AddMacro(LPCSTR name, LPCSTR description, LPCSTR body, int reserved) override
+    {
+        Script* user = Slot(SCRIPT_INDEX_USER);
+        if (!user) {
+            SetError("no user macro file is loaded");
+            return 0;
+        }
+        return user->AddMacro(name, description, body, reserved) && user->Save() ? 1 : 0;
+    }
+    int STDMETHODCALLTYPE SetMacroText(LPCSTR name, int reserved, LPCSTR text) override
+    {
+        Script* s = Holder(name);
+        return s && s->SetMacroText(name, reserved, text) && s->Save() ? 1 : 0;
+    }
+    int STDMETHODCALLTYPE DeleteMacro(LPCSTR name) override
+    {
+        Script* s = Holder(name);
+        return s && s->DeleteMacro(name) && s->Save() ? 1 : 0;
+    }
+    int STDMETHODCALLTYPE RenameMacro(LPCSTR name, LPCSTR newName) override
+    {
+        Script* s = Holder(name);
+        return s && !Holder(newName) && s->RenameMacro(name, newName) && s->Save() ? 1 : 0;
+    }
+    BOOL STDMETHODCALLTYPE GetMacroText(LPCSTR name, CString& out) override
+    {
+        Script* s = Holder(name);
+        if (!s)
+            out.Empty();
+        return s && s->GetMacroText(name, out);
+    }
+    BOOL STDMETHODCALLTYPE GetMacroDescription(LPCSTR name, CString& out) override
+    {
+        Script* s = Holder(name);
+        if (!s)
+            out.Empty();
+        return s && s->GetMacroDescription(name, out);
+    }
+    int STDMETHODCALLTYPE GetMacroNames(CStringArray& out) override
+    {
+        out.RemoveAll();
+        std::map<std::string, bool> seen;
+        for (auto& slot : m_slots) {
+            CStringArray names;
+            slot.second->GetMacroNames(names);
+            for (int i = 0; i < names.GetSize(); ++i)
+                if (!seen[Lower((LPCSTR)names[i])]) {
+                    seen[Lower((LPCSTR)names[i])] = true;
+                    out.Add(names[i]);
+                }
+        }
+        return (int)out.GetSize();
+    }
+    BOOL STDMETHODCALLTYPE IsRunning(int reserved) override
+    {
+        for (Script* s : m_all)
+            if (s->IsRunning(reserved))
+                return TRUE;
+        return FALSE;
+    }
+    BOOL STDMETHODCALLTYPE Save() override
+    {
+        BOOL ok = TRUE;
+        for (auto& slot : m_slots)
+            ok = slot.second->Save() && ok;
+        return ok;
+    }
+    void STDMETHODCALLTYPE SetSink(IUnknown* sink) override
+    {
+        if (sink)
+            sink->AddRef();
+        if (m_sink)
+            m_sink->Release();
+        m_sink = sink;
+    }
+    void STDMETHODCALLTYPE Stop(int, int) override { StopAll(); }
+    BOOL STDMETHODCALLTYPE SetRecorderLink(IMacroDialogLink* link, DWORD* cookie) override
+    {
+        Script* user = Slot(SCRIPT_INDEX_USER);
+        return user && user->SetRecorderLink(link, cookie);
+    }
+    BOOL STDMETHODCALLTYPE RemoveRecorderLink(DWORD cookie) override
+    {
+        Script* user = Slot(SCRIPT_INDEX_USER);
+        return user && user->RemoveRecorderLink(cookie);
+    }
+
 protected:
-    void* Query(REFIID iid) override { return iid == IID_ISessionScript ? static_cast<ISessionScript*>(this) : nullptr; }
+    void* Query(REFIID iid) override
+    {
+        if (iid == IID_ISessionScript)
+            return static_cast<ISessionScript*>(this);
+        if (iid == IID_IVBAScript)
+            return static_cast<IVBAScript*>(this);
+        return nullptr;
+    }
 
 private:
     COrvaBaseDoc* m_document = nullptr;
     BOOL m_debug = FALSE;
     ItemMap m_items;
     std::vector<Script*> m_all;          // every script made, one reference each
-    std::map<int, Script*> m_slots;
+    std::map<int, Script*> m_slots;      // in index order
     std::shared_ptr<std::string> m_lastError = std::make_shared<std::string>();
+    IUnknown* m_sink = nullptr;
 
     Script* Make()
     {
@@ -720,6 +874,25 @@ private:
         m_all.push_back(s);
         return s;
     }
+    Script* Slot(int index)
+    {
+        auto it = m_slots.find(index);
+        return it == m_slots.end() ? nullptr : it->second;
+    }
+    // The first loaded index that has the macro.
+    Script* Holder(LPCSTR name)
+    {
+        for (auto& slot : m_slots)
+            if (slot.second->MacroExists(name, nullptr, nullptr, nullptr))
+                return slot.second;
+        return nullptr;
+    }
+    BOOL Missing(LPCSTR name)
+    {
+        SetError(std::string("no macro named ") + (name ? name : ""));
+        return FALSE;
+    }
+    void SetError(const std::string& text) { *m_lastError = text; }
     static BOOL Give(Script* s, IVBAScript** out)
     {
         if (out) {

@@ -15,26 +15,40 @@
 namespace comp {
 namespace {
 
-// Translator of the older script language: each source line is kept as a
-// comment of a Main macro, so a translated script loads and runs.
+// Translator of the older script language: a line that starts with "::" is
+// already in the macro language and loses only that mark; every other line
+// is kept as a comment. Lines outside any macro become a Main macro, so a
+// translated script always loads and runs.
 class Osl : public Object<IOSL> {
 public:
     int STDMETHODCALLTYPE GetVersion() override { return 1; }
     int STDMETHODCALLTYPE Init(IEventManager*, COrvaBaseDoc*) override { return 0; }
     int STDMETHODCALLTYPE Translate(const CString& source, CString& out, int) override
     {
-        out = "Sub Main()\r\n";
         CString text = source;
         text.Replace("\r\n", "\n");
-        int pos = 0;
-        while (pos <= text.GetLength() && !text.IsEmpty()) {
+        if (!text.IsEmpty() && text[text.GetLength() - 1] == '\n')
+            text = text.Left(text.GetLength() - 1);
+        CString body;
+        bool hasMacro = false;
+        for (int pos = 0; pos <= text.GetLength() && !text.IsEmpty();) {
             int end = text.Find('\n', pos);
             if (end < 0)
                 end = text.GetLength();
-            out += "\t' " + text.Mid(pos, end - pos) + "\r\n";
+            CString line = text.Mid(pos, end - pos);
             pos = end + 1;
+            if (line.Left(2) == "::") {
+                line = line.Mid(2);
+                CString head = line;
+                head.TrimLeft();
+                head.MakeLower();
+                hasMacro = hasMacro || head.Left(4) == "sub " || head.Left(9) == "function ";
+                body += line + "\r\n";
+            } else {
+                body += "\t' " + line + "\r\n";
+            }
         }
-        out += "End Sub\r\n";
+        out = hasMacro ? body : "Sub Main()\r\n" + body + "End Sub\r\n";
         return 0;
     }
 
