@@ -101,7 +101,7 @@ CScan420Engine::~CScan420Engine() {
         ::KillTimer(m_view, SCAN420_TIMER_PRINT);
     }
     m_core.SetDisplaySink(nullptr);
-    m_job.End();
+    EndPrintJob();
     FreeFonts();
     if (m_events)
         m_events->Release();
@@ -134,6 +134,7 @@ void CScan420Engine::ProcessHostData(const char* data, int length) {
     }
     m_core.Receive(data, size_t(length));
     m_core.Flush();
+    FlushPrintData();
     if (m_callback)
         m_callback->SetPrintableCount(printable);
 }
@@ -255,6 +256,7 @@ void CScan420Engine::PrintModeChanged(int mode) {
         m_callback->SetPrintMode((mode & scan420::kPrintController) ? 3 : (mode & scan420::kPrintAuto) ? 2 : 0);
     if (!mode)
         EndPrintJob();
+    m_jobFailed = false;
 }
 
 COMM_TERMTYPE CScan420Engine::TermType() const {
@@ -628,15 +630,9 @@ void CScan420Engine::CancelSelection() {
     InvalidateAll();
 }
 
-BOOL CScan420Engine::HandleMouseMessage(UINT message, WPARAM wParam, LPARAM) {
-    // The wheel scrolls the history; every other message is the mouse map's.
-    if (message != WM_MOUSEWHEEL)
-        return FALSE;
-    const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
-    OnVScroll(delta > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
-    OnVScroll(delta > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
-    OnVScroll(delta > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
-    return TRUE;
+BOOL CScan420Engine::HandleMouseMessage(UINT, WPARAM, LPARAM) {
+    // Buttons go to the session's mouse actions, the wheel to OnVScroll.
+    return FALSE;
 }
 
 HGLOBAL CScan420Engine::TextToGlobal(const std::string& text) {

@@ -156,6 +156,7 @@ private:
 
     // the print job of printer-controller and auto-print data
     void EndPrintJob();
+    void FlushPrintData();
 
     // settings helpers (settings.cpp)
     void SubscribeEvents();
@@ -213,7 +214,9 @@ private:
 
     // printing
     CPrintJob m_job;
+    std::string m_jobData;            // printer-port bytes not yet written
     bool m_jobTimer = false;
+    bool m_jobFailed = false;         // no printer for this job: its data are dropped
 
     // named events "VTPropGetData" and "VTPropSetData"
     std::unique_ptr<CVTPropHandler> m_getHandler, m_setHandler;

@@ -148,8 +148,8 @@ void CScan420Engine::OnVScroll(UINT code, int pos) {
     const int maxTop = std::max(0, m_core.Rows() - page);
     int top = m_top;
     switch (code) {
-    case SB_LINEUP: --top; break;
-    case SB_LINEDOWN: ++top; break;
+    case SB_LINEUP: top -= pos > 0 ? pos : 1; break;  // the wheel passes its line count
+    case SB_LINEDOWN: top += pos > 0 ? pos : 1; break;
     case SB_PAGEUP: top -= page; break;
     case SB_PAGEDOWN: top += page; break;
     case SB_THUMBTRACK:
@@ -427,7 +427,7 @@ void CScan420Engine::PaintLine(HDC dc, const Line& line, int textLine, int x0, i
     const int cw = m_cellW * factor;
     const int cols = m_core.Columns() / factor;
     const bool history = textLine < 0 && !status;
-    const bool reverse = m_core.ReverseVideo() || m_display.reverseScreen;
+    const bool reverse = m_core.ReverseVideo();
     scan420::TextColor table;
     static_assert(sizeof(table) == sizeof(m_colors), "colour tables share one layout");
     std::memcpy(static_cast<void*>(&table), &m_colors, sizeof table);
@@ -511,7 +511,7 @@ void CScan420Engine::Paint(HWND wnd, HDC dc, int which) {
     if (wnd && ::IsWindow(wnd))
         ::GetClientRect(wnd, &client);
     scan420::ColorPair normal = {m_colors.m_colors[0].fg, m_colors.m_colors[0].bg};
-    if (m_core.ReverseVideo() || m_display.reverseScreen)
+    if (m_core.ReverseVideo())
         std::swap(normal.fg, normal.bg);
 
     if (which == 1) {

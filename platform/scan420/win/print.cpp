@@ -81,9 +81,24 @@ void CPrintJob::End() {
 // ---- the printer port --------------------------------------------------------------------------
 
 void CScan420Engine::PrintBytes(const char* data, size_t len) {
-    if (!m_job.IsOpen() && !m_job.Begin(m_printer.deviceName, m_printer.outputPort, "VT420 printer port"))
+    if (m_jobFailed)
         return;  // no printer: the data have nowhere to go
-    m_job.Write(data, len);
+    m_jobData.append(data, len);
+    if (m_jobData.size() >= 4096)
+        FlushPrintData();
+}
+
+void CScan420Engine::FlushPrintData() {
+    if (m_jobData.empty())
+        return;
+    if (!m_job.IsOpen() && !m_job.Begin(m_printer.deviceName, m_printer.outputPort, "VT420 printer port")) {
+        m_jobFailed = true;
+        m_jobData.clear();
+        ::MessageBeep(MB_ICONHAND);
+        return;
+    }
+    m_job.Write(m_jobData.data(), m_jobData.size());
+    m_jobData.clear();
     // Auto print and print screen end their job after a pause; the
     // controller ends it when the host leaves controller mode.
     if (!(m_core.PrintMode() & scan420::kPrintController) && m_view && ::IsWindow(m_view) &&
@@ -92,10 +107,12 @@ void CScan420Engine::PrintBytes(const char* data, size_t len) {
 }
 
 void CScan420Engine::EndPrintJob() {
+    FlushPrintData();
     if (m_jobTimer && m_view)
         ::KillTimer(m_view, SCAN420_TIMER_PRINT);
     m_jobTimer = false;
     m_job.End();
+    m_jobFailed = false;
 }
 
 void CScan420Engine::OnPrintTimer() {
@@ -104,11 +121,14 @@ void CScan420Engine::OnPrintTimer() {
 }
 
 void CScan420Engine::PrintScreen() {
+    m_jobFailed = false;
     m_core.PrintScreen();
-    if (m_printer.formFeedAtEnd && m_job.IsOpen())
-        m_job.Write("\f", 1);
+    if (m_printer.formFeedAtEnd)
+        PrintBytes("\f", 1);
     if (!m_core.PrintMode())
         EndPrintJob();
+    else
+        FlushPrintData();
 }
 
 // ---- printer device contexts ---------------------------------------------------------------------
