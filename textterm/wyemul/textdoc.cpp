@@ -22,6 +22,8 @@ CTextDispDoc::CTextDispDoc() : m_engineHost(*this) {}
 
 CTextDispDoc::~CTextDispDoc()
 {
+    delete m_keymaps;
+    m_keymaps = nullptr;
     delete m_engine;
     m_engine = nullptr;
 }
@@ -53,10 +55,15 @@ BOOL CTextDispDoc::LoadDocument(IConfigReadWrite* store)
         if (!m_engine)
             m_engine = CreateTextEngine();
         if (m_engine && m_engine->Init(&m_engineHost)) {
+            delete m_keymaps;
+            m_keymaps = CreateKeymapSet();
             if (store) {
                 CConfigSettingsStore settings(store);
                 m_engine->SerializeSettings(&settings);
+                if (m_keymaps)
+                    m_keymaps->SerializeSettings(&settings);
             }
+            ApplyKeymap();
             m_engine->OnDocumentLoaded();
             if (CTextEmulator* emulator = m_engine->Emulator())
                 UpdateModelPane(emulator->GetTerminalModel());
@@ -75,7 +82,57 @@ BOOL CTextDispDoc::SaveDocument(IConfigReadWrite* store)
     if (!m_engine || !store)
         return TRUE;
     CConfigSettingsStore settings(store);
+    if (m_keymaps)
+        m_keymaps->SerializeSettings(&settings);
     return m_engine->SerializeSettings(&settings);
+}
+
+BOOL CTextDispDoc::LoadKeymap(CString* name)
+{
+    m_keymapName = name ? *name : CString();
+    ApplyKeymap();
+    return TRUE;
+}
+
+void CTextDispDoc::ApplyKeymap()
+{
+    if (!m_keymaps)
+        return;
+    std::string error;
+    const std::string path = static_cast<LPCSTR>(m_keymapName);
+    if (!m_keymaps->LoadMapFile(path, &error)) {
+        // A map that cannot be used leaves the built-in one in force.
+        m_keymaps->FreeMap();
+        CString text;
+        text.Format("The keyboard map %s cannot be used: %s. The built-in keyboard map is used.", path.c_str(),
+                    error.c_str());
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    }
+}
+
+void CTextDispDoc::KeyboardReceive(CKey* key)
+{
+    if (!key)
+        return;
+    if (!m_engine || !m_keymaps || !m_engine->IsActive()) {
+        CAllEmDoc::KeyboardReceive(key);
+        return;
+    }
+    KEY_MESSAGE message{key->message, key->wParam, key->lParam, key->keyState};
+    KEY_EVENT event;
+    if (!m_keymaps->BuildKeyEvent(message, &event))
+        return;
+    try {
+        if (m_keymaps->TranslateKey(event) || key->message == WM_CHAR)
+            key->handled = TRUE;
+    } catch (const std::exception&) {
+        // A key that could not be carried out is dropped; the window procedure goes on.
+        return;
+    }
+    // A key for the host brings the view back from the history.
+    if (key->handled)
+        if (auto* view = DYNAMIC_DOWNCAST(CTextDispView, GetView()))
+            view->RevealLive();
 }
 
 void CTextDispDoc::ProcessHostData(void* buffer, int length)

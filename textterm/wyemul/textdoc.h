@@ -4,6 +4,10 @@
 
 #include <allemdoc.h>
 
+// The console input record constant of the system headers shares the keyboard
+// maps' key event name.
+#undef KEY_EVENT
+#include "keymap_set.h"
 #include "hostpc_doc.h"
 #include "settings_store.h"
 #include "text_engine.h"
@@ -43,11 +47,19 @@ public:
     void OnNotifyBeginConnect(LPCSTR host) override;
     void OnNotifyConnected() override;
     void OnNotifyDisconnected(BOOL byHost) override;
+    // Keys of the view go through the keyboard map to the emulator's key tables.
+    void KeyboardReceive(CKey* key) override;
+    // The session's keyboard map file; empty for the built-in map.
+    BOOL LoadKeymap(CString* name) override;
+    void GetAuxiliaryMapName(CString& name) override { name = m_keymapName; }
 
     // Factory: the personality's document makes its engine.
     virtual CTextEngine* CreateTextEngine() { return nullptr; }
+    // Factory: the key translator over the engine (none: typed characters go out as they are).
+    virtual CKeymapSet* CreateKeymapSet() { return nullptr; }
 
     CTextEngine* GetEngine() const { return m_engine; }
+    CKeymapSet* GetKeymapSet() const { return m_keymaps; }
 
     // Status panes of the session frame's group (nothing without one):
     // 0 connection, 5 terminal model, 6 connect time, 7 row and column.
@@ -93,7 +105,11 @@ protected:
         CTextDispDoc& m_doc;
     };
 
+    void ApplyKeymap();
+
     CTextEngine* m_engine = nullptr;
+    CKeymapSet* m_keymaps = nullptr;
+    CString m_keymapName;
     CEngineHost m_engineHost;
     CString m_hostText;   // as the connect began
 };

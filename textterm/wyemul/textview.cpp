@@ -1,9 +1,11 @@
 #include "textview.h"
 
-#include <string>
+#include <algorithm>
+#include <cstring>
 
 #include "charset.h"
 #include "text_screen.h"
+#include "text_selection.h"
 #include "textdoc.h"
 
 #include <modstart.h>
@@ -11,13 +13,67 @@
 IMPLEMENT_DYNAMIC(CTextDispView, CAllEmView)
 IMPLEMENT_DYNAMIC(CTextDispFrameWnd, COrvaBaseFrame)
 
+BEGIN_MESSAGE_MAP(CTextDispView, CAllEmView)
+    ON_WM_SETFOCUS()
+    ON_WM_KILLFOCUS()
+    ON_WM_SIZE()
+    ON_WM_ERASEBKGND()
+    ON_WM_VSCROLL()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
+    ON_COMMAND(ID_TEXT_COPY, OnCopy)
+    ON_UPDATE_COMMAND_UI(ID_TEXT_COPY, OnUpdateNeedsSelection)
+    ON_COMMAND(ID_TEXT_COPY_TABLE, OnCopyTable)
+    ON_UPDATE_COMMAND_UI(ID_TEXT_COPY_TABLE, OnUpdateNeedsSelection)
+    ON_COMMAND(ID_TEXT_SELECT_SCREEN, OnSelectScreen)
+    ON_UPDATE_COMMAND_UI(ID_TEXT_SELECT_SCREEN, OnUpdateNeedsActive)
+    ON_COMMAND(ID_TEXT_SELECT_ALL, OnSelectAll)
+    ON_UPDATE_COMMAND_UI(ID_TEXT_SELECT_ALL, OnUpdateNeedsHistory)
+    ON_COMMAND(ID_TEXT_CLEAR_SCREEN, OnClearScreen)
+    ON_UPDATE_COMMAND_UI(ID_TEXT_CLEAR_SCREEN, OnUpdateNeedsActive)
+    ON_COMMAND(ID_TEXT_CLEAR_HISTORY, OnClearHistory)
+    ON_UPDATE_COMMAND_UI(ID_TEXT_CLEAR_HISTORY, OnUpdateNeedsHistory)
+END_MESSAGE_MAP()
+
 namespace {
 const COLORREF kBlack = RGB(0, 0, 0);
-const COLORREF kNormal = RGB(0xE0, 0xE0, 0xE0);
-const COLORREF kDim = RGB(0x80, 0x80, 0x80);
-const COLORREF kSelection = RGB(0x00, 0x50, 0xC0);
 const COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
+const COLORREF kGrey = RGB(0x80, 0x80, 0x80);
+
+// TrueType faces by character-set number; sets without one draw with set 1's.
+const char* const kFaces[30] = {
+    nullptr, "OvfASCII", "OvfDecSpecGraph", "OvfDecSuppGraph", "OvfIsoLatin", "OvfDecTech", "OvfPCAscii",
+    "OvfIsoLatin2", nullptr, "OvfWProc", "OvfDGLn", "OvfDGMos", "OvfDGInt", "OvfKata", nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "OvfCRM", "OvfPC0",
+    "OvfSymbol"};
+
+const int kMinCellWidth = 5, kMinCellHeight = 6;
+const uint16_t kColourBits = CA_DIM | CA_REVERSE | CA_SELECTED | CA_CONCEAL;
+const uint16_t kFontBits = CA_BOLD | CA_UNDERLINE;
 }  // namespace
+
+const char* ScreenFaceOfSet(int set) { return set > 0 && set < 30 ? kFaces[set] : nullptr; }
+
+CSize CalcCellSizeForWindow(int width, int height, int rows, int columns, int minWidth, int minHeight)
+{
+    int h = rows > 0 ? height / rows : 0, w = columns > 0 ? width / columns : 0;
+    minWidth = minWidth < 2 ? 1 : minWidth;
+    minHeight = minHeight < 2 ? 1 : minHeight;
+    w = std::max(w, minWidth);
+    h = std::max(h, minHeight);
+    const int ratio = h * 100 / w;
+    if (ratio >= 160) {
+        const int limit = columns < 91 ? 240 : 350;
+        if (ratio > limit)
+            h = limit * w / 100;
+    } else {
+        w = h * 100 / 160;
+    }
+    return CSize(std::max({w, 1, minWidth}), std::max({h, 1, minHeight}));
+}
+
+// ---- Frame ---------------------------------------------------------------------------------
 
 CTextDispFrameWnd::~CTextDispFrameWnd() { delete m_statBar; }
 
@@ -45,34 +101,175 @@ void CTextDispFrameWnd::RemoveEvents()
     COrvaBaseFrame::RemoveEvents();
 }
 
+// ---- View: colours, fonts, layout ------------------------------------------------------------
+
+CTextDispView::CTextDispView() {}
+
+CTextDispView::~CTextDispView()
+{
+    if (m_selectionScreen && m_selection)
+        for (int n = 0; n < kMaxPages; ++n)
+            if (CTextPage* p = m_selectionScreen->PageAt(n); p && p->selection == m_selection.get())
+                p->selection = nullptr;
+    ClearFonts();
+}
+
 CTextDispDoc* CTextDispView::GetTextDoc() const { return DYNAMIC_DOWNCAST(CTextDispDoc, m_pDocument); }
 
-void CTextDispView::CellColors(uint16_t attr, COLORREF* foreground, COLORREF* background)
+CTextScreen* CTextDispView::Screen() const
 {
-    COLORREF fg = (attr & CA_DIM) ? kDim : kNormal, bg = kBlack;
-    if (attr & CA_REVERSE)
-        std::swap(fg, bg);
+    CTextDispDoc* doc = GetTextDoc();
+    CTextEngine* engine = doc ? doc->GetEngine() : nullptr;
+    return engine ? engine->Screen() : nullptr;
+}
+
+void CTextDispView::CellColors(uint16_t attr, bool history, COLORREF* foreground, COLORREF* background)
+{
+    COLORREF fg, bg;
     if (attr & CA_SELECTED) {
-        fg = kWhite;
-        bg = kSelection;
+        fg = kBlack;
+        bg = kWhite;
+    } else if (history) {
+        fg = kBlack;
+        bg = kGrey;
+    } else if (attr & CA_REVERSE) {
+        fg = kBlack;
+        bg = (attr & CA_DIM) ? kGrey : kWhite;
+    } else {
+        fg = (attr & CA_DIM) ? kGrey : kWhite;
+        bg = kBlack;
     }
+    if (attr & CA_CONCEAL)
+        fg = bg;
     *foreground = fg;
     *background = bg;
 }
 
-CSize CTextDispView::CellSize(CDC* dc) const
+void CTextDispView::ClearFonts()
 {
-    TEXTMETRICA tm = {};
-    HGDIOBJ old = ::SelectObject(dc->GetSafeHdc(), ::GetStockObject(ANSI_FIXED_FONT));
-    ::GetTextMetricsA(dc->GetSafeHdc(), &tm);
-    ::SelectObject(dc->GetSafeHdc(), old);
-    return CSize(tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 8, tm.tmHeight > 0 ? tm.tmHeight : 16);
+    for (FaceFont& f : m_fonts)
+        ::DeleteObject(f.font);
+    m_fonts.clear();
 }
 
-void CTextDispView::OnUpdate(CView*, LPARAM, CObject*)
+HFONT CTextDispView::CellFont(int set, uint16_t attr)
 {
-    if (m_hWnd)
-        Invalidate(FALSE);
+    const char* face = ScreenFaceOfSet(set);
+    if (!face) {
+        set = 1;
+        face = kFaces[1];
+    }
+    attr &= kFontBits;
+    for (const FaceFont& f : m_fonts)
+        if (f.set == set && f.attr == attr && f.size == m_cell)
+            return f.font;
+    HFONT font = ::CreateFontA(m_cell.cy, m_cell.cx, 0, 0, (attr & CA_BOLD) ? FW_BOLD : FW_NORMAL, FALSE,
+                               (attr & CA_UNDERLINE) ? TRUE : FALSE, FALSE, SYMBOL_CHARSET, OUT_TT_ONLY_PRECIS,
+                               CLIP_DEFAULT_PRECIS, 0, 0, face);
+    if (font)
+        m_fonts.insert(m_fonts.begin(), FaceFont{set, attr, m_cell, font});
+    return font;
+}
+
+void CTextDispView::Layout()
+{
+    CTextScreen* screen = Screen();
+    CRect client;
+    GetClientRect(&client);
+    if (!screen || client.IsRectEmpty())
+        return;
+    const int rows = screen->Rows(), columns = screen->Columns();
+    CSize cell = CalcCellSizeForWindow(client.Width(), client.Height(), rows, columns, kMinCellWidth, kMinCellHeight);
+    if (cell != m_cell) {
+        m_cell = cell;
+        ClearFonts();
+    }
+    // The text area stands in the middle of a larger window.
+    m_origin.x = std::max(0, int(client.Width() - columns * m_cell.cx) / 2);
+    m_origin.y = std::max(0, int(client.Height() - rows * m_cell.cy) / 2);
+    m_laidOutFor = client.Size();
+}
+
+CPoint CTextDispView::CellToPoint(int row, int column) const
+{
+    return CPoint(m_origin.x + column * m_cell.cx, m_origin.y + row * m_cell.cy);
+}
+
+SCREEN_POS CTextDispView::PointToCell(CPoint point) const
+{
+    CTextScreen* screen = Screen();
+    if (!screen)
+        return SCREEN_POS{0, 0, 0};
+    int column = (point.x - m_origin.x) / std::max<LONG>(1, m_cell.cx);
+    int row = (point.y - m_origin.y) / std::max<LONG>(1, m_cell.cy);
+    column = std::clamp(column, 0, screen->Columns() - 1);
+    row = std::clamp(row, 0, screen->Rows() - 1);
+    const CTextPage& p = screen->Page();
+    if (row < screen->DataRows())
+        row -= int(p.top - p.displayTop);
+    return SCREEN_POS{row, column, screen->CurrentPage()};
+}
+
+// ---- Painting ------------------------------------------------------------------------------
+
+SCREEN_ROW* CTextDispView::ShownRow(int viewRow, bool* history)
+{
+    CTextScreen* screen = Screen();
+    CTextPage& p = screen->Page();
+    *history = false;
+    if (viewRow >= screen->DataRows())
+        return screen->AbsRow(p, p.bottom - 1);
+    const uint64_t abs = p.displayTop + uint64_t(viewRow);
+    *history = abs < p.top;
+    return screen->AbsRow(p, abs);
+}
+
+void CTextDispView::PaintRow(HDC hdc, int viewRow)
+{
+    CTextScreen* screen = Screen();
+    CCharsetTranslator* translator = GetTextDoc()->GetEngine()->Translator();
+    bool history = false;
+    SCREEN_ROW* row = ShownRow(viewRow, &history);
+    const int columns = screen->Columns();
+    const SCREEN_CELL blank = BlankCell();
+    auto cellAt = [&](int c) -> const SCREEN_CELL& {
+        return row && row->cells && c < row->cellCount ? row->cells[c] : blank;
+    };
+    std::vector<INT> advances(size_t(columns), m_cell.cx);
+    int c = 0;
+    while (c < columns) {
+        // Runs of cells with the same colours, face and font style go out as one call.
+        const SCREEN_CELL& first = cellAt(c);
+        const uint16_t style = first.attr & (kColourBits | kFontBits);
+        const int set = first.set;
+        std::string run;
+        const int start = c;
+        for (; c < columns; ++c) {
+            const SCREEN_CELL& cell = cellAt(c);
+            if ((cell.attr & (kColourBits | kFontBits)) != style || cell.set != set)
+                break;
+            uint8_t ch = ' ';
+            if (!(cell.attr & CA_BLANK)) {
+                // Cells of a set with its own face hold the face's code; the others
+                // are drawn as the base character set shows them.
+                ch = ScreenFaceOfSet(set) ? cell.ch : translator ? translator->CellToChar(cell) : cell.ch;
+                if (ch < 0x20)
+                    ch = ' ';
+            }
+            run += char(ch);
+        }
+        COLORREF fg, bg;
+        CellColors(style, history, &fg, &bg);
+        ::SetTextColor(hdc, fg);
+        ::SetBkColor(hdc, bg);
+        HFONT font = CellFont(set, style);
+        HGDIOBJ old = font ? ::SelectObject(hdc, font) : nullptr;
+        CPoint at = CellToPoint(viewRow, start);
+        RECT box = {at.x, at.y, at.x + (c - start) * m_cell.cx, at.y + m_cell.cy};
+        ::ExtTextOutA(hdc, at.x, at.y, ETO_OPAQUE | ETO_CLIPPED, &box, run.data(), UINT(run.size()), advances.data());
+        if (old)
+            ::SelectObject(hdc, old);
+    }
 }
 
 void CTextDispView::OnDraw(CDC* dc)
@@ -80,46 +277,312 @@ void CTextDispView::OnDraw(CDC* dc)
     CRect client;
     GetClientRect(&client);
     HDC hdc = dc->GetSafeHdc();
-    CTextDispDoc* doc = GetTextDoc();
-    CTextEngine* engine = doc ? doc->GetEngine() : nullptr;
-    CTextScreen* screen = engine ? engine->Screen() : nullptr;
-    HBRUSH black = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
-    ::FillRect(hdc, &client, black);
+    ::FillRect(hdc, &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    CTextScreen* screen = Screen();
     if (!screen)
         return;
-    CSize cell = CellSize(dc);
-    HGDIOBJ oldFont = ::SelectObject(hdc, ::GetStockObject(ANSI_FIXED_FONT));
+    if (client.Size() != m_laidOutFor)
+        Layout();
     int oldMode = ::SetBkMode(hdc, OPAQUE);
-    CCharsetTranslator* translator = engine->Translator();
-    const int rows = screen->Rows(), columns = screen->Columns();
-    for (int r = 0; r < rows; ++r) {
-        // Runs of cells with the same colours go out as one call.
-        int c = 0;
-        while (c < columns) {
-            const SCREEN_CELL* first = screen->GetCellAt(r, c);
-            uint16_t attr = first ? first->attr : 0;
-            std::string run;
-            int start = c;
-            for (; c < columns; ++c) {
-                const SCREEN_CELL* p = screen->GetCellAt(r, c);
-                uint16_t a = p ? p->attr : 0;
-                if ((a & (CA_DIM | CA_REVERSE | CA_SELECTED)) != (attr & (CA_DIM | CA_REVERSE | CA_SELECTED)))
-                    break;
-                char ch = ' ';
-                if (p && !(a & (CA_BLANK | CA_CONCEAL))) {
-                    uint8_t b = translator ? translator->CellToChar(*p) : p->ch;
-                    ch = b >= 0x20 && b != 0x7F ? char(b) : ' ';
-                }
-                run += ch;
-            }
-            COLORREF fg, bg;
-            CellColors(attr, &fg, &bg);
-            ::SetTextColor(hdc, fg);
-            ::SetBkColor(hdc, bg);
-            RECT box = {start * cell.cx, r * cell.cy, c * cell.cx, (r + 1) * cell.cy};
-            ::ExtTextOutA(hdc, box.left, box.top, ETO_OPAQUE | ETO_CLIPPED, &box, run.data(), UINT(run.size()), nullptr);
-        }
-    }
+    for (int r = 0; r < screen->Rows(); ++r)
+        PaintRow(hdc, r);
     ::SetBkMode(hdc, oldMode);
-    ::SelectObject(hdc, oldFont);
+}
+
+BOOL CTextDispView::OnEraseBkgnd(CDC*) { return TRUE; }  // OnDraw covers the whole client area
+
+void CTextDispView::OnSize(UINT type, int cx, int cy)
+{
+    CAllEmView::OnSize(type, cx, cy);
+    Layout();
+    UpdateCaret();
+}
+
+void CTextDispView::OnUpdate(CView*, LPARAM, CObject*)
+{
+    if (!m_hWnd)
+        return;
+    UpdateScrollBar();
+    Invalidate(FALSE);
+    UpdateCaret();
+}
+
+void CTextDispView::OnInitialUpdate()
+{
+    CAllEmView::OnInitialUpdate();
+    Layout();
+    UpdateScrollBar();
+}
+
+// ---- Caret ---------------------------------------------------------------------------------
+
+void CTextDispView::OnSetFocus(CWnd* old)
+{
+    COrvaBaseView::OnSetFocus(old);
+    Layout();
+    UpdateCaret();
+}
+
+void CTextDispView::OnKillFocus(CWnd* next)
+{
+    COrvaBaseView::OnKillFocus(next);
+    if (m_caret) {
+        ::DestroyCaret();
+        m_caret = false;
+    }
+}
+
+void CTextDispView::UpdateCaret()
+{
+    CTextScreen* screen = Screen();
+    if (!m_hWnd || ::GetFocus() != m_hWnd || !screen)
+        return;
+    const CTextPage& p = screen->Page();
+    const SCREEN_POS cursor = screen->Cursor();
+    const int viewRow = cursor.row + int(p.top - p.displayTop);
+    const bool wanted = screen->Modes()[TM_CURSORVISIBLE] && viewRow >= 0 && viewRow < screen->Rows();
+    const bool line = screen->Modes()[TM_CURSORSTYLE] == 1;
+    const int height = line ? ::GetSystemMetrics(SM_CYBORDER) + 1 : m_cell.cy;
+    if (m_caret)
+        ::DestroyCaret();
+    m_caret = wanted && ::CreateCaret(m_hWnd, nullptr, m_cell.cx, height);
+    if (!m_caret)
+        return;
+    CPoint at = CellToPoint(viewRow, cursor.column - p.panOffset);
+    ::SetCaretPos(at.x, at.y + (line ? m_cell.cy - height : 0));
+    ::ShowCaret(m_hWnd);
+}
+
+// ---- Scroll-back ---------------------------------------------------------------------------
+
+int CTextDispView::HistoryShown()
+{
+    CTextScreen* screen = Screen();
+    return screen ? int(screen->Page().top - screen->Page().displayTop) : 0;
+}
+
+void CTextDispView::UpdateScrollBar()
+{
+    CTextScreen* screen = Screen();
+    if (!m_hWnd || !screen)
+        return;
+    const CTextPage& p = screen->Page();
+    const bool bar = screen->CurrentPage() == 0 && screen->Modes()[TM_SCROLLBACK_ON];
+    const int history = bar ? p.HistoryRows() : 0;
+    SCROLLINFO si = {sizeof si, SIF_ALL};
+    si.nMin = 0;
+    si.nPage = UINT(screen->DataRows());
+    si.nMax = history + int(si.nPage) - 1;
+    si.nPos = history - HistoryShown();
+    ::SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
+}
+
+void CTextDispView::SetHistoryShown(int rows)
+{
+    CTextScreen* screen = Screen();
+    CTextDispDoc* doc = GetTextDoc();
+    if (!screen || !doc)
+        return;
+    CTextPage& p = screen->Page();
+    rows = std::clamp(rows, 0, p.HistoryRows());
+    p.displayTop = p.top - uint64_t(rows);
+    // While history is shown the host's data wait, so the rows stay where they are.
+    if (doc->GetHoldState() != (rows > 0))
+        doc->SetHoldState(rows > 0);
+    UpdateScrollBar();
+    Invalidate(FALSE);
+    UpdateCaret();
+}
+
+void CTextDispView::ScrollVert(int code, int count)
+{
+    CTextScreen* screen = Screen();
+    if (!screen || screen->CurrentPage() != 0)
+        return;
+    const int page = screen->DataRows(), shown = HistoryShown(), history = screen->Page().HistoryRows();
+    int rows = shown;
+    switch (code) {
+    case SB_LINEUP: rows = shown + 1; break;
+    case SB_LINEDOWN: rows = shown - 1; break;
+    case SB_PAGEUP: rows = shown + page; break;
+    case SB_PAGEDOWN: rows = shown - page; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: rows = history - count; break;
+    case SB_TOP: rows = history; break;
+    case SB_BOTTOM: rows = 0; break;
+    case 18: rows = shown + count; break;
+    case 19: rows = shown - count; break;
+    default: return;
+    }
+    SetHistoryShown(rows);
+}
+
+void CTextDispView::RevealLive()
+{
+    if (HistoryShown() > 0)
+        SetHistoryShown(0);
+}
+
+void CTextDispView::OnVScroll(UINT code, UINT position, CScrollBar*)
+{
+    if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) {
+        SCROLLINFO si = {sizeof si, SIF_TRACKPOS};
+        if (::GetScrollInfo(m_hWnd, SB_VERT, &si))
+            position = UINT(si.nTrackPos);
+    }
+    ScrollVert(int(code), int(position));
+}
+
+void CTextDispView::MouseWheelScroll(UINT code, UINT lines) { ScrollVert(int(code), int(lines)); }
+
+// ---- Selection and clipboard ---------------------------------------------------------------
+
+CTextSelection* CTextDispView::Selection()
+{
+    CTextScreen* screen = Screen();
+    if (!screen)
+        return nullptr;
+    CTextPage& p = screen->Page();
+    if (!m_selection || m_selectionScreen != screen) {
+        m_selection.reset(new CTextSelection(screen, GetTextDoc()->GetEngine()->Translator()));
+        m_selectionScreen = screen;
+    }
+    // Cell writes on the page clear it.
+    p.selection = m_selection.get();
+    return m_selection.get();
+}
+
+bool CTextDispView::CopyToClipboard(bool table)
+{
+    CTextSelection* selection = Selection();
+    if (!selection || !selection->HasSelection())
+        return false;
+    const std::string text = selection->GetSelectedText(table);
+    HGLOBAL memory = ::GlobalAlloc(GMEM_DDESHARE | GMEM_ZEROINIT | GMEM_MOVEABLE, text.size() + 1);
+    if (!memory)
+        return false;
+    if (void* bytes = ::GlobalLock(memory)) {
+        std::memcpy(bytes, text.c_str(), text.size() + 1);
+        ::GlobalUnlock(memory);
+    }
+    if (!::OpenClipboard(m_hWnd)) {
+        ::GlobalFree(memory);
+        return false;
+    }
+    ::EmptyClipboard();
+    const bool given = ::SetClipboardData(CF_TEXT, memory) != nullptr;
+    ::CloseClipboard();
+    if (!given)
+        ::GlobalFree(memory);
+    return given;
+}
+
+void CTextDispView::SelectScreen(bool withHistory)
+{
+    CTextScreen* screen = Screen();
+    CTextSelection* selection = Selection();
+    if (!screen || !selection)
+        return;
+    const int page = screen->CurrentPage();
+    const int first = withHistory ? -screen->Page().HistoryRows() : 0;
+    selection->Clear(false);
+    selection->Select(SCREEN_POS{first, 0, page}, SCREEN_POS{screen->DataRows() - 1, screen->Columns() - 1, page});
+    Invalidate(FALSE);
+}
+
+namespace {
+HGLOBAL TextMemory(const std::string& text, int& length)
+{
+    length = int(text.size());
+    HGLOBAL memory = ::GlobalAlloc(GMEM_DDESHARE | GMEM_ZEROINIT | GMEM_MOVEABLE, text.size() + 1);
+    if (void* bytes = memory ? ::GlobalLock(memory) : nullptr) {
+        std::memcpy(bytes, text.c_str(), text.size() + 1);
+        ::GlobalUnlock(memory);
+    }
+    return memory;
+}
+}  // namespace
+
+HGLOBAL CTextDispView::GetSelectedText(int& length)
+{
+    CTextSelection* selection = Selection();
+    length = 0;
+    if (!selection || !selection->HasSelection())
+        return nullptr;
+    return TextMemory(selection->GetSelectedText(false), length);
+}
+
+HGLOBAL CTextDispView::GetScreenText(int& length)
+{
+    CTextSelection* selection = Selection();
+    length = 0;
+    return selection ? TextMemory(selection->GetScreenText(false), length) : nullptr;
+}
+
+void CTextDispView::OnLButtonDown(UINT flags, CPoint point)
+{
+    CAllEmView::OnLButtonDown(flags, point);
+    CTextSelection* selection = Selection();
+    if (!selection)
+        return;
+    selection->Clear(true);
+    selection->TrackCell(PointToCell(point), false);
+    m_dragging = true;
+    SetCapture();
+    Invalidate(FALSE);
+}
+
+void CTextDispView::OnMouseMove(UINT flags, CPoint point)
+{
+    CAllEmView::OnMouseMove(flags, point);
+    CTextSelection* selection = m_dragging ? Selection() : nullptr;
+    if (!selection || !(flags & MK_LBUTTON))
+        return;
+    selection->TrackCell(PointToCell(point), point.x - m_origin.x < m_cell.cx);
+    Invalidate(FALSE);
+}
+
+void CTextDispView::OnLButtonUp(UINT flags, CPoint point)
+{
+    CAllEmView::OnLButtonUp(flags, point);
+    if (m_dragging) {
+        m_dragging = false;
+        ::ReleaseCapture();
+    }
+}
+
+void CTextDispView::OnClearScreen()
+{
+    if (CTextDispDoc* doc = GetTextDoc(); doc && doc->GetEngine()) {
+        doc->GetEngine()->ClearScreen();
+        Invalidate(FALSE);
+    }
+}
+
+void CTextDispView::OnClearHistory()
+{
+    if (CTextScreen* screen = Screen()) {
+        RevealLive();
+        screen->ClearHistory();
+        UpdateScrollBar();
+        Invalidate(FALSE);
+    }
+}
+
+void CTextDispView::OnUpdateNeedsSelection(CCmdUI* ui)
+{
+    CTextSelection* selection = Screen() ? Selection() : nullptr;
+    ui->Enable(selection && selection->HasSelection());
+}
+
+void CTextDispView::OnUpdateNeedsActive(CCmdUI* ui)
+{
+    CTextDispDoc* doc = GetTextDoc();
+    ui->Enable(doc && doc->GetEngine() && doc->GetEngine()->Screen() && doc->GetEngine()->IsActive());
+}
+
+void CTextDispView::OnUpdateNeedsHistory(CCmdUI* ui)
+{
+    CTextScreen* screen = Screen();
+    ui->Enable(screen && screen->Page().HistoryRows() > 0);
 }

@@ -1,26 +1,127 @@
 // The text terminal's session view and frame: the view paints the engine's
-// screen cells with a fixed-pitch font and the attribute colours.
+// screen cells with the screen faces and the attribute colours, keeps the caret
+// at the cursor, shows the scroll-back history and the page's selection, and
+// carries the copy and select commands.
 #pragma once
 
 #include <allemview.h>
 #include <orvaframe.h>
 #include <statbar.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "screen_types.h"
 
+// Members the module's tests call in it.
+#ifdef WYEMUL_BUILD
+#define WYEMUL_API __declspec(dllexport)
+#else
+#define WYEMUL_API __declspec(dllimport)
+#endif
+
 class CTextDispDoc;
+class CTextScreen;
+class CTextSelection;
+struct SCREEN_ROW;
+
+// Edit and view commands of a text session.
+enum {
+    ID_TEXT_COPY = 57634,
+    ID_TEXT_COPY_TABLE = 13787,
+    ID_TEXT_CLEAR_SCREEN = 32761,
+    ID_TEXT_CLEAR_HISTORY = 32762,
+    ID_TEXT_SELECT_SCREEN = 32780,
+    ID_TEXT_SELECT_ALL = 57642,
+};
+
+// The TrueType face of a cell's character-set number; null for the sets drawn
+// with the face of set 1.
+WYEMUL_API const char* ScreenFaceOfSet(int set);
+
+// The cell size fitted to a client area: at most 2.4 (3.5 from 91 columns) times
+// as high as wide, at least 1.6 times, and never below the minimums.
+WYEMUL_API CSize CalcCellSizeForWindow(int width, int height, int rows, int columns, int minWidth, int minHeight);
 
 class CTextDispView : public CAllEmView {
     DECLARE_DYNAMIC(CTextDispView)
 public:
+    CTextDispView();
+    ~CTextDispView() override;
     void OnDraw(CDC* dc) override;
     void OnUpdate(CView* sender, LPARAM hint, CObject* object) override;
+    void OnInitialUpdate() override;
+    HGLOBAL GetSelectedText(int& length) override;
+    HGLOBAL GetScreenText(int& length) override;
+    void MouseWheelScroll(UINT code, UINT lines) override;
     CTextDispDoc* GetTextDoc() const;
 
-    // Colours of a cell's attribute word: what a user of the terminal sees.
-    static void CellColors(uint16_t attr, COLORREF* foreground, COLORREF* background);
-    // The size of one cell in the view's font.
-    CSize CellSize(CDC* dc) const;
+    // Colours of a cell's attribute word; history rows have their own pair.
+    static void CellColors(uint16_t attr, bool history, COLORREF* foreground, COLORREF* background);
+    // The size of one cell and the client point of a cell of the shown rows
+    // (rows count from the top of the view).
+    CSize CellSize() const { return m_cell; }
+    WYEMUL_API CPoint CellToPoint(int row, int column) const;
+    // The cell under a client point: rows from the page's top row (history negative).
+    WYEMUL_API SCREEN_POS PointToCell(CPoint point) const;
+
+    // The page's selection (made on first use); null without a screen.
+    WYEMUL_API CTextSelection* Selection();
+    WYEMUL_API bool CopyToClipboard(bool table);
+    WYEMUL_API void SelectScreen(bool withHistory);
+    // Rows of history shown above the live screen.
+    WYEMUL_API int HistoryShown();
+    // A scroll-bar code (SB_LINEUP ...) on the vertical bar; 18 and 19 scroll by count lines.
+    WYEMUL_API void ScrollVert(int code, int count);
+    // Back to the live screen; host data flows again.
+    WYEMUL_API void RevealLive();
+
+protected:
+    struct FaceFont {
+        int set;
+        uint16_t attr;
+        CSize size;
+        HFONT font;
+    };
+    HFONT CellFont(int set, uint16_t attr);
+    void ClearFonts();
+    void Layout();
+    void UpdateScrollBar();
+    void UpdateCaret();
+    CTextScreen* Screen() const;
+    // The row shown at a view row (history included; the status row stays at the bottom).
+    SCREEN_ROW* ShownRow(int viewRow, bool* history);
+    void PaintRow(HDC hdc, int viewRow);
+    void SetHistoryShown(int rows);
+
+    afx_msg void OnSetFocus(CWnd* old);
+    afx_msg void OnKillFocus(CWnd* next);
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnCopy() { CopyToClipboard(false); }
+    afx_msg void OnCopyTable() { CopyToClipboard(true); }
+    afx_msg void OnSelectScreen() { SelectScreen(false); }
+    afx_msg void OnSelectAll() { SelectScreen(true); }
+    afx_msg void OnClearScreen();
+    afx_msg void OnClearHistory();
+    afx_msg void OnUpdateNeedsSelection(CCmdUI* ui);
+    afx_msg void OnUpdateNeedsActive(CCmdUI* ui);
+    afx_msg void OnUpdateNeedsHistory(CCmdUI* ui);
+    DECLARE_MESSAGE_MAP()
+
+    CSize m_cell{8, 16};
+    CPoint m_origin{0, 0};
+    CSize m_laidOutFor{0, 0};
+    std::vector<FaceFont> m_fonts;
+    std::unique_ptr<CTextSelection> m_selection;
+    CTextScreen* m_selectionScreen = nullptr;
+    bool m_dragging = false;
+    bool m_caret = false;
 };
 
 // The session frame; its status group lives while the frame has the

@@ -9,6 +9,7 @@ class CWyseDoc : public CTextDispDoc {
 public:
     CWyseDoc();
     CTextEngine* CreateTextEngine() override;
+    CKeymapSet* CreateKeymapSet() override { return m_engine ? new CWyseKeymapSet(m_engine) : nullptr; }
     void OnNotifyConnected() override;
     BOOL GetDefaultUserScriptFileName(CString& name) override;
     BOOL GetDefaultWorkgroupScriptFileName(CString& name) override;

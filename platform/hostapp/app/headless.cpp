@@ -3,6 +3,7 @@
 #include "app/hostint.h"
 
 #include <host/commmethod.h>
+#include <host/cvutil32.h>
 #include <host/script.h>
 
 #include <cstdio>
@@ -79,6 +80,8 @@ private:
     void OpenSession();
     void Connect();
     void RunMacro();
+    void TypeKeys(CBaseDocInfo* session);
+    void WaitForText(CBaseDocInfo* session);
     void WriteSent();
     void WriteScreenshot();
     Failure Unavailable(const char* option, const char* what) const
@@ -363,6 +366,48 @@ void HeadlessRun::WriteScreenshot()
         throw Failure{HOSTEXIT_STEP, "--screenshot: cannot write " + m_o.screenshot};
 }
 
+// The keys are typed into the session's view as characters, once the host
+// can take them: the loopback method is connected or the host has spoken.
+void HeadlessRun::TypeKeys(CBaseDocInfo* session)
+{
+    std::vector<BYTE> bytes(m_o.keys.size() + 1);
+    int position = 0, length = 0;
+    int rc = TranslateNotationToBytes(m_o.keys.c_str(), bytes.data(), int(bytes.size()), &position, &length, 300, 0,
+                                      TRUE);
+    if (rc != NOTATION_OK)
+        throw Failure{HOSTEXIT_USAGE, "--keys: bad key notation at character " + std::to_string(position + 1)};
+    POSITION pos = m_doc->GetFirstViewPosition();
+    CView* view = pos ? m_doc->GetNextView(pos) : nullptr;
+    if (!view || !view->m_hWnd)
+        throw Failure{HOSTEXIT_STEP, "--keys: the session has no view"};
+    auto ready = [&] {
+        if (ILoopbackControl* loop = sessionpipe::LoopbackOf(session)) {
+            loop->Release();
+            return true;
+        }
+        return m_app.State().hostBytes.load() > 0;
+    };
+    if (!sessionpipe::PumpUntil(Remaining(), ready))
+        throw Failure{HOSTEXIT_TIMEOUT, "--keys: the host sent nothing within --timeout-ms " + std::to_string(m_o.timeoutMs)};
+    for (int i = 0; i < length; ++i) {
+        view->SendMessage(WM_CHAR, WPARAM(bytes[size_t(i)]), 1);
+        PumpUntil(nullptr, 0);
+    }
+}
+
+void HeadlessRun::WaitForText(CBaseDocInfo* session)
+{
+    auto shown = [&] {
+        for (const std::string& row : sessionpipe::ScreenText(session))
+            if (row.find(m_o.waitFor) != std::string::npos)
+                return true;
+        return false;
+    };
+    if (!sessionpipe::PumpUntil(Remaining(), shown))
+        throw Failure{HOSTEXIT_TIMEOUT, "--wait-for " + m_o.waitFor + ": not on the screen within --timeout-ms " +
+                                            std::to_string(m_o.timeoutMs)};
+}
+
 int HeadlessRun::Run()
 {
     try {
@@ -385,10 +430,16 @@ int HeadlessRun::Run()
             if (!sessionpipe::Feed(session, bytes, Remaining(), &error))
                 throw Failure{HOSTEXIT_STEP, "--feed " + m_o.feed + ": " + error};
         }
-        if (!m_o.keys.empty())
-            throw Unavailable("--keys", kPipeline);
-        if (!m_o.waitFor.empty())
-            throw Unavailable("--wait-for", kPipeline);
+        if (!m_o.keys.empty()) {
+            if (!session)
+                throw Unavailable("--keys", kPipeline);
+            TypeKeys(session);
+        }
+        if (!m_o.waitFor.empty()) {
+            if (!session)
+                throw Unavailable("--wait-for", kPipeline);
+            WaitForText(session);
+        }
         if (m_o.waitMs >= 0) {
             if ((DWORD)m_o.waitMs > Remaining()) {
                 PumpUntil(nullptr, Remaining());

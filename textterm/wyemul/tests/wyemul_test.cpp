@@ -11,6 +11,7 @@
 #include <host/configstore.h>
 #include <host/inventory.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <map>
@@ -18,9 +19,11 @@
 
 #include <allemdoc.h>
 
+#include "../../tests/terminfo_fixture.h"
 #include "session_pipeline.h"
 #include "textview.h"
 #include "text_screen.h"
+#include "text_selection.h"
 #include "wyse_engine.h"
 
 namespace {
@@ -217,14 +220,27 @@ struct Painted {
         DeleteObject(bmp);
         DeleteDC(mem);
     }
-    // The colours inside one cell, with how many pixels have each.
-    std::map<COLORREF, int> Cell(int row, int column, SIZE cell) const
+    // The colours inside one cell of the view, with how many pixels have each.
+    std::map<COLORREF, int> Cell(CTextDispView* view, int row, int column) const
     {
         std::map<COLORREF, int> seen;
-        for (int y = row * cell.cy; y < (row + 1) * cell.cy && y < height; ++y)
-            for (int x = column * cell.cx; x < (column + 1) * cell.cx && x < width; ++x)
+        CPoint at = view->CellToPoint(row, column);
+        CSize cell = view->CellSize();
+        for (int y = at.y; y < at.y + cell.cy && y < height; ++y)
+            for (int x = at.x; x < at.x + cell.cx && x < width; ++x)
                 ++seen[pixels[size_t(y) * width + x]];
         return seen;
+    }
+    // The pixels of one cell, row by row.
+    std::vector<COLORREF> CellPixels(CTextDispView* view, int row, int column) const
+    {
+        std::vector<COLORREF> out;
+        CPoint at = view->CellToPoint(row, column);
+        CSize cell = view->CellSize();
+        for (int y = at.y; y < at.y + cell.cy; ++y)
+            for (int x = at.x; x < at.x + cell.cx; ++x)
+                out.push_back(y < height && x < width ? pixels[size_t(y) * width + x] : CLR_INVALID);
+        return out;
     }
 };
 
@@ -437,23 +453,51 @@ TEST(WyseSession, TypedCharactersReachTheHost)
     EXPECT_EQ("ls\r", s.Sent());
 }
 
-TEST(WyseSession, PaintedCellsShowTheAttributeColours)
+// A Wyse session whose view window is placed on the display and has the focus.
+struct ShownSession : WyseSession {
+    CTextDispView* text = nullptr;
+    explicit ShownSession(const std::string& moreSettings = "") : WyseSession(moreSettings)
+    {
+        if (!view)
+            return;
+        text = static_cast<CTextDispView*>(view);
+        view->GetParentFrame()->MoveWindow(0, 0, 900, 600);
+        view->SetFocus();
+        view->UpdateWindow();
+    }
+    bool Feed(const std::string& bytes)
+    {
+        std::string error;
+        bool ok = sessionpipe::Feed(doc, bytes, 10000, &error);
+        EXPECT_TRUE(ok) << error;
+        view->UpdateWindow();
+        return ok;
+    }
+};
+
+TEST(WyseView, CellSizeFitsTheWindowWithinItsProportions)
+{
+    struct Case {
+        int width, height, rows, columns;
+        CSize want;
+    };
+    for (const Case& c : {Case{800, 400, 25, 80, CSize(10, 16)},     // ratio 160
+                          Case{800, 1000, 25, 80, CSize(10, 24)},    // at most 2.4 times as high as wide
+                          Case{1320, 2000, 25, 132, CSize(10, 35)},  // 3.5 from 91 columns
+                          Case{1600, 400, 25, 80, CSize(10, 16)},    // too wide: width from the height
+                          Case{100, 50, 25, 80, CSize(5, 6)}}) {     // never below the minimums
+        CSize got = CalcCellSizeForWindow(c.width, c.height, c.rows, c.columns, 5, 6);
+        EXPECT_EQ(c.want.cx, got.cx) << c.width << "x" << c.height;
+        EXPECT_EQ(c.want.cy, got.cy) << c.width << "x" << c.height;
+    }
+}
+
+TEST(WyseView, PaintedCellsShowTheAttributeSelectionAndHistoryColours)
 {
     const std::string bytes = ReadFile(WYEMUL_FIXTURES "/session.wy");
-    WyseSession s;
-    ASSERT_NE(nullptr, s.view);
-    std::string error;
-    ASSERT_TRUE(sessionpipe::Feed(s.doc, bytes, 10000, &error)) << error;
-    s.view->GetParentFrame()->MoveWindow(0, 0, 900, 600);
-
-    // The cell size of the view's fixed font.
-    HDC screenDc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(screenDc, GetStockObject(ANSI_FIXED_FONT));
-    TEXTMETRICA tm = {};
-    GetTextMetricsA(screenDc, &tm);
-    SelectObject(screenDc, old);
-    ReleaseDC(nullptr, screenDc);
-    SIZE cell = {tm.tmAveCharWidth, tm.tmHeight};
+    ShownSession s;
+    ASSERT_NE(nullptr, s.text);
+    ASSERT_TRUE(s.Feed(bytes));
 
     EngineScreen expected(bytes);
     auto findCell = [&](uint16_t want, char ch, int* row, int* column) {
@@ -468,32 +512,330 @@ TEST(WyseSession, PaintedCellsShowTheAttributeColours)
             }
         return false;
     };
-    const COLORREF black = RGB(0, 0, 0), normal = RGB(0xE0, 0xE0, 0xE0), dim = RGB(0x80, 0x80, 0x80);
-    s.view->UpdateWindow();
+    const COLORREF black = RGB(0, 0, 0), white = RGB(0xFF, 0xFF, 0xFF), grey = RGB(0x80, 0x80, 0x80);
+    int normalRow = 0, normalColumn = 0, reverseRow = 0, reverseColumn = 0, dimRow = 0, dimColumn = 0;
+    ASSERT_TRUE(findCell(0, 'A', &normalRow, &normalColumn));
+    ASSERT_TRUE(findCell(CA_REVERSE, 'R', &reverseRow, &reverseColumn));
+    ASSERT_TRUE(findCell(CA_DIM, 'D', &dimRow, &dimColumn));
     sessionpipe::PumpUntil(200, [] { return false; });
     for (bool fromWindow : {false, true}) {
         SCOPED_TRACE(fromWindow ? "window on the display" : "painted bitmap");
         Painted painted(s.view, fromWindow);
-        int row = 0, column = 0;
-        // A normal letter: light on black. A reversed one: black on light, the
-        // light pixels the most. A dimmed letter: grey on black, no light pixel.
-        ASSERT_TRUE(findCell(0, 'A', &row, &column));
-        auto normalCell = painted.Cell(row, column, cell);
-        EXPECT_GT(normalCell[black], normalCell[normal]);
-        EXPECT_GT(normalCell[normal], 0);
-        ASSERT_TRUE(findCell(CA_REVERSE, 'R', &row, &column));
-        auto reverseCell = painted.Cell(row, column, cell);
-        EXPECT_GT(reverseCell[normal], reverseCell[black]);
+        // A normal letter: white on black. A reversed one: black on white, the
+        // white pixels the most. A dimmed letter: grey on black, no white pixel.
+        auto normalCell = painted.Cell(s.text, normalRow, normalColumn);
+        EXPECT_GT(normalCell[black], normalCell[white]);
+        EXPECT_GT(normalCell[white], 0);
+        auto reverseCell = painted.Cell(s.text, reverseRow, reverseColumn);
+        EXPECT_GT(reverseCell[white], reverseCell[black]);
         EXPECT_GT(reverseCell[black], 0);
-        ASSERT_TRUE(findCell(CA_DIM, 'D', &row, &column));
-        auto dimCell = painted.Cell(row, column, cell);
-        EXPECT_GT(dimCell[dim], 0);
-        EXPECT_EQ(0, dimCell[normal]);
-        // Past the last row the view is black.
-        auto below = painted.Cell(expected.Screen().Rows() + 1, 0, cell);
-        EXPECT_EQ(1u, below.size());
-        EXPECT_EQ(black, below.begin()->first);
+        auto dimCell = painted.Cell(s.text, dimRow, dimColumn);
+        EXPECT_GT(dimCell[grey], 0);
+        EXPECT_EQ(0, dimCell[white]);
     }
+
+    // The selected letter turns black on white; its neighbour outside stays as it was.
+    CTextSelection* selection = s.text->Selection();
+    ASSERT_NE(nullptr, selection);
+    selection->Select(SCREEN_POS{normalRow, normalColumn, 0}, SCREEN_POS{normalRow, normalColumn, 0});
+    {
+        Painted painted(s.view, false);
+        auto selected = painted.Cell(s.text, normalRow, normalColumn);
+        EXPECT_GT(selected[white], selected[black]);
+        EXPECT_GT(selected[black], 0);
+        EXPECT_EQ(0, selected[grey]);
+    }
+    // Host text written over the page clears the selection.
+    ASSERT_TRUE(s.Feed("\x1b=" + std::string(1, char(0x20 + 20)) + std::string(1, char(0x20)) + "x"));
+    EXPECT_FALSE(selection->HasSelection());
+
+    // Lines that scroll off the top go to the history, shown in their own colours.
+    std::string lines;
+    for (int i = 0; i < 40; ++i)
+        lines += "\r\nline " + std::to_string(i);
+    ASSERT_TRUE(s.Feed(lines));
+    s.text->ScrollVert(SB_LINEUP, 0);
+    s.text->ScrollVert(SB_LINEUP, 0);
+    ASSERT_EQ(2, s.text->HistoryShown());
+    SCROLLINFO si = {sizeof si, SIF_ALL};
+    ASSERT_TRUE(GetScrollInfo(s.view->m_hWnd, SB_VERT, &si));
+    EXPECT_EQ(si.nMax - int(si.nPage) + 1 - 2, si.nPos);
+    // While history is shown the host's data wait.
+    EXPECT_TRUE(static_cast<CAllEmDoc*>(s.doc)->GetHoldState());
+    {
+        Painted painted(s.view, false);
+        auto history = painted.Cell(s.text, 0, 0);   // the "l" of a line in the history
+        EXPECT_GT(history[grey], history[black]);
+        EXPECT_GT(history[black], 0);
+        auto live = painted.Cell(s.text, 2, 0);      // the first live row
+        EXPECT_GT(live[black], live[white]);
+        EXPECT_EQ(0, live[grey]);
+    }
+    // The rows scrolled back are what the host wrote two lines above the top.
+    const std::vector<std::string> screen = sessionpipe::ScreenText(s.doc);
+    const int topLine = std::stoi(screen[0].substr(5));
+    EXPECT_EQ("line " + std::to_string(topLine - 2),
+              selection->BuildText(SCREEN_POS{-2, 0, 0}, SCREEN_POS{-2, 9, 0}, false, false).substr(0, 7));
+    // A key for the host brings the live screen back and lets data flow.
+    s.view->SendMessage(WM_CHAR, 'k', 1);
+    EXPECT_EQ(0, s.text->HistoryShown());
+    EXPECT_FALSE(static_cast<CAllEmDoc*>(s.doc)->GetHoldState());
+    ASSERT_TRUE(s.Feed("\r\nafter"));
+    EXPECT_EQ(0u, sessionpipe::ScreenText(s.doc)[23].find("after")) << sessionpipe::ScreenText(s.doc)[23];
+}
+
+// The glyph of a code drawn by a face in a memory bitmap of one cell, white on black.
+std::vector<COLORREF> ReferenceGlyph(const char* face, BYTE code, CSize cell)
+{
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof bi.bmiHeader, cell.cx, -cell.cy, 1, 32};
+    void* bits = nullptr;
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldBmp = SelectObject(mem, bmp);
+    HFONT font = CreateFontA(cell.cy, cell.cx, 0, 0, FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET, OUT_TT_ONLY_PRECIS,
+                             CLIP_DEFAULT_PRECIS, 0, 0, face);
+    HGDIOBJ oldFont = SelectObject(mem, font);
+    SetTextColor(mem, RGB(0xFF, 0xFF, 0xFF));
+    SetBkColor(mem, RGB(0, 0, 0));
+    RECT box = {0, 0, cell.cx, cell.cy};
+    char ch = char(code);
+    INT advance = cell.cx;
+    ExtTextOutA(mem, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &box, &ch, 1, &advance);
+    GdiFlush();
+    std::vector<COLORREF> out;
+    const BYTE* p = static_cast<const BYTE*>(bits);
+    for (int i = 0; i < cell.cx * cell.cy; ++i)
+        out.push_back(RGB(p[i * 4 + 2], p[i * 4 + 1], p[i * 4]));
+    SelectObject(mem, oldFont);
+    DeleteObject(font);
+    SelectObject(mem, oldBmp);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    return out;
+}
+
+TEST(WyseView, CellsAreDrawnWithTheScreenFacesLineDrawingIncluded)
+{
+    ShownSession s;
+    ASSERT_NE(nullptr, s.text);
+    // Text, then line drawing as curses writes it for wy60 (smacs, a horizontal
+    // line, a corner and a vertical line, rmacs).
+    const std::string graphics = "\x1b" "cEDZ3\x1b" "cD";
+    ASSERT_TRUE(s.Feed("Hg" + graphics));
+    EngineScreen expected("Hg" + graphics);
+    Painted painted(s.view, false);
+    const CSize cell = s.text->CellSize();
+    int drawnLines = 0;
+    for (int column = 0; column < 5; ++column) {
+        const SCREEN_CELL* c = expected.Screen().GetCellAt(0, column);
+        ASSERT_NE(nullptr, c);
+        const char* face = ScreenFaceOfSet(c->set);
+        ASSERT_NE(nullptr, face) << "set " << int(c->set) << " at column " << column;
+        std::vector<COLORREF> want = ReferenceGlyph(face, c->ch, cell);
+        std::vector<COLORREF> got = painted.CellPixels(s.text, 0, column);
+        // Lines meet their neighbours at the cell's edges: the columns inside must agree.
+        for (int y = 0; y < cell.cy; ++y)
+            for (int x = 1; x + 1 < cell.cx; ++x)
+                ASSERT_EQ(want[size_t(y * cell.cx + x)], got[size_t(y * cell.cx + x)])
+                    << "column " << column << " face " << face << " pixel " << x << "," << y;
+        // Every glyph puts light on its cell; the line-drawing ones come from the PC face.
+        EXPECT_NE(std::count(got.begin(), got.end(), RGB(0, 0, 0)), std::ptrdiff_t(got.size())) << column;
+        if (std::string(face) == "OvfPCAscii")
+            ++drawnLines;
+    }
+    EXPECT_EQ(3, drawnLines);
+}
+
+TEST(WyseView, CaretFollowsTheCursorAndGoesWithTheFocus)
+{
+    ShownSession s;
+    ASSERT_NE(nullptr, s.text);
+    auto caret = [&](HWND* window, POINT* at) {
+        GUITHREADINFO info = {sizeof info};
+        GetGUIThreadInfo(GetCurrentThreadId(), &info);
+        *window = info.hwndCaret;
+        at->x = info.rcCaret.left;
+        at->y = info.rcCaret.top;
+    };
+    HWND window = nullptr;
+    POINT at = {};
+    ASSERT_TRUE(s.Feed("\x1b=" + std::string(1, char(0x20 + 4)) + std::string(1, char(0x20 + 9))));   // row 4, column 9
+    caret(&window, &at);
+    EXPECT_EQ(s.view->m_hWnd, window);
+    EXPECT_EQ(s.text->CellToPoint(4, 9), CPoint(at));
+    ASSERT_TRUE(s.Feed("abc"));
+    caret(&window, &at);
+    EXPECT_EQ(s.text->CellToPoint(4, 12), CPoint(at));
+    // Another window takes the focus: no caret; back: it is at the cursor again.
+    HWND other = CreateWindowExA(0, "EDIT", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 40, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    SetFocus(other);
+    caret(&window, &at);
+    EXPECT_NE(s.view->m_hWnd, window);
+    DestroyWindow(other);
+    s.view->SetFocus();
+    caret(&window, &at);
+    EXPECT_EQ(s.view->m_hWnd, window);
+    EXPECT_EQ(s.text->CellToPoint(4, 12), CPoint(at));
+}
+
+TEST(WyseView, KeysTypedInTheViewReachTheHostAsTheTerminfoEntrySays)
+{
+    ShownSession s;
+    ASSERT_NE(nullptr, s.text);
+    struct Case {
+        UINT vk;
+        bool extended, shift;
+        const char* cap;
+    };
+    // The Wyse keyboard on a PC one: Insert Char on Num Lock, Delete Char on the
+    // keypad's slash, Page Down on End and Page Up on Shift+End.
+    const Case cases[] = {{VK_UP, true, false, "kcuu1"},     {VK_DOWN, true, false, "kcud1"},
+                          {VK_LEFT, true, false, "kcub1"},   {VK_RIGHT, true, false, "kcuf1"},
+                          {VK_HOME, true, false, "khome"},   {VK_NUMLOCK, true, false, "kich1"},
+                          {VK_DIVIDE, true, false, "kdch1"}, {VK_END, true, false, "knp"},
+                          {VK_END, true, true, "kpp"},       {VK_F1, false, false, "kf1"},
+                          {VK_F5, false, false, "kf5"},      {VK_F11, false, false, "kf11"},
+                          {VK_F12, false, false, "kf12"},    {VK_BACK, false, false, "kbs"}};
+    const TerminfoEntry* wy60 = FindTerminfoEntry("wy60");
+    ASSERT_NE(nullptr, wy60);
+    ILoopbackControl* loop = sessionpipe::LoopbackOf(s.doc);
+    ASSERT_NE(nullptr, loop);
+    BYTE state[256] = {};
+    for (const Case& c : cases) {
+        loop->ClearSent();
+        memset(state, 0, sizeof state);
+        if (c.shift)
+            state[VK_SHIFT] = state[VK_LSHIFT] = 0x80;
+        SetKeyboardState(state);
+        const UINT scan = MapVirtualKeyA(c.vk, 0);
+        const LPARAM lp = 1 | (LPARAM(scan) << 16) | (c.extended ? LPARAM(1) << 24 : 0);
+        s.view->SendMessage(WM_KEYDOWN, c.vk, lp);
+        // Backspace's character follows its key, as the message loop makes it.
+        if (c.vk == VK_BACK)
+            s.view->SendMessage(WM_CHAR, 8, lp);
+        s.view->SendMessage(WM_KEYUP, c.vk, lp | (LPARAM(3) << 30));
+        const std::string want = TerminfoString(*wy60, c.cap);
+        ASSERT_FALSE(want.empty()) << c.cap;
+        loop->WaitSent(DWORD(want.size()), 3000);
+        EXPECT_EQ(want, s.Sent()) << c.cap;
+    }
+    memset(state, 0, sizeof state);
+    SetKeyboardState(state);
+    // Typed characters go out as they are.
+    loop->ClearSent();
+    for (char ch : std::string("ls -l\r"))
+        s.view->SendMessage(WM_CHAR, WPARAM(BYTE(ch)), 1);
+    loop->WaitSent(6, 3000);
+    EXPECT_EQ("ls -l\r", s.Sent());
+    loop->Release();
+}
+
+TEST(WyseView, KeyboardMapFromTheSessionFileAndABadOneFallsBack)
+{
+    // A file that is no keyboard map is refused with a message; the built-in map gives kf1.
+    const std::string bad = TempPath("bad.kbo");
+    std::ofstream(bad, std::ios::binary) << "not a keyboard map";
+    AfxTestHook::Reset();
+    AfxTestHook::Expect(AfxTestKind::MessageBox).Result(IDOK);
+    ShownSession s("[Keymap]\r\nAuxiliaryMap=" + bad + "\r\n");
+    ASSERT_NE(nullptr, s.text);
+    bool told = false;
+    for (auto& r : AfxTestHook::Records())
+        told = told || r.text.find("built-in keyboard map") != std::string::npos;
+    EXPECT_TRUE(told) << "no message about the refused map";
+    ILoopbackControl* loop = sessionpipe::LoopbackOf(s.doc);
+    ASSERT_NE(nullptr, loop);
+    loop->ClearSent();
+    s.view->SendMessage(WM_KEYDOWN, VK_F1, 1 | (LPARAM(MapVirtualKeyA(VK_F1, 0)) << 16));
+    loop->WaitSent(3, 3000);
+    loop->Release();
+    EXPECT_EQ(std::string("\x01@\r"), s.Sent());
+    DeleteFileA(bad.c_str());
+}
+
+// What the X clipboard holds, read with xclip on the display of this Wine.
+std::string XClipboard()
+{
+    const std::string out = "/tmp/wyemul_xclip_" + std::to_string(GetCurrentProcessId());
+    std::string windowsOut = "Z:" + out;
+    for (char& c : windowsOut)
+        if (c == '/')
+            c = '\\';
+    DeleteFileA(windowsOut.c_str());
+    std::string cmd = "/bin/sh -c \"xclip -o -selection clipboard > " + out + ".part 2>&1; mv " + out + ".part " + out +
+                      "\"";
+    STARTUPINFOA si{sizeof si};
+    PROCESS_INFORMATION pi;
+    if (!CreateProcessA("Z:\\bin\\sh", &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        ADD_FAILURE() << "xclip not started: " << GetLastError();
+        return {};
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    // The clipboard owner answers xclip from its message loop.
+    bool done = sessionpipe::PumpUntil(10000, [&] { return GetFileAttributesA(windowsOut.c_str()) != INVALID_FILE_ATTRIBUTES; });
+    EXPECT_TRUE(done) << "xclip gave no answer";
+    std::string text = ReadFile(windowsOut);
+    DeleteFileA(windowsOut.c_str());
+    return text;
+}
+
+// The X side of the clipboard ends lines with LF alone.
+std::string XLines(std::string text)
+{
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
+        text.erase(at, 1);
+    return text;
+}
+
+TEST(WyseView, CopyAndCopyTableReachTheXClipboard)
+{
+    ShownSession s;
+    ASSERT_NE(nullptr, s.text);
+    auto at = [](int row, int column) {
+        return "\x1b=" + std::string(1, char(0x20 + row)) + std::string(1, char(0x20 + column));
+    };
+    std::string row1(80, 'r'), row2(80, 's'), row3(80, 't');
+    ASSERT_TRUE(s.Feed(at(0, 0) + "  a   b" + at(2, 0) + row1 + at(3, 0) + row2 + at(4, 0) + row3.substr(0, 79)));
+    CTextSelection* selection = s.text->Selection();
+    ASSERT_NE(nullptr, selection);
+
+    // Nothing selected: nothing is copied.
+    EXPECT_FALSE(s.text->CopyToClipboard(false));
+
+    struct Case {
+        SCREEN_POS from, to;
+        bool table;
+        std::string want;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 6, 0}, true, "a\tb"},
+        {{0, 0, 0}, {0, 6, 0}, false, "  a   b"},
+        {{2, 70, 0}, {4, 5, 0}, false, row1.substr(70) + "\r\n" + row2 + "\r\n" + row3.substr(0, 6)},
+    };
+    for (const Case& c : cases) {
+        selection->Select(c.from, c.to);
+        s.view->SendMessage(WM_COMMAND, c.table ? ID_TEXT_COPY_TABLE : ID_TEXT_COPY, 0);
+        EXPECT_EQ(XLines(c.want), XClipboard()) << c.from.row << "," << c.from.column << (c.table ? " table" : "");
+    }
+
+    // A drag with the mouse selects from the press to the release.
+    const CPoint press = s.text->CellToPoint(2, 75) + CPoint(2, 2), release = s.text->CellToPoint(3, 3) + CPoint(2, 2);
+    s.view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
+    s.view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(release.x, release.y));
+    s.view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(release.x, release.y));
+    ASSERT_TRUE(selection->HasSelection());
+    s.view->SendMessage(WM_COMMAND, ID_TEXT_COPY, 0);
+    EXPECT_EQ(XLines(row1.substr(75) + "\r\n" + row2.substr(0, 4)), XClipboard());
+
+    // Select Screen takes every data row.
+    s.view->SendMessage(WM_COMMAND, ID_TEXT_SELECT_SCREEN, 0);
+    s.view->SendMessage(WM_COMMAND, ID_TEXT_COPY, 0);
+    std::string all = XClipboard();
+    EXPECT_EQ(0u, all.find("  a   b")) << all.substr(0, 20);
+    EXPECT_NE(std::string::npos, all.find(row2));
 }
 
 }  // namespace

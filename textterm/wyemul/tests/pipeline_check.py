@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""A Wyse session through the whole pipeline: a program in a pty behind the demo
+host (telnet on 127.0.0.1, TERM=wy60), orvahost.exe --headless with the telnet
+method, the wyemul personality, and the screen text it writes.
+
+    pipeline_check.py SOURCE_DIR BUILD_DIR
+
+1. A login shell: a command typed with --keys shows its output on the screen.
+2. The curses program of the engine tests: its last screen equals tmux's.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+SRC, BUILD = sys.argv[1], sys.argv[2]
+BIN = os.path.join(BUILD, "bin")
+EMU = os.path.join(BUILD, "wine-emu.sh")
+DEMO_HOST = os.path.join(SRC, "tools", "lib", "demo-host.py")
+CURSES_PEER = os.path.join(SRC, "textterm", "tests", "curses_peer.py")
+SEEDS = (3, 11)
+failures = []
+
+
+def fail(text):
+    print("FAIL: " + text, file=sys.stderr)
+    failures.append(text)
+
+
+def start_host(work, args):
+    port_file = os.path.join(work, "port")
+    if os.path.exists(port_file):
+        os.remove(port_file)
+    host = subprocess.Popen([sys.executable, DEMO_HOST, "--once", "--port-file", port_file] + args,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=open(os.path.join(work, "host.log"), "ab"), start_new_session=True)
+    deadline = time.time() + 10
+    while not os.path.exists(port_file):
+        if time.time() > deadline or host.poll() is not None:
+            host.kill()
+            raise SystemExit("the demo host did not start")
+        time.sleep(0.05)
+    return host, int(open(port_file).read())
+
+
+def headless(port, args, timeout_ms=40000):
+    cmd = [EMU, os.path.join(BIN, "orvahost.exe"), "--headless", "--personality", "wyemul", "--connect",
+           "telnet://127.0.0.1:%d" % port, "--timeout-ms", str(timeout_ms)] + args
+    run = subprocess.run(cmd, cwd=BIN, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout_ms / 1000 + 60)
+    return run.returncode, run.stderr.decode("latin-1").strip()
+
+
+def stop(host):
+    try:
+        host.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        host.kill()
+        host.wait()
+
+
+def shell_run(work):
+    host, port = start_host(work, [])
+    screen = os.path.join(work, "shell.txt")
+    rc, err = headless(port, ["--keys", "echo hello-$((6*7))<CR>", "--wait-for", "hello-42", "--screen-text", screen])
+    stop(host)
+    if rc != 0:
+        fail("shell run: orvahost exit %d: %s" % (rc, err))
+        return
+    rows = open(screen, encoding="latin-1").read().split("\n")
+    typed = [i for i, r in enumerate(rows) if "echo hello-$((6*7))" in r]
+    output = [i for i, r in enumerate(rows) if r.startswith("hello-42")]
+    if not typed or not output or output[0] != typed[0] + 1:
+        fail("shell run: the command and its output are not on the screen:\n" + "\n".join(rows))
+    else:
+        print("shell run: command on row %d, output on row %d" % (typed[0], output[0]))
+
+
+def curses_run(work, seed):
+    out = os.path.join(work, "peer-%d" % seed)
+    subprocess.run([sys.executable, CURSES_PEER, "--seed", str(seed), "--out", out], check=True, timeout=120,
+                   stdin=subprocess.DEVNULL)
+    want = open(os.path.join(out, "tmux.txt"), encoding="utf-8").read().split("\n")[:24]
+    flag = os.path.join(work, "flag-%d" % seed)
+    host, port = start_host(work, ["--done-flag", flag, "--done-label", "PIPELINE-DONE", "--",
+                                   sys.executable, CURSES_PEER, "--program", str(seed), flag])
+    screen = os.path.join(work, "curses-%d.txt" % seed)
+    rc, err = headless(port, ["--wait-for", "PIPELINE-DONE", "--screen-text", screen])
+    stop(host)
+    if rc != 0:
+        fail("curses seed %d: orvahost exit %d: %s" % (seed, rc, err))
+        return
+    got = open(screen, encoding="latin-1").read().split("\n")[:24]
+    # tmux shows line drawing as Unicode, the screen text as the terminal's
+    # line-drawing codes: where tmux has a line glyph any character passes, the
+    # rest must be equal (trailing blanks aside).
+    def same(mine, theirs):
+        mine, theirs = mine.rstrip(), theirs.rstrip()
+        width = max(len(mine), len(theirs))
+        mine, theirs = mine.ljust(width), theirs.ljust(width)
+        return all(t == m or ord(t) >= 128 for m, t in zip(mine, theirs))
+    ascii_want = [r.rstrip() for r in want]
+    ascii_got = [r.rstrip() for r in got]
+    diff = [i for i in range(24) if not same(ascii_got[i], ascii_want[i])]
+    if diff:
+        fail("curses seed %d: rows %s differ:\n%s" % (seed, diff, "\n".join(
+            "  tmux %2d |%s|\n  ours %2d |%s|" % (i, ascii_want[i], i, ascii_got[i]) for i in diff[:6])))
+    else:
+        print("curses seed %d: 24 rows equal to tmux" % seed)
+
+
+def main():
+    subprocess.run([EMU, "regsvr32", "/s", "orvasvc.dll"], cwd=BIN, stdin=subprocess.DEVNULL, check=False,
+                   timeout=120)
+    with tempfile.TemporaryDirectory(prefix="wyemul-pipeline-") as work:
+        shell_run(work)
+        for seed in SEEDS:
+            curses_run(work, seed)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
