@@ -102,9 +102,9 @@ protected:
 };
 
 // Registered messages of the module (numbers of this process).
-UINT VTMsgCaretVisible();   // "VTCaretVisible" (wParam show, lParam recreate)
-UINT VTMsgCaretMove();      // "VTCaretMove"
-UINT VTMsgApplyProperties();  // "ApplyProperties" (lParam the property sheet)
-UINT VTMsgSizeFrame();      // "SizeFrame" (wParam width, lParam height to take off)
-UINT VTMsgForceSize();      // "ForceSize"
-UINT VTMsgClientCommand();  // "WM_WGCLIENTCOMMAND" (wParam the command)
+VTEMUL_API UINT VTMsgCaretVisible();   // "VTCaretVisible" (wParam show, lParam recreate)
+VTEMUL_API UINT VTMsgCaretMove();      // "VTCaretMove"
+VTEMUL_API UINT VTMsgApplyProperties();  // "ApplyProperties" (lParam the property sheet)
+VTEMUL_API UINT VTMsgSizeFrame();      // "SizeFrame" (wParam width, lParam height to take off)
+VTEMUL_API UINT VTMsgForceSize();      // "ForceSize"
+VTEMUL_API UINT VTMsgClientCommand();  // "WM_WGCLIENTCOMMAND" (wParam the command)

@@ -21,6 +21,7 @@
 #include "vt420doc.h"
 #include "vt420frame.h"
 #include "vt420view.h"
+#include "vtres.h"
 
 namespace {
 
@@ -520,6 +521,61 @@ TEST(VtSession, AutomationAttributesAndNames)
                                      nullptr, nullptr, nullptr));
     for (const std::string& row : s.Screen())
         EXPECT_EQ(std::string(row.size(), ' '), row);
+}
+
+// A subscriber of one of the session's VT events that keeps what it was given.
+ORVA_EVENT_HANDLER(CRecordingVTHandler, OnEvent, EVENTWORD, EVENTWORD);
+struct VTEventRecord : CRecordingVTHandler {
+    std::vector<EVENTWORD> params;
+    EVENTWORD answer = 0;
+    EVENTWORD OnEvent(EVENTWORD param) override
+    {
+        params.push_back(param);
+        return answer;
+    }
+};
+
+TEST(VtSession, SettingsEventsAndFrameSizing)
+{
+    VtSession s;
+    ASSERT_NE(nullptr, s.view);
+    IEventManager* events = s.doc->GetEventManager();
+    ASSERT_NE(nullptr, events);
+    VTEventRecord getData, setData, done;
+    {
+        CEventSubscription a(events, "VTPropGetData", &getData), b(events, "VTPropSetData", &setData),
+            c(events, "VTPropDlgDone", &done);
+        // The Emulation command: the record is asked for, the sheet ends without
+        // applying anything, and its end is told with IDCANCEL.
+        s.view->SendMessage(WM_COMMAND, ID_VT_PROPERTIES_EMULATION);
+        ASSERT_EQ(1u, getData.params.size());
+        EXPECT_EQ(EVENTWORD(&s.doc->PropData()), getData.params[0]);
+        EXPECT_TRUE(setData.params.empty());
+        ASSERT_EQ(1u, done.params.size());
+        EXPECT_EQ(EVENTWORD(IDCANCEL), done.params[0]);
+        // Apply: the record goes to the subscribers of "VTPropSetData".
+        s.view->SendMessage(VTMsgApplyProperties(), 0, 0);
+        ASSERT_EQ(1u, setData.params.size());
+        EXPECT_EQ(EVENTWORD(&s.doc->PropData()), setData.params[0]);
+    }
+    // Outside commands: 2 is none of them; 1 clears the screen.
+    ASSERT_TRUE(s.Feed("kept"));
+    s.view->SendMessage(VTMsgClientCommand(), 2, 0);
+    EXPECT_EQ("kept", s.Screen()[0].substr(0, 4));
+    s.view->SendMessage(VTMsgClientCommand(), 1, 0);
+    EXPECT_EQ(std::string(80, ' '), s.Screen()[0]);
+
+    // "SizeFrame" takes the width and height off the frame, once for the same rectangle.
+    s.frame->MoveWindow(10, 10, 700, 500);
+    CRect before, after, again;
+    s.frame->GetWindowRect(&before);
+    s.view->SendMessage(VTMsgSizeFrame(), 40, 30);
+    s.frame->GetWindowRect(&after);
+    EXPECT_EQ(before.Width() - 40, after.Width());
+    EXPECT_EQ(before.Height() - 30, after.Height());
+    s.view->SendMessage(VTMsgSizeFrame(), 40, 30);
+    s.frame->GetWindowRect(&again);
+    EXPECT_EQ(after, again);
 }
 
 // A session on a host over telnet, driven by a script of the program that
