@@ -458,6 +458,46 @@ TEST(Resets, SoftResetKeepsTextHardResetClears) {
   EXPECT_TRUE(t.core.AutoWrap());
 }
 
+TEST(SetUp, AppliedSettingsReadBackAndAResetReturnsToThem) {
+  Term t(80, 24);
+  t << "keep";
+  Settings s = t.core.GetSettings();
+  s.rows = 36;
+  s.status_type = 1;
+  s.backspace_bs = true;
+  s.national = true;
+  s.nrc = kCsGerman;
+  s.eight_bit = true;
+  s.answerback = "AB";
+  s.app_cursor = true;
+  s.tabs.assign(80, false);
+  s.tabs[5] = true;
+  s.history_lines = 7;
+  t.core.ApplySettings(s);
+  EXPECT_EQ(t.core.Rows(), 36);
+  EXPECT_EQ(t.core.RowText(0).substr(0, 4), "keep") << "a new geometry keeps the text";
+  const Settings back = t.core.GetSettings();
+  EXPECT_EQ(back.rows, 36);
+  EXPECT_EQ(back.status_type, 1);
+  EXPECT_TRUE(back.backspace_bs && back.national && back.eight_bit && back.app_cursor);
+  EXPECT_EQ(back.nrc, kCsGerman);
+  EXPECT_EQ(back.answerback, "AB");
+  EXPECT_EQ(back.history_lines, 7);
+  ASSERT_EQ(back.tabs.size(), 80u);
+  EXPECT_TRUE(back.tabs[5]);
+  EXPECT_FALSE(back.tabs[8]);
+
+  t << "\x1b[2;1H{";
+  EXPECT_EQ(t.core.RowText(1).substr(0, 2), "\xc3\xa4") << "the German set in national mode";
+  t << "\x1b[c";
+  EXPECT_EQ(t.sent.substr(0, 4), "\x9b?64") << "8-bit controls";
+  t.sent.clear();
+  t << "\x1b" "c";
+  EXPECT_EQ(t.core.StatusLineType(), 1) << "RIS keeps the set-up's status line";
+  t.core.KeyPress(Key::Backspace);
+  EXPECT_EQ(t.sent, "\b");
+}
+
 TEST(Columns, DeccolmResizesClearsAndKeepsLimits) {
   Term t(80, 24);
   t << "hello\x1b[?3h";
