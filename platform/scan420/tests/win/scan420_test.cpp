@@ -10,6 +10,7 @@
 #include <host/eventmgr.h>
 #include <host/scan420.h>
 #include <framework/doc/key.h>
+#include <textterm/engine/display_callback.h>
 #include <testsupport/testmain.h>
 #include <testsupport/wintest.h>
 
@@ -366,6 +367,51 @@ TEST_F(Session, CaretFollowsTheCursorIntoTheStatusLine) {
     Feed("\x1b[?25l");
     scan.GetCaretInfo(CWnd::FromHandle(view), &pos, &size, &visible);
     EXPECT_FALSE(visible) << "DECTCEM hides it";
+}
+
+// An outside display target: every screen change the library reports.
+struct DisplayRecorder : CDisplayCallback {
+    std::vector<std::string> calls;
+    int CellRunChanged(const SCREEN_POS* pos, int count, const SCREEN_CELL* cells, const SCREEN_REGION*, int,
+                       int) override {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += char(cells[i].ch);
+        text.erase(text.find_last_not_of(' ') + 1);
+        calls.push_back("run " + std::to_string(pos->row) + "," + std::to_string(pos->column) + " " + text +
+                        ((cells[0].attr & CA_REVERSE) ? " reverse" : ""));
+        return 0;
+    }
+    int CursorMoved(const SCREEN_POS* pos) override {
+        calls.push_back("cursor " + std::to_string(pos->row) + "," + std::to_string(pos->column));
+        return 0;
+    }
+    int EndUpdate() override {
+        calls.push_back("end");
+        return 0;
+    }
+    int LineSizeChanged(int row, const SCREEN_ROW* r) override {
+        calls.push_back("size " + std::to_string(row) + " " + std::to_string(r->lineSize));
+        return 0;
+    }
+    int ScreenSizeChanged(int columns, int rows, const SCREEN_CELL*, int, int, int) override {
+        calls.push_back("screen " + std::to_string(columns) + "x" + std::to_string(rows));
+        return 0;
+    }
+};
+
+TEST_F(Session, ScreenChangesReachTheDisplayTarget) {
+    DisplayRecorder target;
+    ASSERT_TRUE(scan.SetDisplayCallback(&target));
+    Feed("\x1b[H");  // the first report after attaching covers the whole screen
+    target.calls.clear();
+    Feed("\x1b[2;3H\x1b[7mAB\x1b[m");
+    Feed("\x1b#6");
+    Feed("\x1b[?3h");
+    EXPECT_EQ((std::vector<std::string>{"run 1,2 AB reverse", "cursor 1,4", "end", "size 1 1", "run 1,0   AB", "end",
+                                        "screen 132x24"}),
+              std::vector<std::string>(target.calls.begin(), target.calls.begin() + std::min<size_t>(7, target.calls.size())));
+    scan.SetDisplayCallback(nullptr);
 }
 
 // ---- keys -------------------------------------------------------------------------------------------
