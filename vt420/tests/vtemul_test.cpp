@@ -6,16 +6,16 @@
 
 #include <afxwin.h>
 #include <afx/testhook.h>
-#include <commctrl.h>
 #include <host/configstore.h>
 #include <host/cvutil32.h>
 #include <host/inventory.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <testsupport/testmain.h>
+#include <testsupport/wintest.h>
 
 #include "session_pipeline.h"
 #include "vt420doc.h"
@@ -34,45 +34,6 @@ struct ModuleClasses {
     HMODULE handle = nullptr;
 } g_vt;
 
-std::string Scratch(const std::string& name)
-{
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + "vtemul_" + std::to_string(GetCurrentProcessId()) + "_" + name;
-}
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-// Runs a program of the build directory and answers its exit code (-1 when
-// it did not start or end within the bound).
-int RunProgram(const std::string& commandLine, DWORD ms = 60000)
-{
-    STARTUPINFOA si = {sizeof si};
-    PROCESS_INFORMATION pi;
-    std::string line = commandLine;
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return -1;
-    DWORD code = DWORD(-1);
-    if (WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &code);
-    else
-        TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return int(code);
-}
-
-void Pump(DWORD ms)
-{
-    sessionpipe::PumpUntil(ms, [] { return false; });
-}
-
 // A VT session of the module's template on the loopback method, opened from
 // a session file and connected.
 struct VtSession {
@@ -84,11 +45,10 @@ struct VtSession {
     explicit VtSession(const std::string& settings = "", const std::string& path = "",
                        const char* method = "Loopback")
     {
-        file = path.empty() ? Scratch("session.cvw") : path;
+        file = path.empty() ? orvatest::TempPath("session.cvw") : path;
         if (path.empty())
-            std::ofstream(file, std::ios::binary) << "[Session Settings]\r\nPersonality=vtemul\r\n"
-                                                     "Communication Method="
-                                                  << method << "\r\n" << settings;
+            orvatest::WriteFile(file, std::string("[Session Settings]\r\nPersonality=vtemul\r\nCommunication Method=") +
+                                          method + "\r\n" + settings);
         CDocument* opened = g_vt.tmpl->CreateNewDocument();
         auto* session = dynamic_cast<CVT420Doc*>(opened);
         if (!session) {
@@ -115,7 +75,7 @@ struct VtSession {
         doc = session;
         view = doc->GetFirstView();
         frame = DYNAMIC_DOWNCAST(CVT420FrameWnd, made);
-        Pump(300);
+        orvatest::PumpFor(300);
         doc->SetStartupMode(2, TRUE);
         EXPECT_TRUE(sessionpipe::PumpUntil(5000, [&] { return doc->IsOnline() != FALSE; })) << "not connected";
         frame->MoveWindow(0, 0, 900, 600);
@@ -166,7 +126,7 @@ struct VtSession {
         state[VK_SHIFT] = saved;
         SetKeyboardState(state);
         sessionpipe::PumpUntil(2000, [&] { return Sent().size() > before; });
-        Pump(50);
+        orvatest::PumpFor(50);
         return Sent().substr(before);
     }
     int BarHeight()
@@ -232,7 +192,7 @@ TEST(VtSession, HostTextShowsInTheWindowWithTheCaretOnTheCursor)
     // The painted window holds the text: the cells of "hello" are not all
     // of the background colour, the blank cells beside them are.
     s.view->UpdateWindow();
-    Pump(100);
+    orvatest::PumpFor(100);
     HDC dc = GetDC(s.view->m_hWnd);
     POINT caret = {};
     SIZE size = {};
@@ -259,13 +219,13 @@ TEST(VtSession, HostTextShowsInTheWindowWithTheCaretOnTheCursor)
     ReleaseDC(s.view->m_hWnd, dc);
 
     // The window's caret is where the library puts the cursor, and follows it.
-    Pump(100);
+    orvatest::PumpFor(100);
     POINT shown = {};
     ASSERT_TRUE(GetCaretPos(&shown));
     EXPECT_EQ(caret.x, shown.x);
     EXPECT_EQ(caret.y, shown.y);
     ASSERT_TRUE(s.Feed("\x1b[5;8H"));
-    Pump(100);
+    orvatest::PumpFor(100);
     s.doc->Scan().GetCaretInfo(s.view, &caret, &size, &visible);
     EXPECT_EQ(7 * cellW, caret.x);
     ASSERT_TRUE(GetCaretPos(&shown));
@@ -287,7 +247,7 @@ TEST(VtSession, StatusLineBarComesAndGoesWithTheHost)
 
     // DECSSDT 2: a host-writable status line; DECSASD 1 writes to it.
     ASSERT_TRUE(s.Feed("\x1b[2$~\x1b[1$}status text\x1b[0$}main"));
-    Pump(200);
+    orvatest::PumpFor(200);
     EXPECT_GT(s.BarHeight(), 1);
     CRect with;
     s.view->GetClientRect(&with);
@@ -296,7 +256,7 @@ TEST(VtSession, StatusLineBarComesAndGoesWithTheHost)
 
     // DECSSDT 0 takes it away again; the view gets its rows back.
     ASSERT_TRUE(s.Feed("\x1b[0$~"));
-    Pump(200);
+    orvatest::PumpFor(200);
     EXPECT_EQ(0, s.BarHeight());
     CRect after;
     s.view->GetClientRect(&after);
@@ -381,7 +341,7 @@ TEST(VtSession, TypedKeysReachTheHostAsTerminfoSays)
 
 TEST(VtSession, SettingsRoundTripThroughTheSessionFile)
 {
-    const std::string first = Scratch("first.cvw"), second = Scratch("second.cvw");
+    const std::string first = orvatest::TempPath("first.cvw"), second = orvatest::TempPath("second.cvw");
     auto save = [](CVT420Doc* doc, const std::string& path) {
         IConfigReadWrite* store = nullptr;
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ConfigReadWrite, nullptr, CLSCTX_INPROC_SERVER, IID_IConfigReadWrite,
@@ -408,7 +368,7 @@ TEST(VtSession, SettingsRoundTripThroughTheSessionFile)
         s.doc->Scan().ApplyProperties(&record);
         save(s.doc, first);
     }
-    std::string saved = Slurp(first);
+    std::string saved = orvatest::ReadFile(first);
     ASSERT_FALSE(saved.empty());
     // The file opens again with the same settings, and saves to the same text.
     {
@@ -427,7 +387,7 @@ TEST(VtSession, SettingsRoundTripThroughTheSessionFile)
         EXPECT_EQ(132, s.doc->GetTotalColumns());
         save(s.doc, second);
     }
-    EXPECT_EQ(saved, Slurp(second));
+    EXPECT_EQ(saved, orvatest::ReadFile(second));
     DeleteFileA(first.c_str());
     DeleteFileA(second.c_str());
 }
@@ -440,13 +400,13 @@ TEST(VtSession, ClosingWhileTheLibraryHoldsTimersEndsCleanly)
         // Blinking text and a status line keep the library's timers running.
         ASSERT_TRUE(s.Feed("\x1b[5mblinking\x1b[0m \x1b[2$~\x1b[1$}status\x1b[0$}"));
         HWND view = s.view->m_hWnd, frame = s.frame->m_hWnd;
-        Pump(round ? 1100 : 0);   // past the clock tick on the second round
+        orvatest::PumpFor(round ? 1100 : 0);   // past the clock tick on the second round
         s.doc->OnCloseDocument();
         s.doc = nullptr;
         EXPECT_FALSE(IsWindow(view));
         EXPECT_FALSE(IsWindow(frame));
         // Ticks that were due arrive at no window; nothing runs on the closed session.
-        Pump(1200);
+        orvatest::PumpFor(1200);
     }
     // The module still opens sessions afterwards.
     VtSession again;
@@ -584,13 +544,12 @@ TEST(VtSession, SettingsEventsAndFrameSizing)
 // "screen FILE" writes the rows. Skipped unless VTEMUL_HOST_SCRIPT is set.
 TEST(VtTelnet, ProgramOnTheHostDrivenByScript)
 {
-    const char* scriptPath = getenv("VTEMUL_HOST_SCRIPT");
-    const char* port = getenv("VTEMUL_HOST_PORT");
-    if (!scriptPath || !port)
+    const std::string scriptPath = orvatest::Env("VTEMUL_HOST_SCRIPT"), port = orvatest::Env("VTEMUL_HOST_PORT");
+    if (scriptPath.empty() || port.empty())
         GTEST_SKIP() << "run by host_screens.py";
     VtSession s(std::string("[Telnet]\r\nHost=127.0.0.1\r\nPort=") + port + "\r\n", "", "Telnet");
     ASSERT_NE(nullptr, s.doc);
-    std::istringstream script(Slurp(scriptPath));
+    std::istringstream script(orvatest::ReadFile(scriptPath));
     for (std::string line; std::getline(script, line);) {
         size_t space = line.find(' ');
         std::string verb = line.substr(0, space), arg = space == std::string::npos ? "" : line.substr(space + 1);
@@ -606,7 +565,7 @@ TEST(VtTelnet, ProgramOnTheHostDrivenByScript)
             std::vector<std::string> last = s.Screen();
             DWORD since = GetTickCount(), start = since;
             while (GetTickCount() - since < 500 && GetTickCount() - start < 10000) {
-                Pump(50);
+                orvatest::PumpFor(50);
                 std::vector<std::string> now = s.Screen();
                 if (now != last) {
                     last = now;
@@ -626,19 +585,19 @@ TEST(VtTelnet, ProgramOnTheHostDrivenByScript)
             std::string text;
             for (const std::string& row : s.Screen())
                 text += row + "\n";
-            std::ofstream(arg, std::ios::binary) << text;
+            orvatest::WriteFile(arg, text);
         }
     }
 }
 
 TEST(VtHeadless, HostProgramFeedsAVtSessionAndWritesItsScreen)
 {
-    const std::string feed = Scratch("feed.vt"), out = Scratch("screen.txt");
-    std::ofstream(feed, std::ios::binary) << "\x1b[H\x1b[2Jfirst row\x1b[24;70Hlast row";
-    int code = RunProgram("orvahost.exe --headless --personality vtemul --connect loopback --feed " + feed +
+    const std::string feed = orvatest::TempPath("feed.vt"), out = orvatest::TempPath("screen.txt");
+    orvatest::WriteFile(feed, "\x1b[H\x1b[2Jfirst row\x1b[24;70Hlast row");
+    int code = orvatest::RunProgram("orvahost.exe --headless --personality vtemul --connect loopback --feed " + feed +
                    " --screen-text " + out + " --timeout-ms 20000");
     ASSERT_EQ(0, code);
-    std::string text = Slurp(out);
+    std::string text = orvatest::ReadFile(out);
     std::vector<std::string> rows;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
@@ -654,40 +613,24 @@ TEST(VtHeadless, HostProgramFeedsAVtSessionAndWritesItsScreen)
 
 int main(int argc, char** argv)
 {
-    testing::InitGoogleTest(&argc, argv);
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (RunProgram("regsvr32 /s orvasvc.dll") != 0) {
-        fprintf(stderr, "orvasvc.dll does not register\n");
-        return 1;
-    }
-    if (GetFileAttributesA("orvacomp.dll") != INVALID_FILE_ATTRIBUTES)
-        RunProgram("regsvr32 /s orvacomp.dll");
-    AfxWinInit(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
-    InitCommonControls();
-    typedef BOOL (*Entry)(CRuntimeClass**, CRuntimeClass**, CRuntimeClass**, UINT*);
-    g_vt.handle = LoadLibraryA("vtemul.dll");
-    auto entry = g_vt.handle ? reinterpret_cast<Entry>(GetProcAddress(g_vt.handle, "IsOrvanelPersonalityDLL")) : nullptr;
-    if (!entry || !entry(&g_vt.doc, &g_vt.frame, &g_vt.view, &g_vt.id)) {
-        fprintf(stderr, "vtemul.dll gives no personality (error %lu)\n", GetLastError());
-        return 1;
-    }
-    g_vt.tmpl = new CMultiDocTemplate(g_vt.id, g_vt.doc, g_vt.frame, g_vt.view);
-    theApp.AddDocTemplate(g_vt.tmpl);
-    auto* main = new CMDIFrameWnd;
-    if (!main->Create(nullptr, "vtemul test")) {
-        fprintf(stderr, "no main window\n");
-        return 1;
-    }
-    theApp.m_pMainWnd = main;
-    main->ShowWindow(SW_SHOWNORMAL);
-    g_hMainStatusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, main->m_hWnd,
-                                       nullptr, GetModuleHandleA(nullptr), nullptr);
-    AfxTestHook::Install();
-    int result = RUN_ALL_TESTS();
-    AfxTestHook::Uninstall();
-    DestroyWindow(g_hMainStatusBar);
-    g_hMainStatusBar = nullptr;
-    main->DestroyWindow();
-    CoUninitialize();
-    return result;
+    orvatest::TestMainOptions options;
+    options.servers = {"orvasvc.dll"};
+    options.optionalServers = {"orvacomp.dll"};
+    options.winInit = true;
+    options.setUp = [] {
+        typedef BOOL (*Entry)(CRuntimeClass**, CRuntimeClass**, CRuntimeClass**, UINT*);
+        g_vt.handle = LoadLibraryA("vtemul.dll");
+        auto entry =
+            g_vt.handle ? reinterpret_cast<Entry>(GetProcAddress(g_vt.handle, "IsOrvanelPersonalityDLL")) : nullptr;
+        if (!entry || !entry(&g_vt.doc, &g_vt.frame, &g_vt.view, &g_vt.id)) {
+            fprintf(stderr, "vtemul.dll gives no personality (error %lu)\n", GetLastError());
+            return false;
+        }
+        g_vt.tmpl = new CMultiDocTemplate(g_vt.id, g_vt.doc, g_vt.frame, g_vt.view);
+        theApp.AddDocTemplate(g_vt.tmpl);
+        auto* main = new CMDIFrameWnd;
+        return main->Create(nullptr, "vtemul test") && orvatest::ShowMainWindow(main);
+    };
+    options.tearDown = [] { orvatest::CloseMainWindow(); };
+    return orvatest::RunTests(argc, argv, options);
 }
