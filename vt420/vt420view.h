@@ -8,10 +8,32 @@
 #include <allemview.h>
 #include <events.h>
 
+#include <cstddef>
+
 #include "emulatorbar.h"
 
 class CVT420Doc;
 class CEmulationPropData;
+
+// An outside client's request for the session's font as glyph bitmaps
+// (WM_WGGETFONT, lParam); the view fills the results. The glyph bits are
+// global memory (GMEM_FIXED) that the client frees.
+struct VTFontRequest {
+    BYTE charset;
+    BYTE pad[3];
+    int value;             // handed on to the library
+    short cellWidth;
+    short cellHeight;
+    short bytesPerRow;     // results from here on
+    short firstChar;
+    short glyphCount;
+    short limitCode;
+    int ascent;
+    BYTE* glyphBits;       // glyphCount glyphs one below the other, cellHeight rows each
+};
+static_assert(offsetof(VTFontRequest, value) == 4 && offsetof(VTFontRequest, bytesPerRow) == 12 &&
+                  offsetof(VTFontRequest, ascent) == 20 && offsetof(VTFontRequest, glyphBits) == 24,
+              "font request layout");
 
 // "VTPropDlgStart": the view's own subscriber runs the settings sheet.
 ORVA_EVENT_HANDLER(CVTPropDlgStartHandler, OnVTPropDlgStart, EVENTWORD, EVENTWORD);
@@ -26,6 +48,7 @@ public:
     void OnDraw(CDC* dc) override;
     void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
     int OnCreate(LPCREATESTRUCT cs) override;
+    LRESULT OnWGGetFont(UINT, LONG request) override;
     void DoEmulPrint(EMPRINT_TYPE type, CDC* dc) override;
     void vResize() override;
     HGLOBAL GetSelectedText(int& length) override;

@@ -483,6 +483,42 @@ TEST(VtSession, AutomationAttributesAndNames)
         EXPECT_EQ(std::string(row.size(), ' '), row);
 }
 
+TEST(VtSession, OutsideClientGetsTheFontAsGlyphBits)
+{
+    VtSession s;
+    ASSERT_NE(nullptr, s.view);
+    const UINT getFont = RegisterWindowMessageA("WM_WGGETFONT");
+    EXPECT_EQ(1, s.view->SendMessage(getFont, 0, 0));
+    VTFontRequest bad = {};
+    bad.cellWidth = 0;
+    bad.cellHeight = 16;
+    EXPECT_EQ(1, s.view->SendMessage(getFont, 0, LPARAM(&bad)));
+    EXPECT_EQ(nullptr, bad.glyphBits);
+
+    VTFontRequest r = {};
+    r.cellWidth = 8;
+    r.cellHeight = 16;
+    ASSERT_EQ(0, s.view->SendMessage(getFont, 0, LPARAM(&r)));
+    ASSERT_NE(nullptr, r.glyphBits);
+    EXPECT_EQ(2, r.bytesPerRow);
+    EXPECT_EQ(32, r.firstChar);
+    EXPECT_EQ(255 - 32, r.glyphCount);
+    EXPECT_EQ(255, r.limitCode);
+    EXPECT_GT(r.ascent, 0);
+    auto inked = [&](char c) {
+        const BYTE* glyph = r.glyphBits + size_t(BYTE(c) - 32) * r.bytesPerRow * r.cellHeight;
+        int bits = 0;
+        for (int i = 0; i < r.bytesPerRow * r.cellHeight; ++i)
+            for (BYTE b = glyph[i]; b; b &= BYTE(b - 1))
+                ++bits;
+        return bits;
+    };
+    EXPECT_EQ(0, inked(' '));
+    EXPECT_GT(inked('A'), 4);
+    EXPECT_GT(inked('W'), inked('.'));
+    GlobalFree(r.glyphBits);
+}
+
 // A subscriber of one of the session's VT events that keeps what it was given.
 ORVA_EVENT_HANDLER(CRecordingVTHandler, OnEvent, EVENTWORD, EVENTWORD);
 struct VTEventRecord : CRecordingVTHandler {
