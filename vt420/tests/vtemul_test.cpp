@@ -483,6 +483,54 @@ TEST(VtSession, AutomationAttributesAndNames)
         EXPECT_EQ(std::string(row.size(), ' '), row);
 }
 
+TEST(VtSession, EditHistoryAndResetCommands)
+{
+    VtSession s;
+    ASSERT_NE(nullptr, s.view);
+    CScan420& scan = s.doc->Scan();
+    std::string lines;
+    for (int i = 0; i < 30; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    ASSERT_TRUE(s.Feed(lines));
+    EXPECT_TRUE(scan.HasHistory());
+
+    // Select Screen and Copy put the screen's text on the clipboard.
+    s.view->SendMessage(WM_COMMAND, ID_VT_SELECT_SCREEN);
+    EXPECT_FALSE(scan.IsSelectionEmpty());
+    // Other programs on the display may take the clipboard in between: a few tries.
+    std::string copied;
+    for (int attempt = 0; attempt < 3 && copied.find("line 29") == std::string::npos; ++attempt) {
+        s.view->SendMessage(WM_COMMAND, 57634);
+        if (!OpenClipboard(s.view->m_hWnd))
+            continue;
+        if (HANDLE data = GetClipboardData(CF_TEXT)) {
+            copied = static_cast<const char*>(GlobalLock(data));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+    }
+    EXPECT_NE(std::string::npos, copied.find("line 29")) << copied;
+    EXPECT_EQ(std::string::npos, copied.find("line 3\r")) << "history is not part of the screen";
+
+    s.view->SendMessage(WM_COMMAND, ID_VT_CLEAR_HISTORY);
+    EXPECT_FALSE(scan.HasHistory());
+
+    // Soft Reset brings back the cursor the host hid; Hard Reset clears the screen.
+    ASSERT_TRUE(s.Feed("\x1b[?25l"));
+    POINT at;
+    SIZE size;
+    BOOL visible = TRUE;
+    scan.GetCaretInfo(s.view, &at, &size, &visible);
+    EXPECT_FALSE(visible);
+    s.view->SendMessage(WM_COMMAND, ID_VT_SOFT_RESET);
+    scan.GetCaretInfo(s.view, &at, &size, &visible);
+    EXPECT_TRUE(visible);
+    EXPECT_NE(std::string(80, ' '), s.Screen()[0]);
+    s.view->SendMessage(WM_COMMAND, ID_VT_HARD_RESET);
+    for (const std::string& row : s.Screen())
+        EXPECT_EQ(std::string(80, ' '), row);
+}
+
 TEST(VtSession, OutsideClientGetsTheFontAsGlyphBits)
 {
     VtSession s;
