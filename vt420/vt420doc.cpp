@@ -115,13 +115,19 @@ void CVT420Doc::CloseEmulation()
     m_pScreenSource = nullptr;
 }
 
-void CVT420Doc::OnCloseDocument()
+void CVT420Doc::ForgetFrame()
 {
-    m_scan.Close();
     if (m_pFrame) {
         m_pFrame->SetParse(nullptr);
         m_pFrame->SetDoc(nullptr);
     }
+    m_pFrame = nullptr;
+}
+
+void CVT420Doc::OnCloseDocument()
+{
+    m_scan.Close();
+    ForgetFrame();
     CAllEmDoc::OnCloseDocument();
 }
 

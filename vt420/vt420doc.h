@@ -103,6 +103,8 @@ public:
     CScan420& Scan() { return m_scan; }
     CEmulationPropData& PropData() { return m_propData; }
     CVT420FrameWnd* GetFrame() const { return m_pFrame; }
+    // The frame goes (or the document closes): neither keeps the other.
+    void ForgetFrame();
     CVT420View* GetFirstView() const;
     // A text transfer or a file transfer is running.
     BOOL IsTransferBusy();

@@ -58,6 +58,8 @@ CVT420FrameWnd::CVT420FrameWnd() {}
 
 CVT420FrameWnd::~CVT420FrameWnd()
 {
+    if (m_doc)
+        m_doc->ForgetFrame();
     delete m_statBar;
     m_statBar = nullptr;
 }
