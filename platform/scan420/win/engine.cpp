@@ -399,7 +399,7 @@ BOOL CScan420Engine::ProcessKey(CKey* key) {
     const bool shift = (key->keyState[VK_SHIFT] & 0x80) != 0;
     const bool ctrl = (key->keyState[VK_CONTROL] & 0x80) != 0;
     const bool alt = (key->keyState[VK_MENU] & 0x80) != 0;
-    const int repeat = std::max(1, int(key->lParam & 0xFFFF));
+    const int repeat = std::clamp(int(key->lParam & 0xFFFF), 1, 256);
     BOOL handled = FALSE;
     switch (key->message) {
     case WM_KEYDOWN:
@@ -557,7 +557,7 @@ BOOL CScan420Engine::TranslateLiteral(BSTR text, int byteLength, char* out, int 
         *count = 0;
     if (!out || outSize <= 0)
         return FALSE;
-    const int wchars = text ? std::max(0, byteLength / 2) : 0;
+    const int wchars = text ? std::clamp(byteLength / 2, 0, int(::SysStringLen(text))) : 0;
     // Latin-1 and the C1 controls by value, anything else through code page 1252.
     std::string bytes;
     for (int i = 0; i < wchars; ++i) {
