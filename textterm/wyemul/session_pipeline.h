@@ -77,6 +77,23 @@ inline bool Feed(CBaseDocInfo* doc, const std::string& bytes, DWORD timeoutMs, s
     return ok;
 }
 
+// Every byte the session sent to the host on the loopback method ("" when
+// its method is not the loopback method).
+inline std::string Sent(CBaseDocInfo* doc)
+{
+    ILoopbackControl* loop = LoopbackOf(doc);
+    if (!loop)
+        return std::string();
+    DWORD total = 0;
+    loop->GetSent(nullptr, 0, &total);
+    std::string bytes(total, '\0');
+    if (total)
+        loop->GetSent(reinterpret_cast<BYTE*>(&bytes[0]), total, &total);
+    loop->Release();
+    bytes.resize(total);
+    return bytes;
+}
+
 // The screen's rows as text, one string per row, trailing blanks kept.
 inline std::vector<std::string> ScreenText(CBaseDocInfo* doc)
 {

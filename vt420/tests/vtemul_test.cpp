@@ -97,20 +97,7 @@ struct VtSession {
         return ok;
     }
     std::vector<std::string> Screen() { return sessionpipe::ScreenText(doc); }
-    ILoopbackControl* Loop() { return sessionpipe::LoopbackOf(doc); }
-    std::string Sent()
-    {
-        ILoopbackControl* loop = Loop();
-        if (!loop)
-            return {};
-        DWORD total = 0;
-        loop->GetSent(nullptr, 0, &total);
-        std::string bytes(total, '\0');
-        if (total)
-            loop->GetSent(reinterpret_cast<BYTE*>(&bytes[0]), total, &total);
-        loop->Release();
-        return bytes;
-    }
+    std::string Sent() { return sessionpipe::Sent(doc); }
     // Types a key as the keyboard does and answers what reached the host.
     std::string Type(UINT vk, bool shift = false, bool extended = false)
     {
