@@ -92,6 +92,12 @@ CVT420View::~CVT420View()
 
 CVT420Doc* CVT420View::GetVTDoc() const { return DYNAMIC_DOWNCAST(CVT420Doc, m_pDocument); }
 
+CScan420* CVT420View::Library() const
+{
+    CVT420Doc* doc = GetVTDoc();
+    return doc ? &doc->Scan() : nullptr;
+}
+
 BOOL CVT420View::LibraryActive() const
 {
     CVT420Doc* doc = GetVTDoc();
@@ -151,8 +157,8 @@ void CVT420View::OnDraw(CDC* dc)
 
 void CVT420View::OnBeginPrinting(CDC* dc, CPrintInfo* info)
 {
-    if (CVT420Doc* doc = GetVTDoc())
-        doc->Scan().OnBeginPrinting(dc, info);
+    if (CScan420* scan = Library())
+        scan->OnBeginPrinting(dc, info);
     CView::OnBeginPrinting(dc, info);
 }
 
@@ -280,15 +286,15 @@ void CVT420View::DoEmulPrint(EMPRINT_TYPE type, CDC* dc)
 
 void CVT420View::vResize()
 {
-    if (CVT420Doc* doc = GetVTDoc())
-        doc->Scan().Relayout(1);
+    if (CScan420* scan = Library())
+        scan->Relayout(1);
 }
 
 HGLOBAL CVT420View::GetSelectedText(int& length)
 {
     HGLOBAL text = nullptr;
-    if (CVT420Doc* doc = GetVTDoc())
-        doc->Scan().GetSelectedText(&text);
+    if (CScan420* scan = Library())
+        scan->GetSelectedText(&text);
     length = text ? 1 : 0;
     return text;
 }
@@ -345,14 +351,14 @@ void CVT420View::MapWGKey(BYTE* keyState, WORD flags)
         keyState[VK_CONTROL] = 0x80;
     if (flags & 0x10)
         keyState[VK_MENU] = 0x80;
-    if (CVT420Doc* doc = GetVTDoc())
-        doc->Scan().SetKeyModifiers((flags & 4) != 0, (flags & 8) != 0, (flags & 0x10) != 0);
+    if (CScan420* scan = Library())
+        scan->SetKeyModifiers((flags & 4) != 0, (flags & 8) != 0, (flags & 0x10) != 0);
 }
 
 void CVT420View::MouseWheelScroll(UINT code, UINT lines)
 {
-    if (CVT420Doc* doc = GetVTDoc())
-        doc->Scan().OnVScroll(code, int(lines));
+    if (CScan420* scan = Library())
+        scan->OnVScroll(code, int(lines));
 }
 
 EVENTWORD CVT420View::OnVTPropDlgStart(EVENTWORD)
@@ -509,15 +515,15 @@ void CVT420View::OnSize(UINT type, int cx, int cy)
 
 void CVT420View::OnVScroll(UINT code, UINT position, CScrollBar* bar)
 {
-    if (CVT420Doc* doc = GetVTDoc())
-        doc->Scan().OnVScroll(code, int(position));
+    if (CScan420* scan = Library())
+        scan->OnVScroll(code, int(position));
     CAllEmView::OnVScroll(code, position, bar);
 }
 
 void CVT420View::OnHScroll(UINT code, UINT position, CScrollBar* bar)
 {
-    if (CVT420Doc* doc = GetVTDoc())
-        doc->Scan().OnHScroll(code, int(position));
+    if (CScan420* scan = Library())
+        scan->OnHScroll(code, int(position));
     CAllEmView::OnHScroll(code, position, bar);
 }
 
@@ -560,38 +566,38 @@ void CVT420View::OnSettingsEmulation()
 
 void CVT420View::OnEditCopy()
 {
-    if (CVT420Doc* doc = GetVTDoc())
-        doc->Scan().CopyToClipboard(0);
+    if (CScan420* scan = Library())
+        scan->CopyToClipboard(0);
 }
 
 void CVT420View::OnCopyTable()
 {
-    if (CVT420Doc* doc = GetVTDoc())
-        doc->Scan().CopyToClipboard(1);
+    if (CScan420* scan = Library())
+        scan->CopyToClipboard(1);
 }
 
 void CVT420View::OnSelectAllHistory()
 {
-    if (CVT420Doc* doc = GetVTDoc())
-        doc->Scan().SelectAll(1);
+    if (CScan420* scan = Library())
+        scan->SelectAll(1);
 }
 
 void CVT420View::OnSelectScreen()
 {
-    if (CVT420Doc* doc = GetVTDoc())
-        doc->Scan().SelectAll(0);
+    if (CScan420* scan = Library())
+        scan->SelectAll(0);
 }
 
 void CVT420View::OnClearHistory()
 {
-    if (CVT420Doc* doc = GetVTDoc())
-        doc->Scan().ClearHistory();
+    if (CScan420* scan = Library())
+        scan->ClearHistory();
 }
 
 void CVT420View::OnClearScreen()
 {
-    if (CVT420Doc* doc = GetVTDoc())
-        doc->Scan().ClearScreen();
+    if (CScan420* scan = Library())
+        scan->ClearScreen();
 }
 
 void CVT420View::OnCopyScreenToHistory()
@@ -615,26 +621,26 @@ void CVT420View::OnCopyScreenToHistory()
 
 void CVT420View::OnHardReset()
 {
-    if (CVT420Doc* doc = GetVTDoc())
-        doc->Scan().HardReset();
+    if (CScan420* scan = Library())
+        scan->HardReset();
 }
 
 void CVT420View::OnSoftReset()
 {
-    if (CVT420Doc* doc = GetVTDoc())
-        doc->Scan().SoftReset();
+    if (CScan420* scan = Library())
+        scan->SoftReset();
 }
 
 void CVT420View::OnToggleWideDisplay()
 {
-    if (CVT420Doc* doc = GetVTDoc())
-        doc->Scan().ToggleWideDisplay();
+    if (CScan420* scan = Library())
+        scan->ToggleWideDisplay();
 }
 
 void CVT420View::OnToggleStatusLine()
 {
-    if (CVT420Doc* doc = GetVTDoc())
-        doc->Scan().ToggleStatusLine();
+    if (CScan420* scan = Library())
+        scan->ToggleStatusLine();
 }
 
 void CVT420View::OnFilePrint()

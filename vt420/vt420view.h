@@ -14,6 +14,7 @@
 
 class CVT420Doc;
 class CEmulationPropData;
+class CScan420;
 
 // An outside client's request for the session's font as glyph bitmaps
 // (WM_WGGETFONT, lParam); the view fills the results. The glyph bits are
@@ -76,6 +77,8 @@ public:
 protected:
     EVENTWORD OnVTPropDlgStart(EVENTWORD) override;
     BOOL LibraryActive() const;
+    // The document's library handle, null without a document.
+    CScan420* Library() const;
     // Menu texts follow the keys: Ctrl+Shift accelerators while keys act as terminal keys.
     void SetItemText(CCmdUI* ui, UINT windowsKeysId);
     void LoadAccelerators();
