@@ -790,6 +790,7 @@ Settings Vt420Core::GetSettings() const {
   s.tabs = tabs_;
   s.print_full = print_full_;
   s.print_ff = print_ff_;
+  s.history_on_clear = cfg_.history_on_clear;
   return s;
 }
 
@@ -804,6 +805,7 @@ void Vt420Core::ApplySettings(const Settings& s) {
   cfg_.eight_bit = s.eight_bit;
   cfg_.status_type = std::clamp(s.status_type, 0, 2);
   cfg_.backspace_bs = s.backspace_bs;
+  cfg_.history_on_clear = s.history_on_clear;
   const bool sets_changed = cfg_.national != s.national || cfg_.nrc != s.nrc;
   cfg_.national = s.national;
   cfg_.nrc = s.nrc;

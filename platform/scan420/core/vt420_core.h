@@ -128,6 +128,7 @@ struct Config {
   Charset nrc = kCsUK;
   int status_type = 0;              // status line after a reset
   bool backspace_bs = false;        // the backarrow key sends BS, else DEL
+  bool history_on_clear = false;    // erasing the whole screen keeps its text in the history
 };
 
 // The user's set-up as one record (the settings pages read and apply it).
@@ -146,6 +147,7 @@ struct Settings {
   Charset nrc = kCsUK;
   std::vector<bool> tabs;  // one flag per column
   bool print_full = false, print_ff = false;
+  bool history_on_clear = false;
 };
 
 class Vt420Core {

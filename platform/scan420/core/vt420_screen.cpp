@@ -380,6 +380,7 @@ void Vt420Core::EraseInDisplay(int mode, bool selective) {
       to = cur_.row - 1;
       break;
     case 2:
+      if (cfg_.history_on_clear && !selective) CopyScreenToHistory();
       break;
     default:
       return;
@@ -493,7 +494,7 @@ void Vt420Core::ClearHistory() {
 
 void Vt420Core::CopyScreenToHistory() {
   int last = rows_ - 1;
-  while (last > 0 && LineText(CurPage()[last], 0, cols_ - 1, false).find_first_not_of(' ') == std::string::npos)
+  while (last >= 0 && LineText(CurPage()[last], 0, cols_ - 1, false).find_first_not_of(' ') == std::string::npos)
     --last;
   for (int r = 0; r <= last; ++r) {
     Line copy = CurPage()[r];

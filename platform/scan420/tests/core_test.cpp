@@ -473,6 +473,7 @@ TEST(SetUp, AppliedSettingsReadBackAndAResetReturnsToThem) {
   s.tabs.assign(80, false);
   s.tabs[5] = true;
   s.history_lines = 7;
+  s.history_on_clear = true;
   t.core.ApplySettings(s);
   EXPECT_EQ(t.core.Rows(), 36);
   EXPECT_EQ(t.core.RowText(0).substr(0, 4), "keep") << "a new geometry keeps the text";
@@ -486,6 +487,13 @@ TEST(SetUp, AppliedSettingsReadBackAndAResetReturnsToThem) {
   ASSERT_EQ(back.tabs.size(), 80u);
   EXPECT_TRUE(back.tabs[5]);
   EXPECT_FALSE(back.tabs[8]);
+
+  const int kept = t.core.HistoryCount();
+  t << "\x1b[2J";
+  EXPECT_EQ(t.core.HistoryCount(), kept + 1) << "the cleared screen's text line goes to the history";
+  EXPECT_EQ(t.core.HistoryLine(t.core.HistoryCount() - 1).cells[0].ch, U'k');
+  t << "\x1b[2J";
+  EXPECT_EQ(t.core.HistoryCount(), kept + 1) << "a blank screen adds nothing";
 
   t << "\x1b[2;1H{";
   EXPECT_EQ(t.core.RowText(1).substr(0, 2), "\xc3\xa4") << "the German set in national mode";

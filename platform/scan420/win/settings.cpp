@@ -125,6 +125,7 @@ void CScan420Engine::GetProperties(CEmulationPropData* data) {
     d.pageCoupling = s.page_coupling;
     d.autoWrap = s.autowrap;
     d.reverseScreen = s.reverse_video;
+    d.copyScreenBeforeClear = s.history_on_clear;
     d.statusLineType = m_display.statusLineType;
 
     data->m_color.pColors = &m_colors;
@@ -200,6 +201,7 @@ BOOL CScan420Engine::ApplyProperties(const CEmulationPropData* data) {
     s.page_coupling = d.pageCoupling != 0;
     s.autowrap = d.autoWrap != 0;
     s.reverse_video = d.reverseScreen != 0;
+    s.history_on_clear = d.copyScreenBeforeClear != 0;
     // History: its size in kilobytes, as lines of the screen's width.
     s.history_lines = d.historyEnabled ? std::max(1, m_display.historySize * 1024 / std::max(1, s.columns)) : 0;
 
