@@ -518,6 +518,30 @@ TEST(VtSession, EditHistoryAndResetCommands)
         EXPECT_EQ(std::string(80, ' '), row);
 }
 
+TEST(VtSession, FontSizeWithinTheScreenBoundsAndEmptyLiteral)
+{
+    VtSession s;
+    ASSERT_NE(nullptr, s.doc);
+    const int width = s.doc->GetFontWidth();
+    ASSERT_GT(width, 0);
+    // A width beyond the screen is refused; the height and automatic sizing still apply.
+    s.doc->SetFontSize(100000, 20, FALSE);
+    EXPECT_EQ(width, s.doc->GetFontWidth());
+    EXPECT_EQ(20, s.doc->GetFontHeight());
+    EXPECT_FALSE(s.doc->GetFontAutoSize());
+    s.doc->SetFontSize(9, 18, FALSE);
+    EXPECT_EQ(9, s.doc->GetFontWidth());
+    EXPECT_EQ(18, s.doc->GetFontHeight());
+    // With automatic sizing the library fits the cell to the window.
+    s.doc->SetFontSize(9, 18, TRUE);
+    EXPECT_TRUE(s.doc->GetFontAutoSize());
+
+    BSTR empty = SysAllocString(L"");
+    EXPECT_EQ(empty, s.doc->TranslateLiteral(empty));
+    SysFreeString(empty);
+    EXPECT_EQ(nullptr, s.doc->TranslateLiteral(nullptr));
+}
+
 TEST(VtSession, OutsideClientGetsTheFontAsGlyphBits)
 {
     VtSession s;
