@@ -6,6 +6,8 @@
 #include "text_selection.h"
 #include "textview.h"
 
+#include <popupkbd.h>
+
 IMPLEMENT_DYNAMIC(CTextDispDoc, CAllEmDoc)
 
 BEGIN_DISPATCH_MAP(CTextDispDoc, CAllEmDoc)
@@ -22,6 +24,8 @@ CTextDispDoc::CTextDispDoc() : m_engineHost(*this) {}
 
 CTextDispDoc::~CTextDispDoc()
 {
+    delete m_popup;
+    m_popup = nullptr;
     delete m_keymaps;
     m_keymaps = nullptr;
     delete m_engine;
@@ -65,6 +69,7 @@ BOOL CTextDispDoc::LoadDocument(IConfigReadWrite* store)
             }
             ApplyKeymap();
             m_engine->OnDocumentLoaded();
+            StartPopupKeyboard(store);
             if (CTextEmulator* emulator = m_engine->Emulator())
                 UpdateModelPane(emulator->GetTerminalModel());
             return loaded;
@@ -84,7 +89,24 @@ BOOL CTextDispDoc::SaveDocument(IConfigReadWrite* store)
     CConfigSettingsStore settings(store);
     if (m_keymaps)
         m_keymaps->SerializeSettings(&settings);
+    if (m_popup)
+        m_popup->ExchangeConfig(store);
     return m_engine->SerializeSettings(&settings);
+}
+
+void CTextDispDoc::StartPopupKeyboard(IConfigReadWrite* store)
+{
+    delete m_popup;
+    int keyboardId = 0;
+    m_popup = CreatePopupKeyboard(&keyboardId);
+    if (!m_popup)
+        return;
+    m_popup->ExchangeConfig(store);
+    // Opened again where it was when the session was saved with it shown.
+    if (m_popup->Create(this, GetView(), keyboardId, m_popup->Left(), m_popup->Top(), m_popup->VisibleFlag()) != 0) {
+        delete m_popup;
+        m_popup = nullptr;
+    }
 }
 
 BOOL CTextDispDoc::LoadKeymap(CString* name)

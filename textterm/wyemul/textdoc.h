@@ -12,6 +12,8 @@
 #include "settings_store.h"
 #include "text_engine.h"
 
+class CPopupKeyboard;
+
 // The engine's settings records over the session file's store; the store's
 // direction decides between loading and saving.
 class CConfigSettingsStore : public ISettingsStore {
@@ -57,9 +59,12 @@ public:
     virtual CTextEngine* CreateTextEngine() { return nullptr; }
     // Factory: the key translator over the engine (none: typed characters go out as they are).
     virtual CKeymapSet* CreateKeymapSet() { return nullptr; }
+    // Factory: the popup keyboard with its keyboard id (none: the session has no popup keyboard).
+    virtual CPopupKeyboard* CreatePopupKeyboard(int* keyboardId) { (void)keyboardId; return nullptr; }
 
     CTextEngine* GetEngine() const { return m_engine; }
     CKeymapSet* GetKeymapSet() const { return m_keymaps; }
+    CPopupKeyboard* GetPopupKeyboard() const { return m_popup; }
 
     // Status panes of the session frame's group (nothing without one):
     // 0 connection, 5 terminal model, 6 connect time, 7 row and column.
@@ -106,9 +111,11 @@ protected:
     };
 
     void ApplyKeymap();
+    void StartPopupKeyboard(IConfigReadWrite* store);
 
     CTextEngine* m_engine = nullptr;
     CKeymapSet* m_keymaps = nullptr;
+    CPopupKeyboard* m_popup = nullptr;
     CString m_keymapName;
     CEngineHost m_engineHost;
     CString m_hostText;   // as the connect began

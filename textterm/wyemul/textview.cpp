@@ -9,6 +9,7 @@
 #include "textdoc.h"
 
 #include <modstart.h>
+#include <popupkbd.h>
 
 IMPLEMENT_DYNAMIC(CTextDispView, CAllEmView)
 IMPLEMENT_DYNAMIC(CTextDispFrameWnd, COrvaBaseFrame)
@@ -34,6 +35,10 @@ BEGIN_MESSAGE_MAP(CTextDispView, CAllEmView)
     ON_UPDATE_COMMAND_UI(ID_TEXT_CLEAR_SCREEN, OnUpdateNeedsActive)
     ON_COMMAND(ID_TEXT_CLEAR_HISTORY, OnClearHistory)
     ON_UPDATE_COMMAND_UI(ID_TEXT_CLEAR_HISTORY, OnUpdateNeedsHistory)
+    ON_COMMAND(ID_TEXT_POPUP_KEYBOARD, OnPopupKeyboard)
+    ON_UPDATE_COMMAND_UI(ID_TEXT_POPUP_KEYBOARD, OnUpdatePopupKeyboard)
+    ON_COMMAND(ID_TEXT_POPUP_SIZE, OnPopupSize)
+    ON_UPDATE_COMMAND_UI(ID_TEXT_POPUP_SIZE, OnUpdatePopupSize)
 END_MESSAGE_MAP()
 
 namespace {
@@ -585,4 +590,32 @@ void CTextDispView::OnUpdateNeedsHistory(CCmdUI* ui)
 {
     CTextScreen* screen = Screen();
     ui->Enable(screen && screen->Page().HistoryRows() > 0);
+}
+
+// ---- Popup keyboard ------------------------------------------------------------------------
+
+void CTextDispView::OnPopupKeyboard()
+{
+    if (CPopupKeyboard* popup = GetTextDoc() ? GetTextDoc()->GetPopupKeyboard() : nullptr)
+        popup->Toggle();
+}
+
+void CTextDispView::OnUpdatePopupKeyboard(CCmdUI* ui)
+{
+    CPopupKeyboard* popup = GetTextDoc() ? GetTextDoc()->GetPopupKeyboard() : nullptr;
+    ui->Enable(popup != nullptr);
+    ui->SetCheck(popup && popup->IsVisible() ? 1 : 0);
+}
+
+void CTextDispView::OnPopupSize()
+{
+    CPopupKeyboard* popup = GetTextDoc() ? GetTextDoc()->GetPopupKeyboard() : nullptr;
+    if (popup && popup->IsVisible())
+        popup->ToggleSize();
+}
+
+void CTextDispView::OnUpdatePopupSize(CCmdUI* ui)
+{
+    CPopupKeyboard* popup = GetTextDoc() ? GetTextDoc()->GetPopupKeyboard() : nullptr;
+    ui->Enable(popup && popup->IsVisible());
 }

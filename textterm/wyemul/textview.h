@@ -34,6 +34,8 @@ enum {
     ID_TEXT_CLEAR_HISTORY = 32762,
     ID_TEXT_SELECT_SCREEN = 32780,
     ID_TEXT_SELECT_ALL = 57642,
+    ID_TEXT_POPUP_KEYBOARD = 3785,
+    ID_TEXT_POPUP_SIZE = 32902,
 };
 
 // The TrueType face of a cell's character-set number; null for the sets drawn
@@ -112,6 +114,10 @@ protected:
     afx_msg void OnUpdateNeedsSelection(CCmdUI* ui);
     afx_msg void OnUpdateNeedsActive(CCmdUI* ui);
     afx_msg void OnUpdateNeedsHistory(CCmdUI* ui);
+    afx_msg void OnPopupKeyboard();
+    afx_msg void OnUpdatePopupKeyboard(CCmdUI* ui);
+    afx_msg void OnPopupSize();
+    afx_msg void OnUpdatePopupSize(CCmdUI* ui);
     DECLARE_MESSAGE_MAP()
 
     CSize m_cell{8, 16};

@@ -74,6 +74,54 @@ void CWyseDoc::GetScreenLimits(int* lastRow, int* lastColumn, int* lastPage)
         *lastPage = base + (screen ? screen->PageCount() : 1) - 1;
 }
 
+CPopupKeyboard* CWyseDoc::CreatePopupKeyboard(int* keyboardId)
+{
+    *keyboardId = CWysePopupKeyboard::kKeyboardId;
+    return new CWysePopupKeyboard(GetEventManager(), this);
+}
+
+LPCSTR CWysePopupKeyboard::ModuleKey() const { return g_moduleDescriptor.moduleKey; }
+
+int CWysePopupKeyboard::GetKeyChar(int keyCode, int shift, int ctrlBits, int)
+{
+    return WysePopupKeyChar(keyCode, shift != 0, ctrlBits != 0);
+}
+
+int CWysePopupKeyboard::OnVKPressed(EVENTWORD keyCode, EVENTWORD word0)
+{
+    if (!Mine(word0))
+        return 0;
+    auto* engine = static_cast<CWyseEngine*>(m_doc->GetEngine());
+    CWyseEmulator* wyse = engine && engine->IsActive() ? engine->Wyse() : nullptr;
+    if (!wyse)
+        return 0;
+    POPUP_KEY_RECORD record;
+    MakeKeyEvent(&record, int(keyCode), int((word0 >> 16) & 0xFFFF));
+    KEY_RECORD key;
+    key.ch = uint8_t(record.character);
+    key.key = record.keyCode;
+    key.flags = record.flags;
+    key.count = record.repeat;
+    wyse->ProcessKeyRecord(key);
+    return 0;
+}
+
+CString& CWysePopupKeyboard::GetKeyText(CString& out, const POPUP_KEY_RECORD* key)
+{
+    out.Empty();
+    CKeymapSet* keymaps = m_doc->GetKeymapSet();
+    if (!key || !keymaps)
+        return out;
+    KEY_RECORD record;
+    record.ch = uint8_t(key->character);
+    record.key = key->keyCode;
+    record.flags = key->flags;
+    std::string name;
+    if (keymaps->DescribeKey(&name, record) == 0)
+        out = name.c_str();
+    return out;
+}
+
 int CWyseStatBarChild::UpdatePane(int index, int code, LPCSTR data)
 {
     if (index != 5)

@@ -4,12 +4,32 @@
 #include "textdoc.h"
 #include "textview.h"
 
+#include <popupkbd.h>
+
+// The Wyse keys of the on-screen keyboard: its keys go to the Wyse key tables,
+// their names come from the keyboard map.
+class CWysePopupKeyboard : public CPopupKeyboard {
+public:
+    enum { kKeyboardId = 7 };
+    CWysePopupKeyboard(IEventManager* events, CTextDispDoc* doc) : CPopupKeyboard(events), m_doc(doc) {}
+    int OnVKPressed(EVENTWORD keyCode, EVENTWORD word0) override;
+    int GetKeyChar(int keyCode, int shift, int ctrlBits, int altBits) override;
+    CString& GetKeyText(CString& out, const POPUP_KEY_RECORD* key) override;
+
+protected:
+    LPCSTR ModuleKey() const override;
+
+private:
+    CTextDispDoc* m_doc;
+};
+
 class CWyseDoc : public CTextDispDoc {
     DECLARE_DYNCREATE(CWyseDoc)
 public:
     CWyseDoc();
     CTextEngine* CreateTextEngine() override;
     CKeymapSet* CreateKeymapSet() override { return m_engine ? new CWyseKeymapSet(m_engine) : nullptr; }
+    CPopupKeyboard* CreatePopupKeyboard(int* keyboardId) override;
     void OnNotifyConnected() override;
     BOOL GetDefaultUserScriptFileName(CString& name) override;
     BOOL GetDefaultWorkgroupScriptFileName(CString& name) override;

@@ -21,7 +21,9 @@
 
 #include "../../tests/terminfo_fixture.h"
 #include "session_pipeline.h"
+#include "textdoc.h"
 #include "textview.h"
+#include <popupkbd.h>
 #include "text_screen.h"
 #include "text_selection.h"
 #include "wyse_engine.h"
@@ -836,6 +838,108 @@ TEST(WyseView, CopyAndCopyTableReachTheXClipboard)
     std::string all = XClipboard();
     EXPECT_EQ(0u, all.find("  a   b")) << all.substr(0, 20);
     EXPECT_NE(std::string::npos, all.find(row2));
+}
+
+// Fires an event with a block of three words (the on-screen keyboard's events).
+EVENTWORD FireVK(CBaseDocInfo* doc, const char* name, EVENTWORD word0, EVENTWORD word1)
+{
+    IEventManager* events = doc->GetEventManager();
+    DWORD cookie = 0;
+    EVENTWORD block[3] = {word0, word1, EVENTWORD(-7)};
+    if (!events || FAILED(events->RegisterEvent(&cookie, name)))
+        return EVENTWORD(-1);
+    events->FireEvent(cookie, 0, block);
+    events->UnregisterEvent(cookie);
+    return block[2];
+}
+
+TEST(WyseView, PopupKeyboardOpensClosesAndSendsItsKeysToTheHost)
+{
+    for (auto c : {std::array<int, 2>{0x0407, 3}, {0x040A, 7}, {0x0C0A, 7}, {0x040C, 5}, {0x0409, 1}, {0x0411, 1}})
+        EXPECT_EQ(c[1], CPopupKeyboard::LanguageCode(LANGID(c[0]))) << std::hex << c[0];
+
+    ShownSession s;
+    ASSERT_NE(nullptr, s.text);
+    CPopupKeyboard* popup = static_cast<CTextDispDoc*>(static_cast<CDocument*>(s.doc))->GetPopupKeyboard();
+    ASSERT_NE(nullptr, popup) << "no on-screen keyboard component";
+    EXPECT_EQ(-1, popup->Handle());
+    EXPECT_EQ(GetSystemMetrics(SM_CXFULLSCREEN) > 900 ? 3 : 2, popup->Size());
+    s.view->SendMessage(WM_COMMAND, ID_TEXT_POPUP_KEYBOARD, 0);
+    ASSERT_NE(-1, popup->Handle());
+    EXPECT_TRUE(popup->VisibleFlag());
+    const EVENTWORD mine = EVENTWORD(popup->Handle() & 0xFFFF);
+
+    // Clicked keys: a letter, shifted, with Ctrl, a function key; a key of another
+    // keyboard window is not this session's.
+    struct Key {
+        int code, flags;
+        EVENTWORD window;
+        std::string sent;
+    };
+    ILoopbackControl* loop = sessionpipe::LoopbackOf(s.doc);
+    ASSERT_NE(nullptr, loop);
+    for (const Key& k : {Key{19, 0, mine, "a"}, Key{19, 0x1, mine, "A"}, Key{21, 0x10, mine, "\x03"},
+                         Key{1, 0, mine, "\x01@\r"}, Key{45, 0, mine, "1"}, Key{19, 0, mine + 1, ""}}) {
+        loop->ClearSent();
+        EXPECT_EQ(0, FireVK(s.doc, "VKPressed", k.window | (EVENTWORD(k.flags) << 16), EVENTWORD(k.code)));
+        if (!k.sent.empty())
+            loop->WaitSent(DWORD(k.sent.size()), 3000);
+        EXPECT_EQ(k.sent, s.Sent()) << "key " << k.code << " flags " << k.flags;
+    }
+    loop->Release();
+
+    // The window moved and was resized by the user; closed and opened again it
+    // comes back there.
+    int place[2] = {123, 45};
+    FireVK(s.doc, "VKUpdateLoc", EVENTWORD(place), EVENTWORD(popup->Handle()));
+    FireVK(s.doc, "VKUpdateSize", 2, EVENTWORD(popup->Handle()));
+    FireVK(s.doc, "VKUpdateLoc", EVENTWORD(place + 1), EVENTWORD(popup->Handle() + 1));   // another window's
+    EXPECT_EQ(123, popup->Left());
+    EXPECT_EQ(45, popup->Top());
+    EXPECT_EQ(2, popup->Size());
+    s.view->SendMessage(WM_COMMAND, ID_TEXT_POPUP_KEYBOARD, 0);
+    EXPECT_EQ(-1, popup->Handle());
+    EXPECT_FALSE(popup->VisibleFlag());
+    s.view->SendMessage(WM_COMMAND, ID_TEXT_POPUP_KEYBOARD, 0);
+    ASSERT_NE(-1, popup->Handle());
+
+    // Another session's frame becomes active: the keyboard hides; this one again: it shows.
+    CWnd* frame = s.view->GetParentFrame();
+    CWnd* other = AfxGetMainWnd();
+    MDIActivateArgs away = {FALSE, other, frame}, back = {TRUE, frame, other};
+    FireVK(s.doc, "MDIActivate", 0, EVENTWORD(&away));
+    EXPECT_FALSE(popup->VisibleFlag());
+    FireVK(s.doc, "MDIActivate", 0, EVENTWORD(&back));
+    EXPECT_TRUE(popup->VisibleFlag());
+
+    // Saved with its window shown, the session opens it again where it was.
+    const std::string saved = TempPath("popup.cvw");
+    IConfigReadWrite* store = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ConfigReadWrite, nullptr, CLSCTX_INPROC_SERVER, IID_IConfigReadWrite,
+                                     reinterpret_cast<void**>(&store)));
+    ASSERT_EQ(S_OK, store->Open(saved.c_str(), CONFIG_WRITE, "Personality\\WYSE", nullptr));
+    EXPECT_TRUE(static_cast<CAllEmDoc*>(s.doc)->SaveDocument(store));
+    store->Close();
+    store->Release();
+    std::string text = ReadFile(saved);
+    DeleteFileA(saved.c_str());
+    const size_t section = text.find("[Popup Keyboard]");
+    ASSERT_NE(std::string::npos, section) << text;
+    for (const char* line : {"Visible=1", "Left=123", "Top=45", "Size=2"})
+        EXPECT_NE(std::string::npos, text.find(line, section)) << line << "\n" << text.substr(section);
+
+    // The user closed the keyboard window.
+    FireVK(s.doc, "VKDestroyed", EVENTWORD(popup->Handle()), 0);
+    EXPECT_EQ(-1, popup->Handle());
+
+    ShownSession again("[Popup Keyboard]\r\nVisible=1\r\nLeft=77\r\nTop=66\r\nSize=3\r\n");
+    ASSERT_NE(nullptr, again.text);
+    CPopupKeyboard* reopened = static_cast<CTextDispDoc*>(static_cast<CDocument*>(again.doc))->GetPopupKeyboard();
+    ASSERT_NE(nullptr, reopened);
+    EXPECT_NE(-1, reopened->Handle());
+    EXPECT_EQ(77, reopened->Left());
+    EXPECT_EQ(66, reopened->Top());
+    EXPECT_EQ(3, reopened->Size());
 }
 
 }  // namespace
