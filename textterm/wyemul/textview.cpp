@@ -524,9 +524,14 @@ HGLOBAL CTextDispView::GetScreenText(int& length)
     return selection ? TextMemory(selection->GetScreenText(false), length) : nullptr;
 }
 
+// With a mouse-action map the session's configured actions take the mouse;
+// without one a left-button drag selects.
 void CTextDispView::OnLButtonDown(UINT flags, CPoint point)
 {
-    CAllEmView::OnLButtonDown(flags, point);
+    if (GetMouseActions()) {
+        OnMouseMsg(flags, MAKELPARAM(point.x, point.y));
+        return;
+    }
     CTextSelection* selection = Selection();
     if (!selection)
         return;
@@ -539,7 +544,10 @@ void CTextDispView::OnLButtonDown(UINT flags, CPoint point)
 
 void CTextDispView::OnMouseMove(UINT flags, CPoint point)
 {
-    CAllEmView::OnMouseMove(flags, point);
+    if (GetMouseActions()) {
+        OnMouseMsg(flags, MAKELPARAM(point.x, point.y));
+        return;
+    }
     CTextSelection* selection = m_dragging ? Selection() : nullptr;
     if (!selection || !(flags & MK_LBUTTON))
         return;
@@ -549,7 +557,10 @@ void CTextDispView::OnMouseMove(UINT flags, CPoint point)
 
 void CTextDispView::OnLButtonUp(UINT flags, CPoint point)
 {
-    CAllEmView::OnLButtonUp(flags, point);
+    if (GetMouseActions() && !m_dragging) {
+        OnMouseMsg(flags, MAKELPARAM(point.x, point.y));
+        return;
+    }
     if (m_dragging) {
         m_dragging = false;
         ::ReleaseCapture();
