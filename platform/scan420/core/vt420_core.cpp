@@ -791,6 +791,9 @@ Settings Vt420Core::GetSettings() const {
   s.print_full = print_full_;
   s.print_ff = print_ff_;
   s.history_on_clear = cfg_.history_on_clear;
+  s.da_code = cfg_.da_code;
+  s.da_user = cfg_.da_user;
+  s.unit_id = cfg_.unit_id;
   return s;
 }
 
@@ -806,6 +809,13 @@ void Vt420Core::ApplySettings(const Settings& s) {
   cfg_.status_type = std::clamp(s.status_type, 0, 2);
   cfg_.backspace_bs = s.backspace_bs;
   cfg_.history_on_clear = s.history_on_clear;
+  cfg_.da_code = s.da_code;
+  cfg_.da_user.clear();
+  for (char c : s.da_user.substr(0, 48))
+    if (c >= 0x30 && c <= 0x3F) cfg_.da_user.push_back(c);  // parameter bytes only
+  const bool hex8 = s.unit_id.size() == 8 &&
+                    s.unit_id.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+  cfg_.unit_id = hex8 ? s.unit_id : "00000000";
   const bool sets_changed = cfg_.national != s.national || cfg_.nrc != s.nrc;
   cfg_.national = s.national;
   cfg_.nrc = s.nrc;

@@ -129,6 +129,11 @@ struct Config {
   int status_type = 0;              // status line after a reset
   bool backspace_bs = false;        // the backarrow key sends BS, else DEL
   bool history_on_clear = false;    // erasing the whole screen keeps its text in the history
+  // Primary device attributes: 0 those of the level, else the terminal named
+  // (10 VT420, 8 VT320, 6 VT220, 3 VT102, 2 VT101, 1 VT100) or 127 da_user.
+  int da_code = 0;
+  std::string da_user;              // parameters of the reply, e.g. "?62;1;2"
+  std::string unit_id = "00000000"; // tertiary device attributes: 8 hexadecimal digits
 };
 
 // The user's set-up as one record (the settings pages read and apply it).
@@ -148,6 +153,9 @@ struct Settings {
   std::vector<bool> tabs;  // one flag per column
   bool print_full = false, print_ff = false;
   bool history_on_clear = false;
+  int da_code = 0;
+  std::string da_user;
+  std::string unit_id = "00000000";
 };
 
 class Vt420Core {

@@ -52,12 +52,27 @@ void Vt420Core::DeviceAttributes(char prefix) {
     return;
   }
   if (prefix == '=') {
-    Reply(Dcs() + "!|00000000" + St());
+    Reply(Dcs() + "!|" + cfg_.unit_id + St());
     return;
   }
   if (vt52_) {
     Send("\x1b/Z");
     return;
+  }
+  switch (cfg_.da_code) {
+    case 10: Reply(Csi() + "?64;1;2;6;7;8;9;15;18;21c"); return;
+    case 8: Reply(Csi() + "?63;1;2;6;7;8;9;15c"); return;
+    case 6: Reply(Csi() + "?62;1;2;6;7;8;9c"); return;
+    case 3: Reply(Csi() + "?6c"); return;
+    case 2: Reply(Csi() + "?1;0c"); return;
+    case 1: Reply(Csi() + "?1;2c"); return;
+    case 127:
+      if (!cfg_.da_user.empty()) {
+        Reply(Csi() + cfg_.da_user + "c");
+        return;
+      }
+      break;
+    default: break;
   }
   switch (level_) {
     case kVT420: Reply(Csi() + "?64;1;2;6;7;8;9;15;18;21c"); break;

@@ -506,6 +506,36 @@ TEST(SetUp, AppliedSettingsReadBackAndAResetReturnsToThem) {
   EXPECT_EQ(t.sent, "\b");
 }
 
+TEST(SetUp, DeviceAttributesOfTheChosenTerminal) {
+  struct Case {
+    int code;
+    const char* user;
+    const char* unit;
+    const char* da1;
+    const char* da3;
+  } cases[] = {
+      {0, "", "", "\x1b[?64;1;2;6;7;8;9;15;18;21c", "\x1bP!|00000000\x1b\\"},
+      {6, "", "0A0B0C0D", "\x1b[?62;1;2;6;7;8;9c", "\x1bP!|0A0B0C0D\x1b\\"},
+      {3, "", "XYZ", "\x1b[?6c", "\x1bP!|00000000\x1b\\"},
+      {2, "", "", "\x1b[?1;0c", "\x1bP!|00000000\x1b\\"},
+      {127, "?62;1\x1b[2J", "", "\x1b[?62;12c", "\x1bP!|00000000\x1b\\"},
+      {127, "", "", "\x1b[?64;1;2;6;7;8;9;15;18;21c", "\x1bP!|00000000\x1b\\"},
+  };
+  for (const Case& c : cases) {
+    Term t(80, 24);
+    Settings s = t.core.GetSettings();
+    s.da_code = c.code;
+    s.da_user = c.user;
+    s.unit_id = c.unit;
+    t.core.ApplySettings(s);
+    t << "\x1b[c";
+    EXPECT_EQ(t.sent, c.da1) << c.code;
+    t.sent.clear();
+    t << "\x1b[=c";
+    EXPECT_EQ(t.sent, c.da3) << c.code;
+  }
+}
+
 TEST(Columns, DeccolmResizesClearsAndKeepsLimits) {
   Term t(80, 24);
   t << "hello\x1b[?3h";

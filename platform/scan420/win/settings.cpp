@@ -232,6 +232,9 @@ BOOL CScan420Engine::ApplyProperties(const CEmulationPropData* data) {
     s.nrc = kNrcSets[std::clamp(t.nrcSet, 0, 11)];
     s.national = t.charsetMode == 1;
     s.latin1_supplemental = t.supplemental != 0;
+    s.da_code = t.daCode;
+    s.da_user = static_cast<LPCSTR>(t.userDA);
+    s.unit_id = t.tertiaryDA.IsEmpty() ? std::string("00000000") : std::string(static_cast<LPCSTR>(t.tertiaryDA));
 
     if (data->m_tabs.pTabs) {
         s.tabs.assign(size_t(s.columns), false);
