@@ -171,6 +171,15 @@ IVBAScript* COrvaBaseDoc::GetWorkgroupScript()
                     m_workgroupMacroFile);
 }
 
+// Loads a script index again from path (or leaves it empty).
+static void ReloadScript(ISessionScript* engine, IVBAScript*& script, BOOL& tried, int index, const CString& path)
+{
+    ReleaseAndNull(script);
+    tried = TRUE;
+    if (engine)
+        engine->LoadScript(index, path, &script);
+}
+
 // The other macro file named without a directory lies in the user macro directory.
 static CString OtherFilePath(const CString& file)
 {
@@ -187,11 +196,9 @@ IVBAScript* COrvaBaseDoc::GetOtherFileScript()
 IVBAScript* COrvaBaseDoc::UpdateOtherFileScript(CString& path)
 {
     GetCreateScript();
-    ReleaseAndNull(m_scripts->otherFileScript);
     m_scripts->otherFile = path;
-    m_scripts->triedOther = TRUE;
-    if (m_scriptEngine)
-        m_scriptEngine->LoadScript(SCRIPT_INDEX_OTHER, OtherFilePath(path), &m_scripts->otherFileScript);
+    ReloadScript(m_scriptEngine, m_scripts->otherFileScript, m_scripts->triedOther, SCRIPT_INDEX_OTHER,
+                 OtherFilePath(path));
     return m_scripts->otherFileScript;
 }
 
@@ -299,21 +306,15 @@ void COrvaBaseDoc::CleanUpScripting()
 void COrvaBaseDoc::SetUserScriptFileName(CString& path)
 {
     GetCreateScript();
-    ReleaseAndNull(m_scripts->userScript);
     m_userMacroFile = path;
-    m_scripts->triedUser = TRUE;
-    if (m_scriptEngine)
-        m_scriptEngine->LoadScript(SCRIPT_INDEX_USER, path, &m_scripts->userScript);
+    ReloadScript(m_scriptEngine, m_scripts->userScript, m_scripts->triedUser, SCRIPT_INDEX_USER, path);
 }
 
 void COrvaBaseDoc::SetWorkgroupScriptFileName(CString& path)
 {
     GetCreateScript();
-    ReleaseAndNull(m_scripts->workgroupScript);
     m_workgroupMacroFile = path;
-    m_scripts->triedWorkgroup = TRUE;
-    if (m_scriptEngine)
-        m_scriptEngine->LoadScript(SCRIPT_INDEX_WORKGROUP, path, &m_scripts->workgroupScript);
+    ReloadScript(m_scriptEngine, m_scripts->workgroupScript, m_scripts->triedWorkgroup, SCRIPT_INDEX_WORKGROUP, path);
 }
 
 BOOL COrvaBaseDoc::GetDefaultUserScriptFileName(CString& name)

@@ -111,23 +111,25 @@ int CMacroRecordSink::OnRecordIncomingData(RecordDataArgs* args)
 
 int CMacroRecordSink::OnRecordFileSend(EVENTWORD word)
 {
-    if (!OnOwnerThread()) {
-        // The transfer worker's word is its file name (a CString*), valid only during the firing.
-        const CString* name = reinterpret_cast<const CString*>(word);
-        return name ? Queue(RECORD_FILESEND, (LPCSTR)*name, size_t(name->GetLength())) : 1;
-    }
-    Drain();
-    return m_recorder ? Forward(m_recorder->RecordFileSend(word)) : 1;
+    return FileNotice(RECORD_FILESEND, word);
 }
 
 int CMacroRecordSink::OnRecordFileReceive(EVENTWORD word)
 {
+    return FileNotice(RECORD_FILERECEIVE, word);
+}
+
+int CMacroRecordSink::FileNotice(int kind, EVENTWORD word)
+{
     if (!OnOwnerThread()) {
+        // The transfer worker's word is its file names (a CString*), valid only during the firing.
         const CString* names = reinterpret_cast<const CString*>(word);
-        return names ? Queue(RECORD_FILERECEIVE, (LPCSTR)*names, size_t(names->GetLength())) : 1;
+        return names ? Queue(kind, (LPCSTR)*names, size_t(names->GetLength())) : 1;
     }
     Drain();
-    return m_recorder ? Forward(m_recorder->RecordFileReceive(word)) : 1;
+    if (!m_recorder)
+        return 1;
+    return Forward(kind == RECORD_FILESEND ? m_recorder->RecordFileSend(word) : m_recorder->RecordFileReceive(word));
 }
 
 // Events 5 to 9 come from outside components with words of their own form:

@@ -110,6 +110,8 @@ private:
     // Hands every queued notice to the recorder (owner thread).
     void Drain();
     int Deliver(const Pending& p);
+    // A transfer's file notice: from another thread its names are copied.
+    int FileNotice(int kind, EVENTWORD word);
     int RefreshState();
     void ShowMessage(UINT id);
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -99,6 +99,12 @@ protected:
         bool IsOnline() override { return m_doc.IsOnline() != FALSE; }
         void SetOnline(bool online) override { m_doc.SetOnline(online); }
         void SendData(const char* bytes, size_t length) override;
+        // Typed and sent bytes, for the macro recorder.
+        void RecordOutgoing(const char* bytes, size_t length) override
+        {
+            struct { const char* data; int length; } record = {bytes, int(length)};
+            FireNamedEvent(m_doc.GetEventManager(), "RecordOutgoingDataEvent", EVENTWORD(&record));
+        }
         void MessageBeep() override { ::MessageBeep(MB_OK); }
         void SetPrintableCount(int n) override { m_doc.SetPrintableCount(n); }
         CHostExtCommands* CreateHostExtCommands(CTextEngine* engine) override

@@ -267,17 +267,24 @@ void HeadlessRun::RunMacro()
 {
     std::string path = FilePath(m_o.runMacro, "--run-macro", true);
     Ref<ISessionScript> engine;
-    if (FAILED(::CoCreateInstance(CLSID_SessionScript, nullptr, CLSCTX_INPROC_SERVER, IID_ISessionScript, engine.Out())))
-        throw Unavailable("--run-macro", "the script engine is not installed");
-    if (!engine->Init(nullptr))
-        throw Failure{HOSTEXIT_STEP, "--run-macro: the script engine cannot start"};
-    Ref<IDispatch> application;
-    application.p = m_app.GetApplicationDispatch();
-    if (application.p)
-        engine->AddNamedItem("Application", application.p);
-    // The session's own automation object, when the personality gives one.
-    if (IDispatch* session = m_doc->GetIDispatch(FALSE))
-        engine->AddNamedItem("Session", session);
+    // A session document runs the macro through its own engine (the session
+    // script's other face), which holds the session's automation objects.
+    IVBAScript* sessionScript = IsSessionDocument(m_doc) ? static_cast<CBaseDocInfo*>(m_doc)->GetSessionScript() : nullptr;
+    if (!sessionScript || FAILED(sessionScript->QueryInterface(IID_ISessionScript, engine.Out()))) {
+        engine.p = nullptr;
+        if (FAILED(::CoCreateInstance(CLSID_SessionScript, nullptr, CLSCTX_INPROC_SERVER, IID_ISessionScript,
+                                      engine.Out())))
+            throw Unavailable("--run-macro", "the script engine is not installed");
+        if (!engine->Init(nullptr))
+            throw Failure{HOSTEXIT_STEP, "--run-macro: the script engine cannot start"};
+        Ref<IDispatch> application;
+        application.p = m_app.GetApplicationDispatch();
+        if (application.p)
+            engine->AddNamedItem("Application", application.p);
+        // The session's own automation object, when the personality gives one.
+        if (IDispatch* session = m_doc->GetIDispatch(FALSE))
+            engine->AddNamedItem("Session", session);
+    }
     Ref<IVBAScript> script;
     CString error;
     if (!engine->LoadFile(path.c_str(), &script.p) || !script.p) {

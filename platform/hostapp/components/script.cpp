@@ -71,6 +71,16 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
+// Keeps one reference on object (or none) in held, letting go of the one before.
+void Hold(IUnknown*& held, IUnknown* object)
+{
+    if (object)
+        object->AddRef();
+    if (held)
+        held->Release();
+    held = object;
+}
+
 // Named items shared by the engine and its scripts (references held).
 typedef std::map<std::wstring, IDispatch*> ItemMap;
 
@@ -345,14 +355,7 @@ public:
         ok = (f && std::fclose(f) == 0) && ok;
         return ok;
     }
-    void STDMETHODCALLTYPE SetSink(IUnknown* sink) override
-    {
-        if (sink)
-            sink->AddRef();
-        if (m_sink)
-            m_sink->Release();
-        m_sink = sink;
-    }
+    void STDMETHODCALLTYPE SetSink(IUnknown* sink) override { Hold(m_sink, sink); }
     void STDMETHODCALLTYPE Stop(int, int) override
     {
         if (m_engine && m_running)
@@ -607,6 +610,7 @@ BOOL Script::RunMacro(LPCSTR name, int, int* result, int, int)
     }
     VARIANT v;
     ::VariantInit(&v);
+    AddRef();   // a macro that closes its session outlives the release of its script
     bool ok = Call(name, &v);
     if (result) {
         *result = 0;
@@ -614,6 +618,7 @@ BOOL Script::RunMacro(LPCSTR name, int, int* result, int, int)
             *result = v.lVal;
     }
     ::VariantClear(&v);
+    Release();
     return ok;
 }
 
@@ -829,14 +834,7 @@ public:
             ok = slot.second->Save() && ok;
         return ok;
     }
-    void STDMETHODCALLTYPE SetSink(IUnknown* sink) override
-    {
-        if (sink)
-            sink->AddRef();
-        if (m_sink)
-            m_sink->Release();
-        m_sink = sink;
-    }
+    void STDMETHODCALLTYPE SetSink(IUnknown* sink) override { Hold(m_sink, sink); }
     void STDMETHODCALLTYPE Stop(int, int) override { StopAll(); }
     BOOL STDMETHODCALLTYPE SetRecorderLink(IMacroDialogLink* link, DWORD* cookie) override
     {

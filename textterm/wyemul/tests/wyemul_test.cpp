@@ -455,6 +455,53 @@ TEST(WyseSession, TypedCharactersReachTheHost)
     EXPECT_EQ("ls\r", s.Sent());
 }
 
+// What the user types reaches the macro recorder only while it records.
+TEST(WyseSession, TypedCharactersAreRecordedOnlyWhileRecording)
+{
+    WyseSession s;
+    ASSERT_NE(nullptr, s.view);
+    IVBAScript* sessionScript = s.doc->GetSessionScript();
+    ASSERT_NE(nullptr, sessionScript) << "the script engine (orvacomp.dll) is missing";
+    ISessionScript* engine = nullptr;
+    ASSERT_EQ(S_OK, sessionScript->QueryInterface(IID_ISessionScript, reinterpret_cast<void**>(&engine)));
+    IVBAScript* script = nullptr;
+    ASSERT_TRUE(engine->LoadText("Sub Existing()\r\nEnd Sub\r\n", &script));
+    IEventManager* events = s.doc->GetEventManager();
+    auto fire = [&](const char* name, EVENTWORD param) {
+        DWORD cookie = 0;
+        EVENTWORD block[2] = {0, param};
+        if (SUCCEEDED(events->RegisterEvent(&cookie, name)))
+            events->FireEvent(cookie, 0, block);
+        return block[0];
+    };
+    auto type = [&](const std::string& text) {
+        for (char c : text)
+            s.view->SendMessage(WM_CHAR, WPARAM(BYTE(c)), 1);
+    };
+    type("before");
+    struct { EVENTWORD script, name, description; } start = {EVENTWORD(script), EVENTWORD("Typed"), EVENTWORD("")};
+    ASSERT_EQ(0, fire("RecordStartRecordingEvent", EVENTWORD(&start)));
+    type("user\r");
+    EXPECT_EQ(0, fire("RecordPauseRecordingEvent", 1));
+    type("secret\r");
+    EXPECT_EQ(0, fire("RecordPauseRecordingEvent", 0));
+    type("ls\r");
+    ASSERT_EQ(0, fire("RecordStopRecordingEvent", 0));
+    CString text;
+    EXPECT_TRUE(script->GetMacroText("Typed", text));
+    // The recorder notes each piece sent on a line of its own.
+    std::string sent, lines = (LPCSTR)text;
+    const std::string mark = "\t' sent: ";
+    for (size_t at = 0; (at = lines.find(mark, at)) != std::string::npos;) {
+        size_t end = lines.find("\r\n", at);
+        sent += lines.substr(at + mark.size(), end - at - mark.size());
+        at = end;
+    }
+    EXPECT_EQ("user<0D>ls<0D>", sent) << lines;
+    script->Release();
+    engine->Release();
+}
+
 // A Wyse session whose view window is placed on the display and has the focus.
 struct ShownSession : WyseSession {
     CTextDispView* text = nullptr;
