@@ -425,7 +425,8 @@ void CScan420Engine::PaintLine(HDC dc, const Line& line, int textLine, int x0, i
     const int size = status ? scan420::kSingle : line.size;
     const int factor = size == scan420::kSingle ? 1 : 2;
     const int cw = m_cellW * factor;
-    const int cols = m_core.Columns() / factor;
+    // A history line keeps the width it had (the screen may have changed since).
+    const int cols = std::min(m_core.Columns(), int(line.cells.size())) / factor;
     const bool history = textLine < 0 && !status;
     const bool reverse = m_core.ReverseVideo();
     scan420::TextColor table;

@@ -282,6 +282,36 @@ TEST_F(Session, PaintsAttributesDoubleWidthSelectionAndStatusLine) {
     EXPECT_EQ("plain", Row(0)) << "status-line text stays off the screen";
 }
 
+TEST_F(Session, HistoryViewShowsOlderLinesInTheirOwnWidth) {
+    for (int i = 0; i < 30; ++i)
+        Feed("history line " + std::to_string(i) + "\r\n");
+    ASSERT_TRUE(scan.HasHistory());
+    Feed("\x1b[?3h");  // 132 columns: the history keeps its 80-column lines
+    RECT wide = {0, 0, 132 * kCellW, 24 * kCellH};
+    AdjustWindowRect(&wide, WS_POPUP | WS_BORDER, FALSE);
+    SetWindowPos(view, NULL, 0, 0, wide.right - wide.left, wide.bottom - wide.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    scan.OnSize(0, 132 * kCellW, 24 * kCellH);
+    scan.OnVScroll(SB_TOP, 0);
+    CEmulationPropData record;
+    scan.GetProperties(&record);
+    const CTextColor& colors = *record.m_color.pColors;
+    const COLORREF historyBg = colors.m_colors[VTCOLOR_HISTORY].bg;
+    Pixels px(view, 0, false);
+    EXPECT_EQ(Hex(historyBg), Hex(px.Cell(0, 20))) << "a history line";
+    EXPECT_EQ(Hex(historyBg), Hex(px.Cell(0, 100))) << "past the end of an 80-column history line";
+    POINT top = {2, 2};
+    int row = 0, col = 0;
+    scan.PointToCell(&top, &row, &col, nullptr);
+    EXPECT_LT(row, 0) << "history rows count below zero";
+    CString word;
+    EXPECT_TRUE(scan.GetWordAt(&top, &word));
+    EXPECT_EQ(CString("history"), word);
+    Feed("x");
+    Pixels live(view, 0, false);
+    EXPECT_NE(Hex(historyBg), Hex(live.Cell(0, 20))) << "host output brings the screen back";
+}
+
 TEST_F(Session, CallbacksOfAScriptedHostStreamInOrder) {
     rec.cursorCalls = true;
     Feed("\x1b[5;10H");
