@@ -100,6 +100,8 @@ public:
     virtual int ActionPopupMenu(MouseActionEntry*, POINT*) { return 0; }
     virtual int ActionTypeWordAsKey(MouseActionEntry*, POINT*) { return 0; }
     virtual int ActionTypeEnterKey(MouseActionEntry*) { return 0; }
+    // A timer of the view that the view itself does not use; TRUE when it was the map's.
+    virtual BOOL OnTimer(UINT_PTR id) { return FALSE; }
 
     void Attach(CAllEmView* view);
     int ExchangeConfig(IConfigReadWrite* store, const int* overrides);

@@ -185,6 +185,7 @@ void CAllEmView::OnTimer(UINT_PTR id) {
         OnHotlinkTimer();
         return;
     }
+    if (m_mouseActions && m_mouseActions->OnTimer(id)) return;
     for (int i = 0; i < 3; i++) {
         if (id != kLockKeys[i].timer) continue;
         const int before = m_pendingToggles[i]--;
