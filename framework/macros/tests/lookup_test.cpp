@@ -137,3 +137,44 @@ TEST(MacroFiles, NamesFromTheSessionFileStayInTheMacroDirectories)
         EXPECT_EQ(std::string(*s.doc->GetWorkgroupScriptFileName()), c.workgroupPath) << c.workgroup;
     }
 }
+
+TEST_F(Lookup, ChangedMacroFilesAreLoadedAgain)
+{
+    COrvaBaseDoc* doc = session->doc;
+    files.push_back(WriteFile(UserDir() + "second.cvm", Macro("Delta", "second user")));
+    files.push_back(WriteFile(WorkgroupDir() + "secondwg.cvm", Macro("Alpha", "second workgroup")));
+    CString user = (UserDir() + "second.cvm").c_str(), workgroup = (WorkgroupDir() + "secondwg.cvm").c_str();
+    doc->SetUserScriptFileName(user);
+    doc->SetWorkgroupScriptFileName(workgroup);
+    EXPECT_EQ(*doc->GetUserScriptFileName(), user);
+    EXPECT_TRUE(doc->RunVBAMacro("Delta", nullptr));
+    EXPECT_TRUE(doc->RunVBAMacro("Alpha", nullptr));   // the old user file's macro is gone
+    EXPECT_FALSE(doc->RunVBAMacro("Gamma", nullptr));
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"second user", "second workgroup"}));
+    EXPECT_TRUE(doc->GetSessionScript()->MacroExists("Delta", nullptr, nullptr, nullptr));
+}
+
+TEST_F(Lookup, TheLastMacroIsKeptPerSource)
+{
+    COrvaBaseDoc* doc = session->doc;
+    const struct {
+        MacroType type;
+        const char* macro;
+    } uses[] = {{MACROTYPE_USER, "Alpha"}, {MACROTYPE_WORKGROUP, "Gamma"}, {MACROTYPE_COMPATIBLE, "Ignored"}};
+    for (const auto& u : uses) {
+        CString macro = u.macro, other = "other.cvm", compatible = "old.osl";
+        doc->SetMRUScriptInfo(u.type, macro, other, compatible);
+    }
+    MacroType type = MACROTYPE_USER;
+    CString macro, other, compatible;
+    doc->GetMRUScriptInfo(type, macro, other, compatible);
+    EXPECT_EQ(type, MACROTYPE_COMPATIBLE);
+    EXPECT_EQ(macro, "");   // a source beyond the session's macros keeps no name
+    EXPECT_EQ(other, "other.cvm");
+    EXPECT_EQ(compatible, "old.osl");
+    for (const auto& expect : {std::make_pair(MACROTYPE_USER, "Alpha"), std::make_pair(MACROTYPE_WORKGROUP, "Gamma"),
+                               std::make_pair(MACROTYPE_OTHER, ""), std::make_pair(MACROTYPE_SESSION, "")}) {
+        doc->GetMRUMacroName(expect.first, macro);
+        EXPECT_EQ(macro, expect.second) << expect.first;
+    }
+}
