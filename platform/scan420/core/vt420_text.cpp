@@ -180,7 +180,8 @@ std::string Vt420Core::RangeText(TextPos a, TextPos b, bool block, bool table) c
 // Word bounds around a column: a word stops at blanks; it starts after a
 // left or right delimiter and ends before a right delimiter.
 static bool WordBounds(const Line& l, int col, int cols, int* start, int* end) {
-  if (IsBlank(l.cells[col].ch)) return false;
+  cols = std::min(cols, static_cast<int>(l.cells.size()));  // a history line may be narrower
+  if (col >= cols || IsBlank(l.cells[col].ch)) return false;
   int s = col;
   while (s > 0 && !IsBlank(l.cells[s - 1].ch) && !LeftDelim(l.cells[s - 1].ch) && !RightDelim(l.cells[s - 1].ch))
     --s;
@@ -213,8 +214,9 @@ bool Vt420Core::SelectWordAt(TextPos p) {
 
 bool Vt420Core::CharAt(TextPos p, char* out) const {
   p = ClampPos(p, HistoryCount(), rows_, cols_);
-  const Cell& c = TextLine(p.line).cells[p.col];
-  if (out) *out = ToCp1252(c.ch ? c.ch : U' ');
+  const Line& l = TextLine(p.line);
+  const char32_t ch = p.col < static_cast<int>(l.cells.size()) ? l.cells[p.col].ch : 0;
+  if (out) *out = ToCp1252(ch ? ch : U' ');
   return true;
 }
 

@@ -414,6 +414,25 @@ TEST(SoftFont, LoadsBoundedGlyphsAndDesignates) {
   EXPECT_EQ(t.core.GetSoftFont().height, 16);
 }
 
+TEST(History, LinesNarrowerThanTheScreenAfterAWidthChange) {
+  Term t(80, 4);
+  t << "one two\r\n\r\n\r\n\r\n";
+  ASSERT_TRUE(t.core.HasHistory());
+  t << "\x1b[?3h";
+  ASSERT_EQ(t.core.Columns(), 132);
+  std::string word;
+  const int line = -t.core.HistoryCount();
+  EXPECT_TRUE(t.core.WordAt({line, 4}, &word));
+  EXPECT_EQ(word, "two");
+  EXPECT_FALSE(t.core.WordAt({line, 120}, &word));
+  EXPECT_FALSE(t.core.SelectWordAt({line, 120}));
+  char c = 'x';
+  EXPECT_TRUE(t.core.CharAt({line, 120}, &c));
+  EXPECT_EQ(c, ' ');
+  t.core.SelectAll(true);
+  EXPECT_EQ(t.core.SelectedText(false).substr(0, 7), "one two");
+}
+
 TEST(History, SelectionAcrossHistoryTableAndWords) {
   Term t(10, 3, 2);
   t << "l1\r\nl2\r\nl3\r\nl4\r\nl5";
