@@ -67,7 +67,7 @@ TEST(LoginMacro, ASessionWithoutTheMacroOpensAtOnce)
     ASSERT_TRUE(s.Opened());
     DWORD start = GetTickCount();
     s.InitialUpdate();
-    EXPECT_LT(GetTickCount() - start, DWORD(1000));
+    EXPECT_LT(GetTickCount() - start, DWORD(LOGIN_MACRO_PAUSE_MS - 500));
     EXPECT_TRUE(s.probe.notes.empty());
     EXPECT_EQ(s.Sent(), "");
     RemoveFile(file);

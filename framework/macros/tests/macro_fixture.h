@@ -112,12 +112,19 @@ void RemoveFile(const std::string& path);
 // Dispatches messages until done() holds or ms pass.
 bool PumpUntil(const std::function<bool()>& done, DWORD ms);
 void PumpFor(DWORD ms);
-// Takes a class out of the registry for the lifetime of the object.
-class HiddenClass {
+// While it lives, this process cannot create the class (a class object of
+// its own that refuses), as if the component were not installed; other
+// programs are not touched.
+class AbsentClass : public IClassFactory {
 public:
-    explicit HiddenClass(REFCLSID clsid);
-    ~HiddenClass();
+    explicit AbsentClass(REFCLSID clsid);
+    ~AbsentClass();
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP CreateInstance(IUnknown*, REFIID, void** out) override;
+    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
 
 private:
-    std::string key, server;
+    DWORD cookie = 0;
 };

@@ -166,33 +166,25 @@ void MacroSession::Close()
         doc->OnCloseDocument();
 }
 
-// ---- Registry ----------------------------------------------------------------------------------
+// ---- Components left out --------------------------------------------------------------------
 
-HiddenClass::HiddenClass(REFCLSID clsid)
+AbsentClass::AbsentClass(REFCLSID clsid)
 {
-    LPOLESTR text = nullptr;
-    char name[64] = {};
-    if (SUCCEEDED(StringFromCLSID(clsid, &text))) {
-        WideCharToMultiByte(CP_ACP, 0, text, -1, name, sizeof name, nullptr, nullptr);
-        CoTaskMemFree(text);
-    }
-    key = std::string("CLSID\\") + name + "\\InprocServer32";
-    char value[MAX_PATH] = {};
-    LONG size = sizeof value;
-    if (RegQueryValueA(HKEY_CLASSES_ROOT, key.c_str(), value, &size) == ERROR_SUCCESS)
-        server = value;
-    RegDeleteKeyA(HKEY_CLASSES_ROOT, key.c_str());
+    CoRegisterClassObject(clsid, this, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
 }
 
-HiddenClass::~HiddenClass()
+AbsentClass::~AbsentClass() { CoRevokeClassObject(cookie); }
+
+STDMETHODIMP AbsentClass::QueryInterface(REFIID iid, void** out)
 {
-    HKEY h = nullptr;
-    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr) ==
-        ERROR_SUCCESS) {
-        RegSetValueExA(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()), DWORD(server.size() + 1));
-        RegSetValueExA(h, "ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>("Apartment"), 10);
-        RegCloseKey(h);
-    }
+    *out = iid == IID_IUnknown || iid == IID_IClassFactory ? static_cast<IClassFactory*>(this) : nullptr;
+    return *out ? S_OK : E_NOINTERFACE;
+}
+
+STDMETHODIMP AbsentClass::CreateInstance(IUnknown*, REFIID, void** out)
+{
+    *out = nullptr;
+    return CLASS_E_CLASSNOTAVAILABLE;
 }
 
 // ---- main -------------------------------------------------------------------------------------

@@ -113,7 +113,7 @@ TEST_F(Osl, WithoutTheTranslatorNoMacroFileIsWritten)
 {
     const std::string source = Place("login.osl", UserDir());
     {
-        HiddenClass hidden(CLSID_OSL);
+        AbsentClass absent(CLSID_OSL);
         EXPECT_FALSE(session->doc->TranslateOSLScriptFile(source.c_str(), nullptr, nullptr));
         EXPECT_EQ(GetFileAttributesA(MacroFileOf(source).c_str()), INVALID_FILE_ATTRIBUTES);
     }

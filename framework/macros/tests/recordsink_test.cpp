@@ -174,7 +174,7 @@ TEST_F(RecordSink, AMissingRecorderIsReportedAndTriedAgainAtTheNextStart)
 {
     AfxTestHook::Reset();
     {
-        HiddenClass hidden(CLSID_MacroRecorder);
+        AbsentClass absent(CLSID_MacroRecorder);
         EXPECT_EQ(Start(doc, "Never"), 1);
     }
     std::vector<std::string> boxes;
