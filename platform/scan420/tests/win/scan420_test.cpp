@@ -174,8 +174,8 @@ std::string Hex(COLORREF c) {
 class Session : public ::testing::Test {
 protected:
     void SetUp() override {
-        view = MakeWindow(20, 20, 80 * kCellW, 24 * kCellH);
-        g_bar = bar = MakeWindow(20, 24 * kCellH + 60, 80 * kCellW, kCellH);
+        view = MakeWindow(600, 500, 80 * kCellW, 24 * kCellH);
+        g_bar = bar = MakeWindow(600, 500 + 24 * kCellH + 30, 80 * kCellW, kCellH);
         ASSERT_TRUE(view && bar);
         g_scan = &scan;
         g_caret.clear();
@@ -263,13 +263,16 @@ TEST_F(Session, PaintsAttributesDoubleWidthSelectionAndStatusLine) {
     for (const Sample& s : samples)
         EXPECT_EQ(Hex(s.want), Hex(px.At(s.x, s.y))) << s.what;
 
-    // The window on the display shows the same.
+    // The window on the display shows the same (raised again while another
+    // test's window may cover it).
     ShowWindow(view, SW_SHOWNOACTIVATE);
-    UpdateWindow(view);
-    orvatest::PumpFor(50);
-    Pixels shown(view, 0, true);
-    EXPECT_EQ(Hex(kNormalFg), Hex(shown.At(2 * kCellW + 4, kCellH + 8))) << "reverse on the display";
-    EXPECT_EQ(Hex(kBoldBg), Hex(shown.At(1 * kCellW + 4, 2 * kCellH + 8))) << "bold on the display";
+    auto shown = [&] {
+        SetWindowPos(view, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        RedrawWindow(view, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+        Pixels screen(view, 0, true);
+        return screen.At(2 * kCellW + 4, kCellH + 8) == kNormalFg && screen.At(1 * kCellW + 4, 2 * kCellH + 8) == kBoldBg;
+    };
+    EXPECT_TRUE(orvatest::PumpUntil(shown, 5000)) << "reverse and bold cells on the display";
     ShowWindow(view, SW_HIDE);
 
     // The host-writable status line in the emulator bar.
