@@ -157,8 +157,9 @@ void CTextDispView::ClearFonts()
     m_fonts.clear();
 }
 
-HFONT CTextDispView::CellFont(int set, uint16_t attr)
+HFONT CTextDispView::CellFont(int set, uint16_t attr, bool* fixed)
 {
+    *fixed = false;
     const char* face = ScreenFaceOfSet(set);
     if (!face) {
         set = 1;
@@ -166,13 +167,28 @@ HFONT CTextDispView::CellFont(int set, uint16_t attr)
     }
     attr &= kFontBits;
     for (const FaceFont& f : m_fonts)
-        if (f.set == set && f.attr == attr && f.size == m_cell)
+        if (f.set == set && f.attr == attr && f.size == m_cell) {
+            *fixed = f.fixed;
             return f.font;
+        }
     HFONT font = ::CreateFontA(m_cell.cy, m_cell.cx, 0, 0, (attr & CA_BOLD) ? FW_BOLD : FW_NORMAL, FALSE,
                                (attr & CA_UNDERLINE) ? TRUE : FALSE, FALSE, SYMBOL_CHARSET, OUT_TT_ONLY_PRECIS,
                                CLIP_DEFAULT_PRECIS, 0, 0, face);
-    if (font)
-        m_fonts.insert(m_fonts.begin(), FaceFont{set, attr, m_cell, font});
+    if (!font)
+        return nullptr;
+    // A face whose glyphs all advance by the cell width is drawn without an
+    // advance table (the table takes a slow path for these fonts).
+    bool exact = false;
+    if (HDC dc = ::CreateCompatibleDC(nullptr)) {
+        HGDIOBJ old = ::SelectObject(dc, font);
+        INT widths[2] = {};
+        exact = ::GetCharWidth32A(dc, 'M', 'M', &widths[0]) && ::GetCharWidth32A(dc, 'i', 'i', &widths[1]) &&
+                widths[0] == m_cell.cx && widths[1] == m_cell.cx;
+        ::SelectObject(dc, old);
+        ::DeleteDC(dc);
+    }
+    m_fonts.insert(m_fonts.begin(), FaceFont{set, attr, m_cell, font, exact});
+    *fixed = exact;
     return font;
 }
 
@@ -267,11 +283,19 @@ void CTextDispView::PaintRow(HDC hdc, int viewRow)
         CellColors(style, history, &fg, &bg);
         ::SetTextColor(hdc, fg);
         ::SetBkColor(hdc, bg);
-        HFONT font = CellFont(set, style);
+        bool fixed = false;
+        HFONT font = CellFont(set, style, &fixed);
         HGDIOBJ old = font ? ::SelectObject(hdc, font) : nullptr;
         CPoint at = CellToPoint(viewRow, start);
         RECT box = {at.x, at.y, at.x + (c - start) * m_cell.cx, at.y + m_cell.cy};
-        ::ExtTextOutA(hdc, at.x, at.y, ETO_OPAQUE | ETO_CLIPPED, &box, run.data(), UINT(run.size()), advances.data());
+        // The opaque box covers the whole run; blanks at its end need no glyphs
+        // (unless underlined, where the line is drawn with them).
+        size_t drawn = run.size();
+        if (!(style & CA_UNDERLINE))
+            while (drawn > 0 && run[drawn - 1] == ' ')
+                --drawn;
+        ::ExtTextOutA(hdc, at.x, at.y, ETO_OPAQUE | ETO_CLIPPED, &box, run.data(), UINT(drawn),
+                      fixed ? nullptr : advances.data());
         if (old)
             ::SelectObject(hdc, old);
     }

@@ -85,8 +85,9 @@ protected:
         uint16_t attr;
         CSize size;
         HFONT font;
+        bool fixed;   // every glyph advances by the cell width
     };
-    HFONT CellFont(int set, uint16_t attr);
+    HFONT CellFont(int set, uint16_t attr, bool* fixed);
     void ClearFonts();
     void Layout();
     void UpdateScrollBar();
