@@ -3,6 +3,9 @@
 #include "connection.h"
 #include "sessionframe.h"
 
+#include <capture.h>
+#include <host/cvutil32.h>
+
 #include "../view/allemview.h"
 #include "../view/sesskeymap.h"
 #include "../xferclient/xferclient.h"
@@ -37,11 +40,13 @@ void CAllEmDoc::AddEvents()
     m_defMapSub = new CEventSubscription(m_events, "KMEDGetDefMap", static_cast<CKMEDGetDefMapHandler*>(this));
     m_xlateSub = new CEventSubscription(m_events, "XlateBufferEvent", static_cast<CXlateBufferEventHandler*>(this));
     m_xferModeSub = new CEventSubscription(m_events, "XferSetXferMode", static_cast<CXferSetXferModeHandler*>(this));
+    m_textJobsSub = new CEventSubscription(m_events, SESSION_EVENT_TEXTJOBS, static_cast<CGetTextJobsHandler*>(this));
 }
 
 void CAllEmDoc::CloseEmulation()
 {
     DeleteTransferClient();
+    DeleteCaptureSession();
     delete m_keymap;
     m_keymap = nullptr;
     delete m_defMapSub;
@@ -50,11 +55,14 @@ void CAllEmDoc::CloseEmulation()
     m_xlateSub = nullptr;
     delete m_xferModeSub;
     m_xferModeSub = nullptr;
+    delete m_textJobsSub;
+    m_textJobsSub = nullptr;
 }
 
 void CAllEmDoc::OnCloseDocument()
 {
     DeleteTransferClient();
+    DeleteCaptureSession();
     COrvaBaseDoc::OnCloseDocument();
 }
 
@@ -109,6 +117,9 @@ BOOL CAllEmDoc::LoadDocument(IConfigReadWrite* store)
         m_bBinaryTranslate = store->GetInt("CharacterTranslation", "BinaryTranslateEnable", 0, 0) == 1;
         m_transferMode = store->GetInt("Session Settings", "DefaultXferMode", 0, 0);
     }
+    DeleteCaptureSession();
+    m_capture = new CCaptureSession(m_events);
+    m_capture->Create(this, GetView());
     ChooseTransferMethod(store);
     if (CAllEmView* view = dynamic_cast<CAllEmView*>(GetView()))
         view->ExchangeViewSettings(store);
@@ -227,4 +238,95 @@ void CAllEmDoc::ProcessHostData(void* buffer, int length)
     if (!m_handover.IsClaimed(buffer) && !m_handover.Claim(buffer, length))
         return;
     m_handover.Complete(buffer);
+}
+
+// ---- Text capture and send ------------------------------------------------------------
+
+void CAllEmDoc::DeleteCaptureSession()
+{
+    if (m_capture && m_capture->m_transfer && m_capture->m_transfer->GetState() != TEXT_STATE_IDLE)
+        m_capture->m_transfer->Stop();
+    delete m_capture;
+    m_capture = nullptr;
+}
+
+int CAllEmDoc::GetTextTransferState()
+{
+    return m_capture && m_capture->m_transfer ? int(m_capture->m_transfer->GetState()) : TEXT_STATE_IDLE;
+}
+
+void CAllEmDoc::StopTextTransfer()
+{
+    if (GetTextTransferState() != TEXT_STATE_IDLE)
+        m_capture->m_transfer->Stop();
+    if (m_capture)
+        m_capture->m_mode = CCaptureSession::MODE_NONE;
+}
+
+// Starts a job of the capture object's text-transfer object on one of the
+// connection's queues, with the session's current settings; FALSE (and no
+// job) when there is none to start.
+static BOOL StartTextJob(CCaptureSession* capture, CConnection* connection, BOOL send)
+{
+    if (!capture || !capture->m_transfer || !connection || capture->m_transfer->GetState() != TEXT_STATE_IDLE)
+        return FALSE;
+    IBlockQueue* queue = send ? connection->GetSendQueue() : connection->GetReceiveQueue();
+    if (!queue)
+        return FALSE;
+    FireNamedEvent(capture->m_events, TEXTXFER_EVENT_GETCONFIG, reinterpret_cast<EVENTWORD>(&capture->m_settings));
+    capture->m_mode = send ? CCaptureSession::MODE_PASTE : CCaptureSession::MODE_CAPTURE;
+    if (capture->m_transfer->Start(send, queue) != 0) {
+        capture->m_mode = CCaptureSession::MODE_NONE;
+        return FALSE;
+    }
+    capture->m_settings.view = capture->m_view;
+    capture->m_settings.viewWindow = capture->m_view ? capture->m_view->GetSafeHwnd() : nullptr;
+    return TRUE;
+}
+
+BOOL CAllEmDoc::StartCapture(LPCSTR path)
+{
+    if (!path || !*path || !StartTextJob(m_capture, m_connection, FALSE))
+        return FALSE;
+    CTextxferConfig& settings = m_capture->m_settings;
+    settings.capturePath = path;
+    settings.CapCopyScreen = 0;
+    settings.convert = m_bTextTranslate ? 1 : 0;
+    m_capture->m_transfer->SetCaptureRequest(&settings);
+    return TRUE;
+}
+
+BOOL CAllEmDoc::StartSendFiles(LPCSTR list)
+{
+    if (!list || !*list || !StartTextJob(m_capture, m_connection, TRUE))
+        return FALSE;
+    CTextxferConfig& settings = m_capture->m_settings;
+    settings.sendFileList = list;
+    settings.convert = m_bTextTranslate ? 1 : 0;
+    return m_capture->m_transfer->SetSendRequest(&settings, nullptr, 0) == 0;
+}
+
+void CAllEmDoc::PasteText(const char* text, int length)
+{
+    if (!text)
+        return;
+    if (length < 1)
+        length = int(strlen(text));
+    if (length < 1 || !StartTextJob(m_capture, m_connection, TRUE))
+        return;
+    char* copy = static_cast<char*>(malloc(size_t(length)));
+    if (!copy) {
+        StopTextTransfer();
+        return;
+    }
+    memcpy(copy, text, size_t(length));
+    m_capture->m_transfer->SetSendRequest(&m_capture->m_settings, copy, length);   // owns the copy now
+}
+
+EVENTWORD CAllEmDoc::GetTextJobs(ISessionTextJobs** out)
+{
+    if (!out)
+        return 1;
+    *out = this;
+    return 0;
 }

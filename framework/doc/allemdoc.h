@@ -4,6 +4,7 @@
 #pragma once
 
 #include "basedoc.h"
+#include "sessiontext.h"
 
 class CDisplayCallback;
 class CSessionKeymap;
@@ -17,10 +18,14 @@ UINT OrvaMsgCommReceive();
 // CXlateBufferEventHandler, CXferSetXferModeHandler) and the "XlateBufferEvent"
 // record XlateBufferArgs are the shared ones of the event library (events.h).
 
+ORVA_EVENT_HANDLER(CGetTextJobsHandler, GetTextJobs, ISessionTextJobs**, EVENTWORD);
+
 class CAllEmDoc : public COrvaBaseDoc,
                   public CKMEDGetDefMapHandler,
                   public CXlateBufferEventHandler,
-                  public CXferSetXferModeHandler {
+                  public CXferSetXferModeHandler,
+                  public CGetTextJobsHandler,
+                  public ISessionTextJobs {
     DECLARE_DYNAMIC(CAllEmDoc)
 public:
     CAllEmDoc();
@@ -52,7 +57,8 @@ public:
     virtual CDisplayCallback* GetDisplayCallback() { return nullptr; }
     virtual void GetAuxiliaryMapName(CString&) {}
     virtual int TranslateKeyMessage(MSG*) { return 0; }
-    virtual void PasteText(const char* text, int length) {}
+    // Sends text (length below 1: up to its end) through the capture object.
+    virtual void PasteText(const char* text, int length);
     virtual void PasteGlobalMemory(HGLOBAL) {}
     virtual void SendString(const char* notationText);
     virtual BSTR TranslateLiteral(BSTR literal) { return literal; }
@@ -94,6 +100,16 @@ public:
     BOOL GetBinaryTranslate() const { return m_bBinaryTranslate; }
     CSessionKeymap* GetSessionKeymap() const { return m_keymap; }
 
+    // The capture object (settings/capture), made by LoadDocument: capture to
+    // a file and send of files or text through its text-transfer object.
+    CCaptureSession* GetCaptureSession() const { return m_capture; }
+    // Stops a running job first.
+    void DeleteCaptureSession();
+    BOOL StartCapture(LPCSTR path) override;
+    BOOL StartSendFiles(LPCSTR list) override;
+    int GetTextTransferState() override;
+    void StopTextTransfer() override;
+
     // The session's transfer client (framework/xferclient), null when the
     // inventory has no transfer methods.
     CTransferClient* GetTransferClient() const { return m_transferClient; }
@@ -109,6 +125,7 @@ public:
     EVENTWORD GetDefaultKeyMap(EVENTWORD mapNameAddress) override;
     EVENTWORD OnXlateBuffer(XlateBufferArgs* args) override;
     EVENTWORD SetXferMode(int mode) override;
+    EVENTWORD GetTextJobs(ISessionTextJobs** out) override;
     // Pause after each processed block (the receive flow control).
     enum { HANDOVER_PAUSE_MS = 25, FLASH_PRINTABLE_MIN = 10 };
 
@@ -125,6 +142,7 @@ protected:
     CEventSubscription* m_defMapSub = nullptr;
     CEventSubscription* m_xlateSub = nullptr;
     CEventSubscription* m_xferModeSub = nullptr;
+    CEventSubscription* m_textJobsSub = nullptr;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -13,7 +13,7 @@ extern const ModuleDescriptor g_moduleDescriptor = {
 int main(int argc, char** argv)
 {
     orvatest::TestMainOptions options;
-    options.servers = {"orvasvc.dll"};
+    options.servers = {"orvasvc.dll", "textxfer.dll"};
     options.module = &g_moduleDescriptor;
     return orvatest::RunTests(argc, argv, options);
 }

@@ -297,12 +297,22 @@ BOOL CTextXfer::StartWorker()
 
 void CTextXfer::StopWorker()
 {
-    // The worker never waits for this thread (its questions and messages are
-    // posted), so the wait ends once the worker sees the stop.
+    // The worker's questions and messages are posted, but a block it passes
+    // on may be handed over to this (the UI) thread by the session: the wait
+    // dispatches messages, so it ends once the worker sees the stop.
     if (worker) {
         running = 0;
         ::SetEvent(stopEvent);
-        ::WaitForSingleObject(worker->m_hThread, INFINITE);
+        bool quit = false;
+        for (;;) {
+            DWORD w = WaitWithMessageLoop(1, &worker->m_hThread, FALSE, INFINITE);
+            if (w == CVU_WAIT_QUIT)
+                quit = true;   // kept for the caller's own loop
+            else if (w == WAIT_OBJECT_0 || w == WAIT_FAILED)
+                break;
+        }
+        if (quit)
+            ::PostQuitMessage(0);
         delete worker;
         worker = nullptr;
     }
@@ -408,14 +418,16 @@ void CTextXfer::RunWorker()
             continue;
         int count = 0;
         reader->GetCount(&count);
-        for (int i = 0; i < count; ++i) {
+        bool passing = true;
+        for (int i = 0; i < count && passing; ++i) {
             CommDataBlock* block = nullptr;
             if (reader->GetBlock(&block) != S_OK)
                 break;
             if (settings.CapFileType == 1 && mode == 0)
                 WriteCapture(block->data, int(block->length));
             // The block goes on unchanged; when the job stops first it goes
-            // back to the head of the reader, which the detach hands on.
+            // back to the head of the reader, which the detach hands on, and
+            // no further block is taken (it would be captured twice).
             for (;;) {
                 HRESULT hr = writer->PutBlockWait(block, 100, stopEvent);
                 if (hr == S_OK)
@@ -424,6 +436,7 @@ void CTextXfer::RunWorker()
                     continue;
                 if (hr == HRESULT_FROM_WIN32(WAIT_TIMEOUT) || hr == E_ABORT)
                     reader->PutBack(block);
+                passing = false;
                 break;
             }
         }

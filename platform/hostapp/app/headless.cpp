@@ -5,11 +5,13 @@
 #include <host/commmethod.h>
 #include <host/cvutil32.h>
 #include <host/script.h>
+#include <host/textxfer.h>
 
 #include <cstdio>
 
 #include "app/png.h"
 #include <session_pipeline.h>
+#include <sessiontext.h>
 #include "app/sessionfile.h"
 
 namespace {
@@ -82,6 +84,10 @@ private:
     void RunMacro();
     void TypeKeys(CBaseDocInfo* session);
     void WaitForText(CBaseDocInfo* session);
+    ISessionTextJobs* TextJobs(CBaseDocInfo* session, const char* option);
+    void StartCapture(CBaseDocInfo* session);
+    void EndCapture(CBaseDocInfo* session);
+    void SendText(CBaseDocInfo* session);
     void WriteSent();
     void WriteScreenshot();
     Failure Unavailable(const char* option, const char* what) const
@@ -300,6 +306,67 @@ void HeadlessRun::RunMacro()
     }
 }
 
+// The session's text capture and send, from its emulator document.
+ISessionTextJobs* HeadlessRun::TextJobs(CBaseDocInfo* session, const char* option)
+{
+    ISessionTextJobs* jobs = nullptr;
+    IEventManager* events = session ? session->GetEventManager() : nullptr;
+    DWORD cookie = 0;
+    if (events && SUCCEEDED(events->RegisterEvent(&cookie, SESSION_EVENT_TEXTJOBS))) {
+        EVENTWORD block[2] = {0, EVENTWORD(&jobs)};
+        events->FireEvent(cookie, 0, block);
+    }
+    if (!jobs)
+        throw Unavailable(option, "the session has no text capture and send");
+    return jobs;
+}
+
+// The capture runs from the connect to the outputs, so it holds every fed or
+// received byte; what it keeps follows the session's "Xfer-Text" settings.
+void HeadlessRun::StartCapture(CBaseDocInfo* session)
+{
+    std::string path = FilePath(m_o.capture, "--capture", false);
+    ISessionTextJobs* jobs = TextJobs(session, "--capture");
+    // Nobody is there to answer the question about an existing file.
+    CTextxferConfig settings;
+    DWORD cookie = 0;
+    IEventManager* events = session->GetEventManager();
+    if (SUCCEEDED(events->RegisterEvent(&cookie, TEXTXFER_EVENT_GETCONFIG))) {
+        EVENTWORD block[2] = {0, EVENTWORD(&settings)};
+        events->FireEvent(cookie, 0, block);
+    }
+    if (settings.CapOverWrite == TEXT_CAP_ASK && ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        throw Failure{HOSTEXIT_USAGE, "--capture " + m_o.capture +
+                                          ": the file exists; choose with --set Xfer-Text/CapOverWrite=0 (overwrite) or 1 (append)"};
+    if (!jobs->StartCapture(path.c_str()))
+        throw Failure{HOSTEXIT_STEP, "--capture: the session cannot start a capture (is the text transfer module installed?)"};
+}
+
+void HeadlessRun::EndCapture(CBaseDocInfo* session)
+{
+    ISessionTextJobs* jobs = TextJobs(session, "--capture");
+    // A capture whose file could not be opened has ended by itself.
+    bool running = jobs->GetTextTransferState() == 2;
+    jobs->StopTextTransfer();
+    if (!running)
+        throw Failure{HOSTEXIT_STEP, "--capture " + m_o.capture + ": the capture file cannot be written"};
+}
+
+void HeadlessRun::SendText(CBaseDocInfo* session)
+{
+    std::string path = FilePath(m_o.sendText, "--send-text", true);
+    ISessionTextJobs* jobs = TextJobs(session, "--send-text");
+    if (jobs->GetTextTransferState() == 2)
+        throw Failure{HOSTEXIT_USAGE, "--send-text cannot run beside --capture (one text job at a time)"};
+    if (!jobs->StartSendFiles((path + "|").c_str()))
+        throw Failure{HOSTEXIT_STEP, "--send-text: the session cannot start a send (is the text transfer module installed?)"};
+    if (!sessionpipe::PumpUntil(Remaining(), [&] { return jobs->GetTextTransferState() == 0; })) {
+        jobs->StopTextTransfer();
+        throw Failure{HOSTEXIT_TIMEOUT, "--send-text " + m_o.sendText + ": not sent within --timeout-ms " +
+                                            std::to_string(m_o.timeoutMs)};
+    }
+}
+
 void HeadlessRun::WriteSent()
 {
     Ref<ILoopbackControl> loop;
@@ -427,6 +494,11 @@ int HeadlessRun::Run()
         CBaseDocInfo* session = IsSessionDocument(m_doc) ? static_cast<CBaseDocInfo*>(m_doc) : nullptr;
         if (session && !m_o.connect.empty())
             session->SetStartupMode(2, TRUE);  // a quiet session connects only when told to
+        if (!m_o.capture.empty()) {
+            if (!session)
+                throw Unavailable("--capture", kPipeline);
+            StartCapture(session);
+        }
         if (!m_o.feed.empty()) {
             std::string path = FilePath(m_o.feed, "--feed", true);
             if (!session)
@@ -459,10 +531,13 @@ int HeadlessRun::Run()
             RunMacro();
         if (!m_o.sendFiles.empty() || !m_o.receiveDir.empty())
             throw Unavailable(m_o.sendFiles.empty() ? "--receive" : "--send", kPipeline);
+        if (!m_o.sendText.empty()) {
+            if (!session)
+                throw Unavailable("--send-text", kPipeline);
+            SendText(session);
+        }
         if (!m_o.capture.empty())
-            throw Unavailable("--capture", kPipeline);
-        if (!m_o.sendText.empty())
-            throw Unavailable("--send-text", kPipeline);
+            EndCapture(session);
         if (!m_o.screenText.empty()) {
             if (!session)
                 throw Unavailable("--screen-text", kPipeline);

@@ -56,7 +56,8 @@ using Peer = orvatest::TcpPeer;
 // the session's own queue ends and the text-transfer object.
 class Session : public orvatest::TestSession {
 public:
-    explicit Session(Peer* peer) : TestSession(CLSID_RawTcpCommMethod, Options{COMM_TERM_WY60})
+    explicit Session(Peer* peer, int depth = 128)
+        : TestSession(CLSID_RawTcpCommMethod, Options{COMM_TERM_WY60, nullptr, depth})
     {
         tx = Create<ITextTransfer>(CLSID_TextTransfer, IID_ITextTransfer);
         EXPECT_EQ(tx->Initialize(em), 1);
@@ -231,16 +232,31 @@ TEST(TextCapture, AFailedStartLeavesNoJobAndDataFlowsOn)
 TEST(TextCapture, StoppingOrClosingMidwayKeepsAPrefixAndLosesNoByte)
 {
     const std::string data = TextData(2 << 20, 11);
-    for (bool close : {false, true}) {
-        SCOPED_TRACE(close);
+    enum How { STOP, CLOSE, STOP_WHILE_FULL };
+    for (How how : {STOP, CLOSE, STOP_WHILE_FULL}) {
+        SCOPED_TRACE(how);
         Peer peer;
-        Session s(&peer);
+        // The terminal side taking nothing fills its short queue: the worker
+        // then holds a captured block it cannot pass on when the stop comes.
+        Session s(&peer, how == STOP_WHILE_FULL ? 2 : 128);
         std::string path = TempPath("mid.txt");
         s.StartCapture(path, 0);
         peer.Send(data, 4096, 1);
-        ASSERT_TRUE(s.PumpUntil([&] { return s.received.size() >= 256 * 1024; }));
+        if (how == STOP_WHILE_FULL) {
+            size_t size = 0;
+            for (DWORD start = GetTickCount(), still = start; GetTickCount() - still < 300;) {
+                ASSERT_LT(GetTickCount() - start, 20000u) << "the capture never settled";
+                Sleep(20);
+                size_t now = ReadFile(path).size();
+                if (now != size || now == 0)
+                    still = GetTickCount();
+                size = now;
+            }
+        } else {
+            ASSERT_TRUE(s.PumpUntil([&] { return s.received.size() >= 256 * 1024; }));
+        }
         DWORD start = GetTickCount();
-        if (close) {
+        if (how == CLOSE) {
             s.tx->Release();
             s.tx = nullptr;
         } else {
@@ -251,9 +267,9 @@ TEST(TextCapture, StoppingOrClosingMidwayKeepsAPrefixAndLosesNoByte)
         ASSERT_TRUE(s.PumpUntil([&] { return s.received.size() >= data.size(); }, 60000));
         EXPECT_TRUE(s.received == data);
         std::string file = ReadFile(path);
-        EXPECT_GE(file.size(), 256u * 1024);
+        EXPECT_GE(file.size(), how == STOP_WHILE_FULL ? 1u : 256u * 1024);
         EXPECT_LT(file.size(), data.size());
-        EXPECT_TRUE(data.compare(0, file.size(), file) == 0);
+        EXPECT_TRUE(data.compare(0, file.size(), file) == 0) << "each captured block once, in order";
         EXPECT_TRUE(DeleteFileA(path.c_str()));   // closed
     }
 }
