@@ -32,8 +32,8 @@ TEST_F(Headless, MissingOrUnusableModule)
     ExpectFailure(Host("--personality nosuchpers"), 3, "personality module nosuchpers.dll not found");
     // A module without the personality export.
     ExpectFailure(Host("--personality orvacomp"), 3, "is not a personality module (no IsOrvanelPersonalityDLL)");
-    std::string session = WriteTempFile("orva_missing.cvw", "[Session Settings]\r\nPersonality=vtemul\r\n");
-    ExpectFailure(Host("--session \"" + session + "\""), 3, "personality module vtemul.dll not found");
+    std::string session = WriteTempFile("orva_missing.cvw", "[Session Settings]\r\nPersonality=nosuchpers\r\n");
+    ExpectFailure(Host("--session \"" + session + "\""), 3, "personality module nosuchpers.dll not found");
 }
 
 TEST_F(Headless, BadSessionFiles)
