@@ -315,6 +315,61 @@ TEST_F(Session, HistoryViewShowsOlderLinesInTheirOwnWidth) {
     EXPECT_NE(Hex(historyBg), Hex(live.Cell(0, 20))) << "host output brings the screen back";
 }
 
+TEST_F(Session, SoftFontGlyphsArePaintedAndOfferedAsABitmap) {
+    // Glyph 1 ('!'): the top sixel row set, in an 8x10 matrix.
+    Feed("\x1bP1;1;1;8;0;2;10;0{ @~~~~~~~~/????????\x1b\\\x1b( @\x1b[H!\x1b(B");
+    CEmulationPropData record;
+    scan.GetProperties(&record);
+    const VTColorPair normal = record.m_color.pColors->m_colors[0];
+    Pixels px(view, 0, false);
+    EXPECT_EQ(Hex(normal.fg), Hex(px.At(3, 2))) << "a pixel of the glyph's top rows";
+    EXPECT_EQ(Hex(normal.bg), Hex(px.At(3, 13))) << "below them";
+    int w = 0, h = 0, count = 0;
+    HBITMAP bitmap = NULL;
+    ASSERT_TRUE(scan.GetSoftFontBitmap(&w, &h, &count, &bitmap));
+    EXPECT_EQ(8, w);
+    EXPECT_EQ(10, h);
+    EXPECT_EQ(96, count);
+    BITMAP info = {};
+    ASSERT_TRUE(GetObjectA(bitmap, sizeof info, &info));
+    EXPECT_EQ(10 * 96, info.bmHeight) << "the glyphs one below the other";
+    DeleteObject(bitmap);
+    int out = 0, last = 0;
+    EXPECT_EQ(-1, scan.GetClientFont(0, 8, 16, &out, 0, &last)) << "a soft font is a bitmap font";
+}
+
+TEST_F(Session, CopyAndCopyTableReachTheClipboard) {
+    Feed("a   b\r\nc  d");
+    EXPECT_FALSE(scan.CopyToClipboard(0)) << "nothing selected";
+    scan.SelectAll(0);
+    EXPECT_FALSE(scan.IsSelectionEmpty());
+    auto clipboard = [&] {
+        std::string text;
+        if (OpenClipboard(view)) {
+            if (HANDLE h = GetClipboardData(CF_TEXT)) {
+                text = static_cast<const char*>(GlobalLock(h));
+                GlobalUnlock(h);
+            }
+            CloseClipboard();
+        }
+        return text;
+    };
+    ASSERT_TRUE(scan.CopyToClipboard(0));
+    EXPECT_EQ(0u, clipboard().find("a   b\r\nc  d\r\n")) << Escape(clipboard().substr(0, 20));
+    ASSERT_TRUE(scan.CopyToClipboard(1));
+    EXPECT_EQ(0u, clipboard().find("a\tb\r\nc\td\r\n")) << Escape(clipboard().substr(0, 20));
+    HGLOBAL mem = NULL;
+    scan.GetSelectedText(&mem);
+    ASSERT_TRUE(mem);
+    EXPECT_EQ(0, strncmp(static_cast<const char*>(GlobalLock(mem)), "a   b\r\n", 7));
+    GlobalUnlock(mem);
+    GlobalFree(mem);
+    scan.CancelSelection();
+    EXPECT_TRUE(scan.IsSelectionEmpty());
+    scan.GetSelectedText(&mem);
+    EXPECT_FALSE(mem);
+}
+
 TEST_F(Session, CallbacksOfAScriptedHostStreamInOrder) {
     rec.cursorCalls = true;
     Feed("\x1b[5;10H");
