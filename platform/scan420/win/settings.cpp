@@ -183,6 +183,7 @@ BOOL CScan420Engine::ApplyProperties(const CEmulationPropData* data) {
     const int oldW = m_cellW, oldH = m_cellH;
 
     const CDisplayData& d = data->m_display;
+    const CDisplayData before = m_display;
     m_display = d;
     static const int kLines[] = {24, 25, 36, 48, 72, 144};
     if (std::find(std::begin(kLines), std::end(kLines), d.lines) != std::end(kLines))
@@ -193,7 +194,8 @@ BOOL CScan420Engine::ApplyProperties(const CEmulationPropData* data) {
         s.columns = 132;
     m_display.lines = s.rows;
     m_display.columns = s.columns;
-    m_display.statusLineType = std::clamp(d.statusLineType, 0, 2);
+    if (d.statusLineType < 0 || d.statusLineType > 2)
+        m_display.statusLineType = before.statusLineType;
     m_display.historySize = std::clamp(d.historySize, 4, 1024);
     s.status_type = m_display.statusLineType;
     s.display_controls = d.controlChars == 1;
@@ -211,14 +213,12 @@ BOOL CScan420Engine::ApplyProperties(const CEmulationPropData* data) {
     const CFontData& f = data->m_font;
     m_snapWindow = f.snapWindow;
     m_autoSize = f.autoSize;
-    if (f.minWidth > 0)
-        m_minW = f.minWidth;
-    if (f.minHeight > 0)
-        m_minH = f.minHeight;
-    if (f.width > 0)
-        m_cellW = f.width;
-    if (f.height > 0)
-        m_cellH = f.height;
+    // Cell sizes a screen can use; anything else keeps the current size.
+    auto cellSize = [](int v, int lo, int hi, int keep) { return v >= lo && v <= hi ? v : keep; };
+    m_minW = cellSize(f.minWidth, 1, 64, m_minW);
+    m_minH = cellSize(f.minHeight, 1, 128, m_minH);
+    m_cellW = cellSize(f.width, 1, 64, m_cellW);
+    m_cellH = cellSize(f.height, 1, 128, m_cellH);
     if (!f.faceName.IsEmpty())
         m_face = f.faceName;
 

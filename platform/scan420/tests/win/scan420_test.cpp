@@ -752,6 +752,34 @@ TEST_F(Session, SettingsRecordRoundTripsThroughTheLibraryAndTheSessionFile) {
     EXPECT_EQ(80, fresh.GetColumns());
 }
 
+TEST_F(Session, NonsenseInTheSessionFileLeavesUsableSettings) {
+    const std::string path = orvatest::TempPath("scan420_bad.cvw");
+    orvatest::WriteFile(path, "[VT420]\r\nLines=9999\r\nColumns=7\r\nFontWidth=100000\r\nFontHeight=-3\r\n"
+                              "TerminalLevel=12\r\nNRCSet=99\r\nHistorySize=0\r\nStatusLine=7\r\n"
+                              "EnterSends=9\r\nColors=zz,1\r\nTabStops=TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT\r\n");
+    IConfigReadWrite* store = orvatest::Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
+    ASSERT_TRUE(store);
+    ASSERT_EQ(S_OK, store->Open(path.c_str(), CONFIG_READ, nullptr, nullptr));
+    EXPECT_TRUE(scan.ExchangeConfig(store));
+    store->Release();
+    DeleteFileA(path.c_str());
+    EXPECT_EQ(24, scan.GetRows());
+    EXPECT_EQ(80, scan.GetColumns());
+    EXPECT_EQ(kCellW, scan.GetFontWidth());
+    EXPECT_EQ(kCellH, scan.GetFontHeight());
+    EXPECT_EQ(VTLEVEL_VT420, scan.GetTerminalLevel());
+    EXPECT_EQ(0, scan.GetStatusLineHeight(nullptr));
+    Feed("\x1b[Hstill works");
+    EXPECT_EQ("still works", Row(0));
+    CKey key;
+    key.message = WM_KEYDOWN;
+    key.wParam = VK_RETURN;
+    key.lParam = 1;
+    Take();
+    scan.ProcessKey(&key, 1, 1);
+    EXPECT_EQ("\n", Take()) << "an Enter setting out of range sends the last choice";
+}
+
 TEST(Scan420Data, CopiesShareTheColourTableAndTabs) {
     CTextColor table;
     int tabs[VT_TAB_COLUMNS] = {};
