@@ -80,7 +80,27 @@ CSize CalcCellSizeForWindow(int width, int height, int rows, int columns, int mi
 
 // ---- Frame ---------------------------------------------------------------------------------
 
+BEGIN_MESSAGE_MAP(CTextDispFrameWnd, COrvaBaseFrame)
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
+
 CTextDispFrameWnd::~CTextDispFrameWnd() { delete m_statBar; }
+
+void CTextDispFrameWnd::OnSize(UINT type, int cx, int cy)
+{
+    COrvaBaseFrame::OnSize(type, cx, cy);
+    auto* doc = DYNAMIC_DOWNCAST(CTextDispDoc, GetActiveDocument());
+    CPopupKeyboard* popup = doc ? doc->GetPopupKeyboard() : nullptr;
+    if (!popup)
+        return;
+    if (type == SIZE_MINIMIZED) {
+        popup->Hide();
+    } else if (type == SIZE_RESTORED || type == SIZE_MAXIMIZED) {
+        CMDIFrameWnd* main = GetMDIFrame();
+        if (main && main->MDIGetActive() == this)
+            popup->Show();
+    }
+}
 
 void CTextDispFrameWnd::AddEvents(IEventManager* events)
 {

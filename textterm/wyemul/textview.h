@@ -144,5 +144,9 @@ public:
     CTextStatBarChild* GetStatBarChild() const { return m_statBar; }
 
 protected:
+    // A minimized session hides its popup keyboard; restored as the active one it shows it.
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    DECLARE_MESSAGE_MAP()
+
     CTextStatBarChild* m_statBar = nullptr;
 };

@@ -958,6 +958,11 @@ TEST(WyseView, PopupKeyboardOpensClosesAndSendsItsKeysToTheHost)
     EXPECT_FALSE(popup->VisibleFlag());
     FireVK(s.doc, "MDIActivate", 0, EVENTWORD(&back));
     EXPECT_TRUE(popup->VisibleFlag());
+    // Minimized the session hides its keyboard; restored (the active session) it shows it.
+    frame->ShowWindow(SW_MINIMIZE);
+    EXPECT_FALSE(popup->VisibleFlag());
+    frame->ShowWindow(SW_RESTORE);
+    EXPECT_TRUE(popup->VisibleFlag());
 
     // Saved with its window shown, the session opens it again where it was.
     const std::string saved = TempPath("popup.cvw");
