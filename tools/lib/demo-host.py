@@ -3,13 +3,14 @@
 with TERM=wy60, behind a TCP port on 127.0.0.1, speaking telnet or raw bytes.
 
     demo-host.py [--port N] [--port-file FILE] [--raw] [--term wy60] [--once]
-                 [--done-flag FILE --done-label TEXT] [-- COMMAND ARGS...]
+                 [--done-flag FILE | --done-output TEXT] [--done-label TEXT] [-- COMMAND ARGS...]
 
 --port 0 (the default) takes a free port; its number is printed and written to
 --port-file. Each connection gets its own pty and command (default: a login
 shell). --once ends after the first connection. With --done-flag, once FILE
-exists and the program's output has gone out, TEXT is written to the Wyse
-label line (ESC z ( TEXT CR), so a client can wait for it on the screen.
+exists (with --done-output: once the program's output showed TEXT) and the
+output has gone out, the label is written to the Wyse label line
+(ESC z ( LABEL CR), so a client can wait for it on the screen.
 """
 import argparse
 import fcntl
@@ -151,7 +152,8 @@ def serve(conn, args):
     command = args.command or [os.environ.get("SHELL") or "/bin/sh", "-l"]
     pid, fd = spawn(command, args.term)
     codec = None if args.raw else Telnet(lambda rows, cols: set_winsize(fd, rows, cols))
-    label_sent = not args.done_flag
+    label_sent = not (args.done_flag or args.done_output)
+    seen = bytearray()
     last_output = time.time()
     try:
         if codec:
@@ -166,6 +168,8 @@ def serve(conn, args):
                 if not data:
                     break
                 last_output = time.time()
+                if args.done_output and not label_sent:
+                    seen += data
                 conn.sendall(codec.encode(data) if codec else data)
             if conn in ready:
                 data = conn.recv(65536)
@@ -177,7 +181,9 @@ def serve(conn, args):
                         conn.sendall(reply)
                 if data:
                     os.write(fd, data)
-            if not label_sent and os.path.exists(args.done_flag) and time.time() - last_output > 0.3:
+            done = (os.path.exists(args.done_flag) if args.done_flag
+                    else args.done_output.encode("latin-1") in seen if args.done_output else False)
+            if not label_sent and done and time.time() - last_output > 0.3:
                 label = b"\x1bz(" + args.done_label.encode("latin-1") + b"\r"
                 conn.sendall(codec.encode(label) if codec else label)
                 label_sent = True
@@ -205,6 +211,7 @@ def main():
     parser.add_argument("--term", default="wy60")
     parser.add_argument("--once", action="store_true")
     parser.add_argument("--done-flag")
+    parser.add_argument("--done-output")
     parser.add_argument("--done-label", default="done")
     parser.add_argument("command", nargs="*")
     args = parser.parse_args()

@@ -7,6 +7,7 @@ method, the wyemul personality, and the screen text it writes.
 
 1. A login shell: a command typed with --keys shows its output on the screen.
 2. The curses program of the engine tests: its last screen equals tmux's.
+3. less and vi on a text file: the screen equals tmux's.
 """
 import os
 import subprocess
@@ -82,15 +83,48 @@ def curses_run(work, seed):
                    stdin=subprocess.DEVNULL)
     want = open(os.path.join(out, "tmux.txt"), encoding="utf-8").read().split("\n")[:24]
     flag = os.path.join(work, "flag-%d" % seed)
-    host, port = start_host(work, ["--done-flag", flag, "--done-label", "PIPELINE-DONE", "--",
-                                   sys.executable, CURSES_PEER, "--program", str(seed), flag])
-    screen = os.path.join(work, "curses-%d.txt" % seed)
+    got = pipeline_screen(work, "curses seed %d" % seed, ["--done-flag", flag], [
+        sys.executable, CURSES_PEER, "--program", str(seed), flag])
+    if got is not None:
+        compare("curses seed %d" % seed, want, got)
+
+
+def pipeline_screen(work, what, done, command):
+    """The 24 rows orvahost shows once the demo host has written its label."""
+    host, port = start_host(work, done + ["--done-label", "PIPELINE-DONE", "--"] + command)
+    screen = os.path.join(work, "screen.txt")
     rc, err = headless(port, ["--wait-for", "PIPELINE-DONE", "--screen-text", screen])
     stop(host)
     if rc != 0:
-        fail("curses seed %d: orvahost exit %d: %s" % (seed, rc, err))
-        return
-    got = open(screen, encoding="latin-1").read().split("\n")[:24]
+        fail("%s: orvahost exit %d: %s" % (what, rc, err))
+        return None
+    return open(screen, encoding="latin-1").read().split("\n")[:24]
+
+
+def tmux_screen(command, until):
+    """The 24 rows tmux shows once until is on its screen and the screen is still."""
+    sock = "wyemul-pipeline-%d" % os.getpid()
+    tmux = ["tmux", "-L", sock, "-f", "/dev/null"]
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    env.pop("TMUX", None)
+    try:
+        subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "24"] + command, env=env, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+        deadline, last = time.time() + 20, None
+        while time.time() < deadline:
+            text = subprocess.run(tmux + ["capture-pane", "-p"], env=env, capture_output=True,
+                                  timeout=10).stdout.decode("utf-8", "replace")
+            if until in text and text == last:
+                return text.split("\n")[:24]
+            last = text
+            time.sleep(0.2)
+        raise SystemExit("tmux never showed " + until)
+    finally:
+        subprocess.run(tmux + ["kill-server"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=10)
+
+
+def compare(what, want, got):
     # tmux shows line drawing as Unicode, the screen text as the terminal's
     # line-drawing codes: where tmux has a line glyph any character passes, the
     # rest must be equal (trailing blanks aside).
@@ -101,12 +135,27 @@ def curses_run(work, seed):
         return all(t == m or ord(t) >= 128 for m, t in zip(mine, theirs))
     ascii_want = [r.rstrip() for r in want]
     ascii_got = [r.rstrip() for r in got]
+    ascii_want += [""] * (24 - len(ascii_want))
+    ascii_got += [""] * (24 - len(ascii_got))
     diff = [i for i in range(24) if not same(ascii_got[i], ascii_want[i])]
     if diff:
-        fail("curses seed %d: rows %s differ:\n%s" % (seed, diff, "\n".join(
+        fail("%s: rows %s differ:\n%s" % (what, diff, "\n".join(
             "  tmux %2d |%s|\n  ours %2d |%s|" % (i, ascii_want[i], i, ascii_got[i]) for i in diff[:6])))
     else:
-        print("curses seed %d: 24 rows equal to tmux" % seed)
+        print("%s: 24 rows equal to tmux" % what)
+
+
+def viewer_runs(work):
+    text = os.path.join(work, "viewed.txt")
+    with open(text, "w") as f:
+        for i in range(1, 41):
+            f.write("line %02d of the text viewed through the whole pipeline\n" % i)
+    for what, command, until in (("less", ["less", text], "line 23 "),
+                                 ("vi", ["vim", "-u", "NONE", "-N", "-n", "-i", "NONE", text], "40L")):
+        want = tmux_screen(command, until)
+        got = pipeline_screen(work, what, ["--done-output", until], command)
+        if got is not None:
+            compare(what, want, got)
 
 
 def main():
@@ -116,6 +165,7 @@ def main():
         shell_run(work)
         for seed in SEEDS:
             curses_run(work, seed)
+        viewer_runs(work)
     sys.exit(1 if failures else 0)
 
 
