@@ -778,6 +778,17 @@ TEST(WyseView, KeysTypedInTheViewReachTheHostAsTheTerminfoEntrySays)
         s.view->SendMessage(WM_CHAR, WPARAM(BYTE(ch)), 1);
     loop->WaitSent(6, 3000);
     EXPECT_EQ("ls -l\r", s.Sent());
+    // Keys as the message loop delivers them (key down, its character, key up) go out once.
+    loop->ClearSent();
+    for (auto key : {std::array<UINT, 2>{'A', 'a'}, {VK_SPACE, ' '}, {VK_RETURN, '\r'}, {'1', '1'}}) {
+        const LPARAM lp = 1 | (LPARAM(MapVirtualKeyA(key[0], 0)) << 16);
+        s.view->SendMessage(WM_KEYDOWN, key[0], lp);
+        s.view->SendMessage(WM_CHAR, key[1], lp);
+        s.view->SendMessage(WM_KEYUP, key[0], lp | (LPARAM(3) << 30));
+    }
+    loop->WaitSent(4, 3000);
+    sessionpipe::PumpUntil(100, [] { return false; });
+    EXPECT_EQ("a \r1", s.Sent());
     loop->Release();
 }
 
