@@ -482,6 +482,10 @@ struct DisplayRecorder : CDisplayCallback {
         calls.push_back("size " + std::to_string(row) + " " + std::to_string(r->lineSize));
         return 0;
     }
+    int Bell(int) override {
+        calls.push_back("bell");
+        return 0;
+    }
     int ScreenSizeChanged(int columns, int rows, const SCREEN_CELL*, int, int, int) override {
         calls.push_back("screen " + std::to_string(columns) + "x" + std::to_string(rows));
         return 0;
@@ -495,10 +499,11 @@ TEST_F(Session, ScreenChangesReachTheDisplayTarget) {
     target.calls.clear();
     Feed("\x1b[2;3H\x1b[7mAB\x1b[m");
     Feed("\x1b#6");
+    Feed("\a");
     Feed("\x1b[?3h");
     EXPECT_EQ((std::vector<std::string>{"run 1,2 AB reverse", "cursor 1,4", "end", "size 1 1", "run 1,0   AB", "end",
-                                        "screen 132x24"}),
-              std::vector<std::string>(target.calls.begin(), target.calls.begin() + std::min<size_t>(7, target.calls.size())));
+                                        "bell", "end", "screen 132x24"}),
+              std::vector<std::string>(target.calls.begin(), target.calls.begin() + std::min<size_t>(9, target.calls.size())));
     scan.SetDisplayCallback(nullptr);
 }
 
