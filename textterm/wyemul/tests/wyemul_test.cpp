@@ -292,6 +292,27 @@ TEST(WyseSession, FedStreamGivesTheEngineScreenThroughThePipeline)
     }
 }
 
+// The session file the document writes, as text.
+std::string SavedSession(CBaseDocInfo* doc)
+{
+    const std::string saved = TempPath("saved.cvw");
+    IConfigReadWrite* store = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ConfigReadWrite, nullptr, CLSCTX_INPROC_SERVER, IID_IConfigReadWrite,
+                                reinterpret_cast<void**>(&store))) ||
+        store->Open(saved.c_str(), CONFIG_WRITE, "Personality\\WYSE", nullptr) != S_OK) {
+        ADD_FAILURE() << "no session file store";
+        if (store)
+            store->Release();
+        return {};
+    }
+    EXPECT_TRUE(static_cast<CAllEmDoc*>(doc)->SaveDocument(store));
+    store->Close();
+    store->Release();
+    std::string text = ReadFile(saved);
+    DeleteFileA(saved.c_str());
+    return text;
+}
+
 TEST(WyseSession, TerminalSettingsComeFromTheSessionFileAndGoBackToIt)
 {
     struct Case {
@@ -312,16 +333,7 @@ TEST(WyseSession, TerminalSettingsComeFromTheSessionFileAndGoBackToIt)
 
     WyseSession s("[WYSE]\r\nOperLevel=48\r\nTerm8Bit=1\r\n");
     ASSERT_NE(nullptr, s.doc);
-    const std::string saved = TempPath("saved.cvw");
-    IConfigReadWrite* store = nullptr;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ConfigReadWrite, nullptr, CLSCTX_INPROC_SERVER, IID_IConfigReadWrite,
-                                     reinterpret_cast<void**>(&store)));
-    ASSERT_EQ(S_OK, store->Open(saved.c_str(), CONFIG_WRITE, "Personality\\WYSE", nullptr));
-    EXPECT_TRUE(static_cast<CAllEmDoc*>(s.doc)->SaveDocument(store));
-    store->Close();
-    store->Release();
-    std::string text = ReadFile(saved);
-    DeleteFileA(saved.c_str());
+    const std::string text = SavedSession(s.doc);
     size_t wyse = text.find("[WYSE]");
     ASSERT_NE(std::string::npos, wyse) << text;
     EXPECT_NE(std::string::npos, text.find("OperLevel=48", wyse)) << text;
@@ -976,16 +988,7 @@ TEST(WyseView, PopupKeyboardOpensClosesAndSendsItsKeysToTheHost)
     EXPECT_TRUE(popup->VisibleFlag());
 
     // Saved with its window shown, the session opens it again where it was.
-    const std::string saved = TempPath("popup.cvw");
-    IConfigReadWrite* store = nullptr;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ConfigReadWrite, nullptr, CLSCTX_INPROC_SERVER, IID_IConfigReadWrite,
-                                     reinterpret_cast<void**>(&store)));
-    ASSERT_EQ(S_OK, store->Open(saved.c_str(), CONFIG_WRITE, "Personality\\WYSE", nullptr));
-    EXPECT_TRUE(static_cast<CAllEmDoc*>(s.doc)->SaveDocument(store));
-    store->Close();
-    store->Release();
-    std::string text = ReadFile(saved);
-    DeleteFileA(saved.c_str());
+    const std::string text = SavedSession(s.doc);
     const size_t section = text.find("[Popup Keyboard]");
     ASSERT_NE(std::string::npos, section) << text;
     for (const char* line : {"Visible=1", "Left=123", "Top=45", "Size=2"})
