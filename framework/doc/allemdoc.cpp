@@ -61,6 +61,7 @@ void CAllEmDoc::CloseEmulation()
 
 void CAllEmDoc::OnCloseDocument()
 {
+    m_commands.StopReplay();   // a replay ends with the session
     DeleteTransferClient();
     DeleteCaptureSession();
     COrvaBaseDoc::OnCloseDocument();

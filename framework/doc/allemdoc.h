@@ -4,6 +4,7 @@
 #pragma once
 
 #include "basedoc.h"
+#include "emcommands.h"
 #include "sessiontext.h"
 
 class CDisplayCallback;
@@ -59,7 +60,8 @@ public:
     virtual int TranslateKeyMessage(MSG*) { return 0; }
     // Sends text (length below 1: up to its end) through the capture object.
     virtual void PasteText(const char* text, int length);
-    virtual void PasteGlobalMemory(HGLOBAL) {}
+    // Pastes a text block, cut at its terminator or the end of the block.
+    virtual void PasteGlobalMemory(HGLOBAL memory);
     virtual void SendString(const char* notationText);
     virtual BSTR TranslateLiteral(BSTR literal) { return literal; }
     // UI-thread half of the hand-over: the personality runs its emulator
@@ -80,7 +82,7 @@ public:
     virtual void SetFontSize(int width, int height, BOOL autoSize) {}
     virtual BOOL CopySelectionToFile(const char*) { return TRUE; }
     virtual int GetTransferProtocols() { return 31; }
-    virtual void UpdatePasteCommand(CCmdUI*) {}
+    virtual void UpdatePasteCommand(CCmdUI* ui);
 
     // The view's WM_COMMRECEIVE handler calls this: a stale message (its
     // block given up because the session closed) is dropped without touching
@@ -121,6 +123,10 @@ public:
     // 0 success, 1 failure.
     int TryTransferMethod(LPCSTR name, REFCLSID clsid);
 
+    // The menu commands of every emulator document (emcommands.h) come first.
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
+    CEmDocCommands& Commands() { return m_commands; }
+
     // Handlers of the named events (result in word 0)
     EVENTWORD GetDefaultKeyMap(EVENTWORD mapNameAddress) override;
     EVENTWORD OnXlateBuffer(XlateBufferArgs* args) override;
@@ -142,6 +148,8 @@ protected:
     CEventSubscription* m_defMapSub = nullptr;
     CEventSubscription* m_xlateSub = nullptr;
     CEventSubscription* m_xferModeSub = nullptr;
+    CEmDocCommands m_commands{this};
+    friend class CEmDocCommands;
     CEventSubscription* m_textJobsSub = nullptr;
 
     DECLARE_MESSAGE_MAP()

@@ -447,3 +447,103 @@ void CMouseActionMap::OnSendToHost()
     MouseActionEntry e = {MA_TYPE_REGION, 0, 0, 0, ""};
     ActionTypeMarkedRegion(&e, &m_popupPoint);
 }
+
+// ---- typing actions ---------------------------------------------------------------------
+
+BOOL CMouseActionMap::TypeNamedKey(const char* word, BOOL keysOnly)
+{
+    const MouseNamedKey* key = LookupNamedKey(word);
+    if (!key)
+        return FALSE;
+    if (key->kind) {
+        SendKeyNumber(key->value);
+        return TRUE;
+    }
+    if (keysOnly)
+        return FALSE;
+    char byte = char(key->value & 0xFF);
+    return TypeBytes(&byte, 1);
+}
+
+bool CMouseActionMap::HotkeyHandled(MouseActionEntry* entry, const std::string& word)
+{
+    // Screen hot keys are the personality's key names; the buttons palette is not part of the session.
+    return entry->screenHotkeys && TypeNamedKey(word.c_str(), FALSE);
+}
+
+int CMouseActionMap::TypeCharAction(MouseActionEntry* entry, POINT* point, bool returnWithoutChar)
+{
+    std::string word;
+    bool handled = false, typed = false;
+    if ((entry->screenHotkeys || entry->buttonsHotkeys) && GetWordAt(point, &word) && HotkeyHandled(entry, word)) {
+        handled = true;
+        EndSelection();
+    }
+    char c = 0;
+    if (!handled && GetCharAt(point, &c)) {
+        EndSelection();
+        char text[2] = {c, '\r'};
+        typed = TypeBytes(text, entry->typeEndOfLine ? 2 : 1) != FALSE;
+    } else if (!handled && returnWithoutChar && entry->typeEndOfLine) {
+        SendEndOfLineKey();
+    }
+    if (handled && entry->typeEndOfLine)
+        SendEndOfLineKey();
+    if (handled || typed)
+        RunEventMacro(entry->macroName, point);
+    return 0;  // a left double click goes on to select the word
+}
+
+int CMouseActionMap::TypeWordAction(MouseActionEntry* entry, POINT* point, bool firstOnly)
+{
+    std::string word;
+    if (!GetWordAt(point, &word) || word.empty())
+        return 1;
+    EndSelection();
+    if (HotkeyHandled(entry, word)) {
+        if (entry->typeEndOfLine)
+            SendEndOfLineKey();
+    } else {
+        std::string text = firstOnly ? word.substr(0, 1) : word;
+        if (entry->typeEndOfLine)
+            text += '\r';
+        TypeBytes(text.data(), int(text.size()));
+    }
+    RunEventMacro(entry->macroName, point);
+    return 1;
+}
+
+int CMouseActionMap::TypeMarkedAction(MouseActionEntry* entry, POINT* point)
+{
+    std::string text = GetMarkedText();
+    if (text.empty())
+        return 0;
+    EndSelection();
+    if (entry->typeEndOfLine)
+        text += '\r';
+    TypeBytes(text.data(), int(text.size()));
+    RunEventMacro(entry->macroName, point);
+    return 1;
+}
+
+int CMouseActionMap::RunEventMacro(const char* name, POINT* point)
+{
+    IVBAScript* script = name && *name ? GetSessionScript() : nullptr;
+    if (!script)
+        return 0;
+    int row = 0, column = 0;
+    if (point && ClickedCellAt(point, &row, &column)) {
+        m_clickedRow = row < 0 ? 0 : row;
+        m_clickedColumn = column < 0 ? 0 : column;
+    }
+    if (script->IsRunning(0)) {
+        static const char kBusy[] = "Another macro is already active.";
+        if (CHostApp* app = OrvaGetHostApp())
+            app->MessageBoxWnd(m_view, kBusy, nullptr, MB_OK);
+        else
+            AfxMessageBox(kBusy, MB_OK);
+        return 0;
+    }
+    int result = 0;
+    return script->RunMacro(name, 0, &result, 0, 0);
+}

@@ -8,6 +8,8 @@
 #include <afxwin.h>
 #include <afxole.h>
 
+#include <string>
+
 struct IConfigReadWrite;
 struct IVBAScript;
 class CAllEmView;
@@ -79,7 +81,7 @@ public:
     virtual BOOL SelectWordAt(POINT*) { return FALSE; }
     virtual void EndSelection() {}
     virtual void StopTracking() {}
-    virtual BOOL TypeNamedKey(const char* word, BOOL keysOnly) { return FALSE; }
+    virtual BOOL TypeNamedKey(const char* word, BOOL keysOnly);
     virtual BOOL HasSelection() { return m_hasSelection; }
     virtual const int* GetDefaultActions() { return nullptr; }
     virtual void OnMoveCursorHere();
@@ -103,6 +105,18 @@ public:
     // A timer of the view that the view itself does not use; TRUE when it was the map's.
     virtual BOOL OnTimer(UINT_PTR id) { return FALSE; }
 
+    // What the personality's map gives the typing actions (nothing here).
+    virtual bool GetWordAt(POINT*, std::string*) { return false; }
+    virtual bool GetCharAt(POINT*, char*) { return false; }
+    virtual std::string GetMarkedText() { return std::string(); }
+    // Bytes to the host as pasted text.
+    virtual BOOL TypeBytes(const char*, int) { return FALSE; }
+    virtual void SendEndOfLineKey() {}
+    // A terminal key of the personality's named-key table.
+    virtual void SendKeyNumber(int) {}
+    // The screen cell under a point, for the last clicked row and column.
+    virtual bool ClickedCellAt(POINT*, int* row, int* column) { return false; }
+
     void Attach(CAllEmView* view);
     int ExchangeConfig(IConfigReadWrite* store, const int* overrides);
     void ApplyEvents(int event);
@@ -123,7 +137,18 @@ public:
     // The built-in default action of an event.
     static int DefaultAction(int event);
 
+    // The typing actions over those: the character (actions 1), the word or
+    // its first byte (2, 3), the marked text (4); each answers as the action.
+    int TypeCharAction(MouseActionEntry* entry, POINT* point, bool returnWithoutChar);
+    int TypeWordAction(MouseActionEntry* entry, POINT* point, bool firstOnly);
+    int TypeMarkedAction(MouseActionEntry* entry, POINT* point);
+    // The event's macro of the session script (action 8 and after the others).
+    int RunEventMacro(const char* name, POINT* point);
+    int ClickedRow() const { return m_clickedRow; }
+    int ClickedColumn() const { return m_clickedColumn; }
+
 protected:
+    bool HotkeyHandled(MouseActionEntry* entry, const std::string& word);
     void OnLButtonDown(UINT keyFlags, POINT point);
     void OnMouseMove(POINT point);
     void OnLButtonUp(UINT keyFlags, POINT point);

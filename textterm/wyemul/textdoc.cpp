@@ -4,6 +4,7 @@
 
 #include "text_screen.h"
 #include "text_selection.h"
+#include "textmouse.h"
 #include "textview.h"
 
 #include <popupkbd.h>
@@ -68,6 +69,7 @@ BOOL CTextDispDoc::LoadDocument(IConfigReadWrite* store)
                     m_keymaps->SerializeSettings(&settings);
             }
             ApplyKeymap();
+            LoadMouseActions(store);
             m_engine->OnDocumentLoaded();
             StartPopupKeyboard(store);
             if (CTextEmulator* emulator = m_engine->Emulator())
@@ -91,7 +93,29 @@ BOOL CTextDispDoc::SaveDocument(IConfigReadWrite* store)
         m_keymaps->SerializeSettings(&settings);
     if (m_popup)
         m_popup->ExchangeConfig(store);
+    if (auto* view = DYNAMIC_DOWNCAST(CAllEmView, GetView()))
+        if (CMouseActionMap* map = view->GetMouseActions())
+            map->ExchangeConfig(store, nullptr);
     return m_engine->SerializeSettings(&settings);
+}
+
+CMouseActionMap* CTextDispDoc::CreateMouseActions() { return new CTextMouseActions(m_engine, nullptr, 0); }
+
+void CTextDispDoc::LoadMouseActions(IConfigReadWrite* store)
+{
+    // The first view gets the map once; a new session (no store) takes the defaults.
+    auto* view = DYNAMIC_DOWNCAST(CAllEmView, GetView());
+    if (!view)
+        return;
+    CMouseActionMap* map = view->GetMouseActions();
+    if (!map && (map = CreateMouseActions()) != nullptr) {
+        view->SetMouseActions(map);
+        map->Attach(view);
+    }
+    if (map) {
+        map->ExchangeConfig(store, map->GetDefaultActions());
+        map->ApplyEvents(-1);
+    }
 }
 
 void CTextDispDoc::StartPopupKeyboard(IConfigReadWrite* store)

@@ -4,6 +4,8 @@
 
 #include <allemdoc.h>
 
+class CMouseActionMap;
+
 // The console input record constant of the system headers shares the keyboard
 // maps' key event name.
 #undef KEY_EVENT
@@ -57,6 +59,9 @@ public:
 
     // Factory: the personality's document makes its engine.
     virtual CTextEngine* CreateTextEngine() { return nullptr; }
+    // Factory: the mouse actions of the session view (textterm/mouse).
+    virtual CMouseActionMap* CreateMouseActions();
+    void LoadMouseActions(IConfigReadWrite* store);
     // Factory: the key translator over the engine (none: typed characters go out as they are).
     virtual CKeymapSet* CreateKeymapSet() { return nullptr; }
     // Factory: the popup keyboard with its keyboard id (none: the session has no popup keyboard).

@@ -3,6 +3,7 @@
 #include <modstart.h>
 
 #include "text_screen.h"
+#include "textmouse.h"
 #include "wyse_engine.h"
 #include "wyseres.h"
 
@@ -28,6 +29,8 @@ BSTR ModuleString(UINT id, const char* fallback)
 CWyseDoc::CWyseDoc() { SetTermType(COMM_TERM_WY60); }
 
 CTextEngine* CWyseDoc::CreateTextEngine() { return new CWyseEngine; }
+
+CMouseActionMap* CWyseDoc::CreateMouseActions() { return new CWyseMouseActions(m_engine); }
 
 void CWyseDoc::OnNotifyConnected()
 {

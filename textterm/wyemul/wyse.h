@@ -28,6 +28,7 @@ class CWyseDoc : public CTextDispDoc {
 public:
     CWyseDoc();
     CTextEngine* CreateTextEngine() override;
+    CMouseActionMap* CreateMouseActions() override;
     CKeymapSet* CreateKeymapSet() override { return m_engine ? new CWyseKeymapSet(m_engine) : nullptr; }
     CPopupKeyboard* CreatePopupKeyboard(int* keyboardId) override;
     void OnNotifyConnected() override;

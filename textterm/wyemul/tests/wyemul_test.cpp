@@ -893,7 +893,9 @@ TEST(WyseView, CopyAndCopyTableReachTheXClipboard)
         EXPECT_EQ(XLines(c.want), XClipboard()) << c.from.row << "," << c.from.column << (c.table ? " table" : "");
     }
 
-    // A drag with the mouse selects from the press to the release.
+    // A drag with the mouse selects from the press to the release (a press on
+    // the selection would start a drag of its text).
+    selection->Clear(true);
     const CPoint press = s.text->CellToPoint(2, 75) + CPoint(2, 2), release = s.text->CellToPoint(3, 3) + CPoint(2, 2);
     s.view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
     s.view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(release.x, release.y));

@@ -1,0 +1,319 @@
+#include "emcommands.h"
+
+#include <afxdlgs.h>
+#include <host/cvutil32.h>
+#include <host/hostapp.h>
+#include <host/textxfer.h>
+#include <modstart.h>
+
+#include <cstring>
+#include <vector>
+
+#include <capture.h>
+#include "../view/allemview.h"
+#include "../xferclient/xferclient.h"
+#include "allemdoc.h"
+#include "connection.h"
+#include <mouseactions.h>
+
+BEGIN_MESSAGE_MAP(CEmDocCommands, CCmdTarget)
+    ON_COMMAND(ID_EM_XFER_SEND, OnXferSend)
+    ON_COMMAND(ID_EM_XFER_RECEIVE, OnXferReceive)
+    ON_COMMAND(ID_EM_FTP_DRAGDROP, OnFtpDragDrop)
+    ON_COMMAND(ID_EM_FTP_COMMAND, OnFtpCommand)
+    ON_UPDATE_COMMAND_UI(ID_EM_XFER_SEND, OnUpdateTransfer)
+    ON_UPDATE_COMMAND_UI(ID_EM_XFER_RECEIVE, OnUpdateTransfer)
+    ON_UPDATE_COMMAND_UI(ID_EM_FTP_DRAGDROP, OnUpdateTransfer)
+    ON_UPDATE_COMMAND_UI(ID_EM_FTP_COMMAND, OnUpdateTransfer)
+    ON_COMMAND(ID_EM_XFER_PROPERTIES, OnXferProperties)
+    ON_UPDATE_COMMAND_UI(ID_EM_XFER_PROPERTIES, OnUpdateXferProperties)
+    // The protocol choice and Keyboard Maps dialogs and the buttons palette
+    // are not part of this session yet: their commands stay disabled.
+    ON_UPDATE_COMMAND_UI(ID_EM_XFER_PROTOCOL, OnUpdateUnavailable)
+    ON_UPDATE_COMMAND_UI(ID_EM_KEYBOARD_MAPS, OnUpdateUnavailable)
+    ON_UPDATE_COMMAND_UI(ID_EM_BUTTONS_EDIT, OnUpdateUnavailable)
+    ON_UPDATE_COMMAND_UI(ID_EM_BUTTONS_SHOW, OnUpdateUnavailable)
+    ON_COMMAND(ID_EM_CAPTURE, OnCapture)
+    ON_UPDATE_COMMAND_UI(ID_EM_CAPTURE, OnUpdateCapture)
+    ON_COMMAND(ID_EM_PASTE_FILE, OnPasteFromFile)
+    ON_UPDATE_COMMAND_UI(ID_EM_PASTE_FILE, OnUpdatePasteFromFile)
+    ON_COMMAND(ID_EM_PASTE, OnPaste)
+    ON_UPDATE_COMMAND_UI(ID_EM_PASTE, OnUpdatePaste)
+    ON_COMMAND(ID_EM_COPY_TO_FILE, OnCopyToFile)
+    ON_COMMAND(ID_EM_REPLAY, OnReplay)
+END_MESSAGE_MAP()
+
+namespace {
+// A string of the personality module in the session language, or the built-in text.
+CString SessionString(CAllEmDoc* doc, UINT id, const char* fallback)
+{
+    CLocalizedString text(id, g_moduleDescriptor.moduleKey, doc->GetSessionLangID());
+    CString s(static_cast<LPCSTR>(text));
+    return s.IsEmpty() ? CString(fallback) : s;
+}
+}  // namespace
+
+// ---- the document's side ----------------------------------------------------------------
+
+BOOL CAllEmDoc::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info)
+{
+    if (m_commands.OnCmdMsg(id, code, extra, info))
+        return TRUE;
+    return COrvaBaseDoc::OnCmdMsg(id, code, extra, info);
+}
+
+void CAllEmDoc::PasteGlobalMemory(HGLOBAL memory)
+{
+    const char* text = memory ? static_cast<const char*>(::GlobalLock(memory)) : nullptr;
+    if (!text)
+        return;
+    // The text ends at its terminator or at the end of its block, whichever comes first.
+    size_t size = ::GlobalSize(memory);
+    size_t length = 0;
+    while (length < size && text[length])
+        ++length;
+    CAllEmView* view = DYNAMIC_DOWNCAST(CAllEmView, GetView());
+    if (CMouseActionMap* map = view ? view->GetMouseActions() : nullptr)
+        if (map->HasSelection())
+            map->EndSelection();
+    if (length > 0)
+        PasteText(text, int(length));
+    ::GlobalUnlock(memory);
+}
+
+void CAllEmDoc::UpdatePasteCommand(CCmdUI* ui)
+{
+    ui->Enable(m_commands.IsSessionOnline() && m_capture && m_capture->m_transfer &&
+               GetTextTransferState() == TEXT_STATE_IDLE && ::IsClipboardFormatAvailable(CF_TEXT));
+}
+
+// ---- commands -----------------------------------------------------------------------------
+
+CEmDocCommands::~CEmDocCommands()
+{
+    StopReplay();
+    // By now the document's hand-over is closed, so the thread's last block returns at once.
+    if (m_replay.joinable())
+        m_replay.join();
+}
+
+BOOL CEmDocCommands::IsSessionOnline() const { return m_doc->GetCommState() == 1 && m_doc->IsOnline(); }
+
+void CEmDocCommands::FireTransfer(const char* event)
+{
+    if (!m_doc->GetTransferClient())
+        return;
+    XferCommandArgs args = {m_doc->GetBinaryTranslate() ? 1 : 0, 0};
+    FireNamedEvent(m_doc->GetEventManager(), event, EVENTWORD(&args));
+}
+
+void CEmDocCommands::OnXferSend() { FireTransfer("XferSend"); }
+void CEmDocCommands::OnXferReceive() { FireTransfer("XferReceive"); }
+
+void CEmDocCommands::OnFtpDragDrop()
+{
+    CTransferClient* client = m_doc->GetTransferClient();
+    if (client && client->IsFtp())
+        StartFtpUtility(0);
+}
+
+void CEmDocCommands::OnFtpCommand()
+{
+    CTransferClient* client = m_doc->GetTransferClient();
+    if (!client)
+        return;
+    if (client->IsFtp())
+        StartFtpUtility(1);
+    else
+        client->CommandMode(m_doc->GetView());
+}
+
+void CEmDocCommands::OnUpdateTransfer(CCmdUI* ui)
+{
+    CTransferClient* client = m_doc->GetTransferClient();
+    ITransferMethod* method = client ? client->GetMethod() : nullptr;
+    ui->Enable(method && IsSessionOnline() && !client->IsTransferActive() && method->IsCommandSupported(ui->m_nID));
+}
+
+void CEmDocCommands::OnXferProperties()
+{
+    if (CTransferClient* client = m_doc->GetTransferClient())
+        client->Properties(m_doc->GetView());
+}
+
+void CEmDocCommands::OnUpdateXferProperties(CCmdUI* ui)
+{
+    CTransferClient* client = m_doc->GetTransferClient();
+    ui->Enable(client && client->GetMethod() && !client->IsTransferActive());
+}
+
+void CEmDocCommands::StartFtpUtility(int mode)
+{
+    HKEY key = nullptr;
+    static const char kKey[] = "Software\\Orvanel\\Corvalin Office\\7.0\\DLLs\\FTP.DLL\\Settings";
+    if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, REG_OPTION_VOLATILE,
+                          KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+        CCommMethod* method = m_doc->GetCommMethod();
+        CConnection* connection = m_doc->GetConnection();
+        const char* host = method && method->name == "Telnet" && connection && connection->GetHostName()
+                               ? connection->GetHostName()
+                               : "";
+        DWORD fileMode = DWORD(mode), xferMode = DWORD(m_doc->GetTransferMode());
+        ::RegSetValueExA(key, "DefaultHost", 0, REG_SZ, reinterpret_cast<const BYTE*>(host), DWORD(strlen(host) + 1));
+        ::RegSetValueExA(key, "DefaultMode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&fileMode), sizeof fileMode);
+        ::RegSetValueExA(key, "DefaultXferMode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&xferMode), sizeof xferMode);
+        ::RegFlushKey(key);
+        ::RegCloseKey(key);
+    }
+    if (CHostApp* app = OrvaGetHostApp())
+        app->StartUtility("FTP", m_doc->GetEventManager(), m_doc->GetSessionLangID(), 0);
+    ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, kKey);
+}
+
+void CEmDocCommands::OnCapture()
+{
+    CCaptureSession* capture = m_doc->GetCaptureSession();
+    if (!capture || !capture->m_transfer)
+        return;
+    int state = m_doc->GetTextTransferState();
+    if (state == TEXT_STATE_CAPTURING) {
+        m_doc->StopTextTransfer();
+        m_doc->OnTraceCap(TRACEACT_TYPE(3));
+    } else if (state == TEXT_STATE_IDLE && capture->DoCaptureDialog()) {
+        // A copy: starting the job refreshes the settings record the dialog filled.
+        CString path = capture->m_settings.capturePath;
+        if (m_doc->StartCapture(path))
+            m_doc->OnTraceCap(TRACEACT_TYPE(2));
+    }
+}
+
+void CEmDocCommands::OnUpdateCapture(CCmdUI* ui)
+{
+    CCaptureSession* capture = m_doc->GetCaptureSession();
+    bool usable = IsSessionOnline() && capture && capture->m_transfer;
+    int state = usable ? m_doc->GetTextTransferState() : TEXT_STATE_SENDING;
+    bool capturing = state == TEXT_STATE_CAPTURING;
+    ui->SetText(capturing ? SessionString(m_doc, 32829, "Stop &Capture") : SessionString(m_doc, 32830, "Start &Capture..."));
+    ui->Enable(usable && state != TEXT_STATE_SENDING);
+}
+
+void CEmDocCommands::OnPasteFromFile()
+{
+    CCaptureSession* capture = m_doc->GetCaptureSession();
+    if (!capture || !capture->m_transfer || m_doc->GetTextTransferState() != TEXT_STATE_IDLE)
+        return;
+    capture->m_settings.sendFileList.Empty();
+    if (!capture->DoPasteFileDialog())
+        return;
+    CString files = capture->m_settings.sendFileList;   // the job's start refreshes the record
+    if (!files.IsEmpty())
+        m_doc->StartSendFiles(files);
+}
+
+void CEmDocCommands::OnUpdatePasteFromFile(CCmdUI* ui)
+{
+    CCaptureSession* capture = m_doc->GetCaptureSession();
+    ui->Enable(IsSessionOnline() && capture && capture->m_transfer && m_doc->GetTextTransferState() == TEXT_STATE_IDLE);
+}
+
+void CEmDocCommands::OnPaste()
+{
+    CView* view = m_doc->GetView();
+    if (!::OpenClipboard(view ? view->GetSafeHwnd() : nullptr))
+        return;
+    if (HGLOBAL text = ::GetClipboardData(CF_TEXT))
+        m_doc->PasteGlobalMemory(text);
+    ::CloseClipboard();
+}
+
+void CEmDocCommands::OnUpdatePaste(CCmdUI* ui) { m_doc->UpdatePasteCommand(ui); }
+
+void CEmDocCommands::OnCopyToFile()
+{
+    CString filter = SessionString(m_doc, m_doc->GetCopyToFileFilterID(), "All Files (*.*)|*.*|Text Files (*.TXT)|*.TXT||");
+    CString title = SessionString(m_doc, 32804, "Copy to File");
+    CFileDialog dlg(FALSE, "TXT", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, m_doc->GetView());
+    dlg.m_ofn.nFilterIndex = 2;
+    dlg.m_ofn.lpstrTitle = title;
+    if (dlg.DoModal() == IDOK)
+        m_doc->CopySelectionToFile(dlg.GetPathName());
+}
+
+void CEmDocCommands::OnReplay()
+{
+    CString filter = SessionString(m_doc, 33334, "All Incoming Data|*.CAP|Text Files|*.TXT|All Files|*.*|");
+    CString title = SessionString(m_doc, 33333, "Replay captured file");
+    CString dir = m_doc->m_replayDir;
+    if (dir.IsEmpty())
+        if (CHostApp* app = OrvaGetHostApp())
+            app->GetDirectory(dir, HOSTDIR_FILES, nullptr);
+    CFileDialog dlg(TRUE, "*", nullptr, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, filter, m_doc->GetView());
+    dlg.m_ofn.lpstrTitle = title;
+    dlg.m_ofn.lpstrInitialDir = dir.IsEmpty() ? nullptr : static_cast<LPCSTR>(dir);
+    if (dlg.DoModal() != IDOK)
+        return;
+    CString path = dlg.GetPathName();
+    int cut = path.ReverseFind('\\');
+    m_doc->m_replayDir = cut >= 0 ? path.Left(cut + 1) : CString();
+    StartReplay(path);
+}
+
+// ---- replay -----------------------------------------------------------------------------
+
+BOOL CEmDocCommands::StartReplay(LPCSTR path)
+{
+    if (!path || m_replaying)
+        return FALSE;
+    if (m_replay.joinable())
+        m_replay.join();
+    m_stopReplay = false;
+    m_replaying = true;
+    m_replay = std::thread(&CEmDocCommands::ReplayThread, this, std::string(path));
+    return TRUE;
+}
+
+void CEmDocCommands::StopReplay(DWORD ms)
+{
+    m_stopReplay = true;
+    if (!m_replay.joinable())
+        return;
+    // The thread may wait for this thread to take its block: keep dispatching.
+    DWORD start = ::GetTickCount();
+    while (m_replaying && ::GetTickCount() - start < ms) {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    if (!m_replaying)
+        m_replay.join();
+}
+
+void CEmDocCommands::ReplayThread(std::string path)
+{
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        std::vector<char> buffers[2] = {std::vector<char>(REPLAY_BLOCK), std::vector<char>(REPLAY_BLOCK)};
+        int current = 0;
+        auto stopped = [this] { return m_stopReplay || m_doc->GetDocState() == DOCSTATE_CLOSING; };
+        m_doc->SetReplayMode(TRUE);
+        DWORD got = 0;
+        do {
+            while (m_doc->GetHoldState() && !stopped())
+                ::Sleep(20);
+            if (stopped() || !::ReadFile(file, buffers[current].data(), REPLAY_BLOCK, &got, nullptr))
+                break;
+            if (got > 0) {
+                // Exactly as a received block: waits, hand-over and the host's notice.
+                m_doc->ProtectedCommReceive(buffers[current].data(), int(got));
+                ::Sleep(REPLAY_PAUSE_MS);
+            }
+            current ^= 1;
+        } while (got == REPLAY_BLOCK);
+        m_doc->SetReplayMode(FALSE);
+        ::CloseHandle(file);
+    }
+    m_replaying = false;
+}

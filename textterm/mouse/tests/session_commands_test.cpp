@@ -1,0 +1,339 @@
+// The emulator document's commands in Wyse sessions of wyemul.dll on the
+// loopback method, through the session menu's command ids: replay of a
+// captured file, paste from the clipboard and from a file.
+#include <gtest/gtest.h>
+
+#include <afxwin.h>
+#include <afx/testhook.h>
+#include <host/commmethod.h>
+#include <host/inventory.h>
+#include <testsupport/testmain.h>
+#include <testsupport/wintest.h>
+
+#include <basedoc.h>
+#include <events.h>
+
+#include <string>
+#include <vector>
+
+#include "session_pipeline.h"
+#include "textview.h"
+
+namespace {
+
+CWinApp theApp("session commands test");
+CMultiDocTemplate* g_template = nullptr;
+
+// A Wyse session from a session file, connected on the loopback method.
+struct Session {
+    CBaseDocInfo* doc = nullptr;
+    CView* view = nullptr;
+    std::string path;
+
+    explicit Session(const std::string& moreSettings = "")
+    {
+        static int count = 0;
+        path = orvatest::TempPath("commands" + std::to_string(++count) + ".cvw");
+        orvatest::WriteFile(path, "[Session Settings]\r\nPersonality=wyemul\r\nCommunication Method=Loopback\r\n" +
+                                      moreSettings);
+        CDocument* opened = g_template->CreateNewDocument();
+        if (!opened)
+            return;
+        doc = static_cast<CBaseDocInfo*>(opened);  // the module's session document
+        IInventoryManager2* inventory = nullptr;
+        CoCreateInstance(CLSID_InventoryManager, nullptr, CLSCTX_INPROC_SERVER, IID_IInventoryManager2,
+                         reinterpret_cast<void**>(&inventory));
+        doc->SetInventoryManager(inventory);
+        if (inventory)
+            inventory->Release();
+        CFrameWnd* frame = g_template->CreateNewFrame(doc, nullptr);
+        if (!frame || !doc->OnOpenDocument(path.c_str())) {
+            ADD_FAILURE() << "the session did not open";
+            doc = nullptr;
+            return;
+        }
+        g_template->InitialUpdateFrame(frame, doc, TRUE);
+        POSITION pos = doc->GetFirstViewPosition();
+        view = pos ? doc->GetNextView(pos) : nullptr;
+        orvatest::PumpFor(300);
+        doc->SetStartupMode(2, TRUE);
+        auto* session = static_cast<COrvaBaseDoc*>(opened);
+        EXPECT_TRUE(orvatest::PumpUntil([&] { return session->IsOnline() != FALSE; }, 5000)) << "not connected";
+    }
+    ~Session() { Close(); DeleteFileA(path.c_str()); }
+    void Close()
+    {
+        if (doc)
+            doc->OnCloseDocument();
+        doc = nullptr;
+    }
+    std::string Sent()
+    {
+        ILoopbackControl* loop = sessionpipe::LoopbackOf(doc);
+        if (!loop)
+            return {};
+        DWORD total = 0;
+        loop->GetSent(nullptr, 0, &total);
+        std::string bytes(total, '\0');
+        if (total)
+            loop->GetSent(reinterpret_cast<BYTE*>(&bytes[0]), total, &total);
+        loop->Release();
+        return bytes;
+    }
+    void Command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
+    bool Enabled(UINT id)
+    {
+        struct Probe : CCmdUI {
+            bool enabled = false;
+            void Enable(BOOL on) override { enabled = on != FALSE; }
+        } probe;
+        probe.m_nID = id;
+        probe.DoUpdate(view, FALSE);
+        return probe.enabled;
+    }
+};
+
+// The received blocks as "RecordIncomingDataEvent" reports them.
+struct BlockRecorder : CEventHandlerBase {
+    std::vector<int> lengths;
+    int Total() const
+    {
+        int n = 0;
+        for (int l : lengths)
+            n += l;
+        return n;
+    }
+    int Invoke(void** args) override
+    {
+        EVENTWORD* block = args ? static_cast<EVENTWORD*>(*args) : nullptr;
+        if (block && block[1]) {
+            struct Record { void* data; DWORD length; };
+            lengths.push_back(int(reinterpret_cast<Record*>(block[1])->length));
+        }
+        return 1;
+    }
+};
+
+// Wyse output with addressing, attributes and wrapping, of n bytes.
+std::string WyseStream(size_t n)
+{
+    std::string s = "\x1b+";
+    for (int line = 0; s.size() < n; ++line) {
+        s += "\x1b=";
+        s += char(32 + line % 24);
+        s += char(32 + (line * 7) % 40);
+        s += "\x1bG4line " + std::to_string(line) + "\x1bG0 of the replayed capture; ";
+    }
+    s.resize(n);
+    return s;
+}
+
+TEST(SessionReplay, ACaptureFileShowsTheLiveScreenInBlocksOf1024)
+{
+    for (size_t size : {size_t(1500), size_t(2048)}) {
+        std::string stream = WyseStream(size);
+        Session live;
+        ASSERT_NE(nullptr, live.doc);
+        std::string error;
+        ASSERT_TRUE(sessionpipe::Feed(live.doc, stream, 10000, &error)) << error;
+        std::vector<std::string> expected = sessionpipe::ScreenText(live.doc);
+        live.Close();
+
+        std::string file = orvatest::TempPath("replay.cap");
+        orvatest::WriteFile(file, stream);
+        Session replay;
+        ASSERT_NE(nullptr, replay.doc);
+        BlockRecorder blocks;
+        CEventSubscription watch(replay.doc->GetEventManager(), "RecordIncomingDataEvent", &blocks);
+        AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({file});
+        replay.Command(13798);
+        ASSERT_TRUE(orvatest::PumpUntil([&] { return blocks.Total() >= int(size); }, 10000)) << blocks.Total();
+        orvatest::PumpFor(200);
+        EXPECT_EQ(expected, sessionpipe::ScreenText(replay.doc)) << size << " bytes";
+        std::vector<int> want = size == 1500 ? std::vector<int>{1024, 476} : std::vector<int>{1024, 1024};
+        EXPECT_EQ(want, blocks.lengths);
+        EXPECT_EQ("", replay.Sent()) << "replayed data is host data: nothing goes back";
+        DeleteFileA(file.c_str());
+    }
+}
+
+TEST(SessionReplay, StopsWhenTheSessionCloses)
+{
+    std::string file = orvatest::TempPath("long.cap");
+    orvatest::WriteFile(file, WyseStream(400 * 1024));   // about ten seconds of blocks
+    Session s;
+    ASSERT_NE(nullptr, s.doc);
+    BlockRecorder blocks;
+    CEventSubscription* watch = new CEventSubscription(s.doc->GetEventManager(), "RecordIncomingDataEvent", &blocks);
+    AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({file});
+    s.Command(13798);
+    EXPECT_TRUE(orvatest::PumpUntil([&] { return blocks.lengths.size() >= 3; }, 5000));
+    EXPECT_LT(blocks.Total(), 400 * 1024) << "the replay should still be running";
+    delete watch;
+    DWORD start = GetTickCount();
+    s.Close();
+    EXPECT_LT(GetTickCount() - start, 3000u) << "closing waited for the whole file";
+    DeleteFileA(file.c_str());
+}
+
+TEST(SessionPaste, TextOfTheDisplaysClipboard)
+{
+    std::string expected = orvatest::Env("ORVA_XCLIP_EXPECT");
+    if (expected.empty())
+        GTEST_SKIP() << "run by paste_xclip_check.sh after xclip set the clipboard";
+    Session s;
+    ASSERT_NE(nullptr, s.doc);
+    EXPECT_TRUE(s.Enabled(57637)) << "Paste is enabled while the clipboard holds text";
+    s.Command(57637);
+    EXPECT_TRUE(orvatest::PumpUntil([&] { return s.Sent() == expected; }, 10000)) << "[" << s.Sent() << "]";
+}
+
+TEST(SessionPaste, ClipboardTextOfThisProgramAndNothingForAnEmptyOne)
+{
+    Session s;
+    ASSERT_NE(nullptr, s.doc);
+    auto put = [&](const std::string& text) {
+        ASSERT_TRUE(OpenClipboard(s.view->m_hWnd));
+        EmptyClipboard();
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+        memcpy(GlobalLock(h), text.c_str(), text.size() + 1);
+        GlobalUnlock(h);
+        SetClipboardData(CF_TEXT, h);
+        CloseClipboard();
+    };
+    put("");
+    s.Command(57637);
+    orvatest::PumpFor(300);
+    EXPECT_EQ("", s.Sent());
+    put("echo clipboard");
+    s.Command(57637);
+    EXPECT_TRUE(orvatest::PumpUntil([&] { return s.Sent() == "echo clipboard"; }, 10000)) << "[" << s.Sent() << "]";
+}
+
+TEST(SessionPaste, FromAFileSendsItsBytes)
+{
+    Session s;
+    ASSERT_NE(nullptr, s.doc);
+    std::string file = orvatest::TempPath("paste.txt");
+    std::string bytes = "pasted from a file: 0123456789 ~!@#$%^&*()";
+    orvatest::WriteFile(file, bytes);
+    EXPECT_TRUE(s.Enabled(32803));
+    AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({file});
+    s.Command(32803);
+    EXPECT_TRUE(orvatest::PumpUntil([&] { return s.Sent() == bytes; }, 10000)) << "[" << s.Sent() << "]";
+    EXPECT_EQ(0u, AfxTestHook::PendingAnswers());
+    DeleteFileA(file.c_str());
+}
+
+// ---- mouse actions of the Wyse view ---------------------------------------------------
+
+// A session with a known screen, clicked through real mouse messages to its view.
+struct ClickSession : Session {
+    explicit ClickSession(const std::string& settings = "") : Session(settings)
+    {
+        std::string error;
+        // "LOGIN F1 x" from column 2 of row 0; the cursor ends at row 2, column 10.
+        EXPECT_TRUE(sessionpipe::Feed(doc, "\x1b=    LOGIN F1 x\x1b=\"*", 5000, &error)) << error;
+        // The module's view class (its runtime class is not exported).
+        if (view && lstrcmpA(view->GetRuntimeClass()->m_lpszClassName, "CWyseView") == 0)
+            text = static_cast<CTextDispView*>(view);
+        EXPECT_NE(nullptr, text);
+    }
+    // Sends message at the middle of a cell; what the host got from it.
+    std::string Click(UINT message, WPARAM flags, int row, int column, DWORD waitMs = 800)
+    {
+        size_t before = Sent().size();
+        CSize cell = text->CellSize();
+        CPoint at = text->CellToPoint(row, column) + CSize(cell.cx / 2, cell.cy / 2);
+        view->SendMessage(message, flags, MAKELPARAM(at.x, at.y));
+        orvatest::PumpFor(waitMs);
+        return Sent().substr(before);
+    }
+    CTextDispView* text = nullptr;
+};
+
+TEST(TextMouseActions, DefaultBindingsOfAWyseSession)
+{
+    ClickSession s;
+    ASSERT_NE(nullptr, s.text);
+    EXPECT_EQ("LOGIN", s.Click(WM_RBUTTONDOWN, MK_SHIFT, 0, 3)) << "Shift right click types the word";
+    EXPECT_EQ("\x01@\r", s.Click(WM_RBUTTONDOWN, MK_SHIFT, 0, 8)) << "a key name is typed as that key";
+    EXPECT_EQ("", s.Click(WM_RBUTTONDOWN, MK_SHIFT, 5, 30)) << "no word under the pointer";
+    EXPECT_EQ("\r", s.Click(WM_RBUTTONDBLCLK, MK_SHIFT, 0, 0)) << "Shift right double click: the Return key";
+    // Control right click moves the cursor with cursor keys: three to the left on its row.
+    EXPECT_EQ("\b\b\b", s.Click(WM_RBUTTONDOWN, MK_CONTROL, 2, 7));
+}
+
+TEST(TextMouseActions, ALeftDragSelectsAndADoubleClickTakesTheWord)
+{
+    ClickSession s;
+    ASSERT_NE(nullptr, s.text);
+    s.Click(WM_LBUTTONDOWN, 0, 0, 2, 0);
+    s.Click(WM_MOUSEMOVE, MK_LBUTTON, 0, 6, 0);
+    s.Click(WM_LBUTTONUP, 0, 0, 6, 0);
+    int length = 0;
+    HGLOBAL text = s.text->GetSelectedText(length);
+    ASSERT_NE(nullptr, text);
+    EXPECT_EQ("LOGIN", std::string(static_cast<const char*>(GlobalLock(text))));
+    GlobalUnlock(text);
+    GlobalFree(text);
+    s.Click(WM_LBUTTONDOWN, 0, 5, 5, 0);   // a press elsewhere ends it
+    s.Click(WM_LBUTTONUP, 0, 5, 5, 0);
+    EXPECT_EQ(nullptr, s.text->GetSelectedText(length));
+    s.Click(WM_LBUTTONDBLCLK, 0, 0, 9, 0);
+    text = s.text->GetSelectedText(length);
+    ASSERT_NE(nullptr, text);
+    EXPECT_EQ("F1", std::string(static_cast<const char*>(GlobalLock(text))));
+    GlobalUnlock(text);
+    GlobalFree(text);
+}
+
+TEST(TextMouseActions, BindingsFromTheMouseSection)
+{
+    ClickSession s("[Mouse]\r\nQueryPopupMenu=0\r\nMiddleButtonClick=1, 1, 0, 0\r\n"
+                   "CtlMiddleButtonClick=2, 0, 0, 0\r\nShiftMiddleButtonClick=7, 0, 0, 0\r\n"
+                   "AltMiddleButtonClick=10, 0, 0, 0\r\n");
+    ASSERT_NE(nullptr, s.text);
+    EXPECT_EQ("G\r", s.Click(WM_MBUTTONDOWN, 0, 0, 4)) << "the character and CR";
+    EXPECT_EQ("L", s.Click(WM_MBUTTONDOWN, MK_CONTROL, 0, 5)) << "the first character of the word";
+    EXPECT_EQ("\r", s.Click(WM_MBUTTONDOWN, MK_SHIFT, 0, 5));
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_MENU] = 0x80;
+    SetKeyboardState(keys);
+    EXPECT_EQ("", s.Click(WM_MBUTTONDOWN, 0, 0, 3)) << "a word as a key is not a Wyse action";
+    keys[VK_MENU] = 0;
+    SetKeyboardState(keys);
+}
+
+TEST(TextMouseActions, AMoveToTheCursorsOwnCellSendsOnlyTheEndOfLine)
+{
+    ClickSession s("[Mouse]\r\nQueryPopupMenu=0\r\nCtlRightButtonClick=5, 1, 0, 0\r\n");
+    ASSERT_NE(nullptr, s.text);
+    EXPECT_EQ("\r", s.Click(WM_RBUTTONDOWN, MK_CONTROL, 2, 10));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    orvatest::TestMainOptions options;
+    options.servers = {"orvasvc.dll", "textxfer.dll"};
+    options.optionalServers = {"orvacomp.dll"};
+    options.winInit = true;
+    options.setUp = [] {
+        typedef BOOL (*Entry)(CRuntimeClass**, CRuntimeClass**, CRuntimeClass**, UINT*);
+        HMODULE module = LoadLibraryA("wyemul.dll");
+        Entry entry = module ? reinterpret_cast<Entry>(GetProcAddress(module, "IsOrvanelPersonalityDLL")) : nullptr;
+        CRuntimeClass *doc = nullptr, *frame = nullptr, *view = nullptr;
+        UINT id = 0;
+        if (!entry || !entry(&doc, &frame, &view, &id))
+            return false;
+        g_template = new CMultiDocTemplate(id, doc, frame, view);
+        theApp.AddDocTemplate(g_template);
+        CMDIFrameWnd* main = new CMDIFrameWnd;
+        return main->Create(nullptr, "session commands test") && orvatest::ShowMainWindow(main);
+    };
+    options.tearDown = orvatest::CloseMainWindow;
+    return orvatest::RunTests(argc, argv, options);
+}
