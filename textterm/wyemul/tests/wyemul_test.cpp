@@ -751,14 +751,16 @@ TEST(WyseView, KeysTypedInTheViewReachTheHostAsTheTerminfoEntrySays)
         const char* cap;
     };
     // The Wyse keyboard on a PC one: Insert Char on Num Lock, Delete Char on the
-    // keypad's slash, Page Down on End and Page Up on Shift+End.
+    // keypad's slash, Page Down on End and Page Up on Shift+End, F13 on Print
+    // Screen and F16 on Insert.
     const Case cases[] = {{VK_UP, true, false, "kcuu1"},     {VK_DOWN, true, false, "kcud1"},
                           {VK_LEFT, true, false, "kcub1"},   {VK_RIGHT, true, false, "kcuf1"},
                           {VK_HOME, true, false, "khome"},   {VK_NUMLOCK, true, false, "kich1"},
                           {VK_DIVIDE, true, false, "kdch1"}, {VK_END, true, false, "knp"},
                           {VK_END, true, true, "kpp"},       {VK_F1, false, false, "kf1"},
                           {VK_F5, false, false, "kf5"},      {VK_F11, false, false, "kf11"},
-                          {VK_F12, false, false, "kf12"},    {VK_BACK, false, false, "kbs"}};
+                          {VK_F12, false, false, "kf12"},    {VK_SNAPSHOT, false, false, "kf13"},
+                          {VK_INSERT, true, false, "kf16"},  {VK_BACK, false, false, "kbs"}};
     const TerminfoEntry* wy60 = FindTerminfoEntry("wy60");
     ASSERT_NE(nullptr, wy60);
     ILoopbackControl* loop = sessionpipe::LoopbackOf(s.doc);
