@@ -166,19 +166,7 @@ struct WyseSession {
             doc->OnCloseDocument();
         DeleteFileA(path.c_str());
     }
-    std::string Sent()
-    {
-        ILoopbackControl* loop = sessionpipe::LoopbackOf(doc);
-        if (!loop)
-            return {};
-        DWORD total = 0;
-        loop->GetSent(nullptr, 0, &total);
-        std::string bytes(total, '\0');
-        if (total)
-            loop->GetSent(reinterpret_cast<BYTE*>(&bytes[0]), total, &total);
-        loop->Release();
-        return bytes;
-    }
+    std::string Sent() { return sessionpipe::Sent(doc); }
 };
 
 // The view's painting in a 32-bit bitmap of its client size.
@@ -712,6 +700,11 @@ TEST(WyseView, CaretFollowsTheCursorAndGoesWithTheFocus)
 {
     ShownSession s;
     ASSERT_NE(nullptr, s.text);
+    // Other test programs on the display may take the focus away meanwhile.
+    auto refocus = [&] {
+        if (GetFocus() != s.view->m_hWnd)
+            s.view->SetFocus();
+    };
     auto caret = [&](HWND* window, POINT* at) {
         GUITHREADINFO info = {sizeof info};
         GetGUIThreadInfo(GetCurrentThreadId(), &info);
@@ -722,10 +715,12 @@ TEST(WyseView, CaretFollowsTheCursorAndGoesWithTheFocus)
     HWND window = nullptr;
     POINT at = {};
     ASSERT_TRUE(s.Feed("\x1b=" + std::string(1, char(0x20 + 4)) + std::string(1, char(0x20 + 9))));   // row 4, column 9
+    refocus();
     caret(&window, &at);
     EXPECT_EQ(s.view->m_hWnd, window);
     EXPECT_EQ(s.text->CellToPoint(4, 9), CPoint(at));
     ASSERT_TRUE(s.Feed("abc"));
+    refocus();
     caret(&window, &at);
     EXPECT_EQ(s.text->CellToPoint(4, 12), CPoint(at));
     // Another window takes the focus: no caret; back: it is at the cursor again.
