@@ -14,6 +14,8 @@
 //   dumpattr FILE       write the cells' attributes (hex digit: bold 1, underline 2,
 //                       blink 4, inverse 8)
 //   expectattr FILE     compare the attributes with FILE
+//   expectcolor FILE    compare the cells' colours with FILE (per row the foreground
+//                       digits, a blank, the background digits: 0 default, 1-8 ANSI 0-7)
 //   expectprint FILE    compare what reached the printer since the last check
 //   print               write the screen to standard output
 #include <poll.h>
@@ -184,6 +186,20 @@ std::string AttrText(const scan420::Vt420Core& core) {
   return s;
 }
 
+// Per row: a digit per cell of its foreground, a blank, the same of its background.
+std::string ColorText(const scan420::Vt420Core& core) {
+  std::string s;
+  for (int r = 0; r < core.Rows(); ++r) {
+    std::string fg, bg;
+    for (int c = 0; c < core.Columns(); ++c) {
+      fg += char('0' + core.CellAt(r, c).fg);
+      bg += char('0' + core.CellAt(r, c).bg);
+    }
+    s += fg + " " + bg + "\n";
+  }
+  return s;
+}
+
 // Compares the screen with a fixture; a fixture line ending in '~' only
 // fixes the row's beginning.
 // The screen's rows, and the status line below them while it is shown.
@@ -308,20 +324,22 @@ int main(int argc, char** argv) {
     } else if (cmd == "dumpattr") {
       std::ofstream f(arg);
       f << AttrText(core);
-    } else if (cmd == "expectattr") {
+    } else if (cmd == "expectattr" || cmd == "expectcolor") {
+      const bool attr = cmd == "expectattr";
       bool okf = false;
       const std::string path = Resolve(script, arg);
       const std::vector<std::string> want = ReadLines(path, &okf);
+      const std::string got = attr ? AttrText(core) : ColorText(core);
       if (!okf && record) {
         std::ofstream f(path);
-        f << AttrText(core);
+        f << got;
         continue;
       }
-      std::string got = AttrText(core), w;
+      std::string w;
       for (const std::string& l : want) w += l + "\n";
       if (!okf || w != got) {
-        std::fprintf(stderr, "%s:%d: attributes differ from %s; got:\n%s", script.c_str(), lineno, arg.c_str(),
-                     got.c_str());
+        std::fprintf(stderr, "%s:%d: %s differ from %s; got:\n%s", script.c_str(), lineno,
+                     attr ? "attributes" : "colours", arg.c_str(), got.c_str());
         ++failures;
       }
     } else if (cmd == "expectprint") {
