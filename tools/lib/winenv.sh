@@ -72,6 +72,12 @@ orva_env_up() {  # BUILD
     timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
       </dev/null >>"$build/wineboot.log" 2>&1 && touch "$WINEPREFIX/.orva-unmanaged"
   fi
+  # A crashing program prints its backtrace and ends; the crash dialog would
+  # wait on the display until CTest's time-out.
+  if [ ! -f "$WINEPREFIX/.orva-nocrashdialog" ]; then
+    timeout 60 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+      </dev/null >>"$build/wineboot.log" 2>&1 && touch "$WINEPREFIX/.orva-nocrashdialog"
+  fi
   export ORVA_WINE_UP="$build"
 }
 
