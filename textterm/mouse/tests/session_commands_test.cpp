@@ -67,19 +67,7 @@ struct Session {
             doc->OnCloseDocument();
         doc = nullptr;
     }
-    std::string Sent()
-    {
-        ILoopbackControl* loop = sessionpipe::LoopbackOf(doc);
-        if (!loop)
-            return {};
-        DWORD total = 0;
-        loop->GetSent(nullptr, 0, &total);
-        std::string bytes(total, '\0');
-        if (total)
-            loop->GetSent(reinterpret_cast<BYTE*>(&bytes[0]), total, &total);
-        loop->Release();
-        return bytes;
-    }
+    std::string Sent() { return sessionpipe::Sent(doc); }
     void Command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
     bool Enabled(UINT id)
     {
