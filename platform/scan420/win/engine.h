@@ -54,6 +54,7 @@ public:
     void SetDisplayCallback(CDisplayCallback* sink) { m_sink = sink; }
     void SetSessionScript(IVBAScript* script) { m_script = script; }
     void AttachWindows(HWND view, HWND bar, const CString& keymap);
+    void SetViewObject(CWnd* view) { m_viewWnd = view; }
 
     // ---- host data and keys (engine.cpp)
     void ProcessHostData(const char* data, int length);
@@ -170,6 +171,7 @@ private:
     IVBAScript* m_script = nullptr;
     HWND m_view;
     HWND m_bar = NULL;
+    CWnd* m_viewWnd = nullptr;        // the session view's object, for the font page's record
     CString m_keymap;
     CString m_menuKeys;
     unsigned m_mods = 0;              // modifiers set by an outside client

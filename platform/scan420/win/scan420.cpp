@@ -31,6 +31,7 @@ BOOL CScan420::Create(CScan420Callback* callback, CWnd* view, IEventManager* eve
     Close();
     try {
         m_pEngine = new CScan420Engine(callback, Hwnd(view), events);
+        m_pEngine->SetViewObject(view);
     } catch (...) {
         m_pEngine = NULL;
         return FALSE;
@@ -69,6 +70,7 @@ void CScan420::SetSessionScript(IVBAScript* script) {
 
 void CScan420::AttachWindows(CWnd* view, CWnd* emulatorBar, CString keymapName) {
     ENGINE_OR();
+    e->SetViewObject(view);
     e->AttachWindows(Hwnd(view), Hwnd(emulatorBar), keymapName);
 }
 

@@ -138,7 +138,7 @@ void CScan420Engine::GetProperties(CEmulationPropData* data) {
     f.width = m_cellW;
     f.height = m_cellH;
     f.faceName = m_face;
-    f.pWnd = m_view ? CWnd::FromHandle(m_view) : NULL;
+    f.pWnd = m_viewWnd;
     f.columns = s.columns;
     f.rows = s.rows;
 
