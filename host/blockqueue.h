@@ -66,7 +66,10 @@ struct IBlockReader : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetNotify(CBlockReaderCallback* callback) = 0;           // 7
     virtual HRESULT STDMETHODCALLTYPE GetCount(int* out) = 0;                                  // 8
     virtual HRESULT STDMETHODCALLTYPE GetCapacity(int* out) = 0;                               // 9
-    // Manual-reset event, set while the reader holds blocks; owned by the reader.
+    // Manual-reset event, owned by the reader: set when a block arrives at an
+    // empty reader, reset by the next look that finds it empty (GetBlock,
+    // WaitBlock, or GetCount answering 0). A waiter takes blocks until the
+    // reader is empty before it waits again.
     virtual HRESULT STDMETHODCALLTYPE GetEvent(HANDLE* out) = 0;                               // 10
     // Returns a block to the head; it belongs to the queue again. Accepted
     // even when the reader is full, so a taker can always give back.

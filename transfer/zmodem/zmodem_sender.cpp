@@ -446,7 +446,13 @@ int CZmodemSender::Step() {
         frameLength_ = std::min<int64_t>(frameLength_, 16384);
         if (!(peerFlags_ & (CANFDX | CANOVIO)) && ackInterval_ == 0) ackInterval_ = receiverBuffer_ ? receiverBuffer_ : 1024;
         if (ackInterval_) frameLength_ = std::min(frameLength_, 2 * ackInterval_);
-        windowLength_ = std::min<int64_t>(factor * frameLength_, usableRing_);
+        // A receiver that takes a full stream (full duplex, overlapped I/O, no
+        // buffer limit) still acknowledges every frame, but the window only
+        // bounds what a reposition throws away: sized for a slow reverse path
+        // (a session's queues and threads add about a millisecond), it keeps
+        // the line busy. A reposition shrinks it to two frames again.
+        if (!receiverBuffer_ && (peerFlags_ & CANFDX) && (peerFlags_ & CANOVIO)) usableRing_ = kStreamWindow;
+        windowLength_ = std::min<int64_t>(usableRing_ == kStreamWindow ? usableRing_ : factor * frameLength_, usableRing_);
         if (windowLength_ < frameLength_) {
           frameLength_ = windowLength_;
           if (ackInterval_) ackInterval_ = windowLength_ / 2;

@@ -35,6 +35,7 @@ class CZmodemSender : public CZmodemSession {
   bool WindowFull() const;
 
   static constexpr int64_t kRingSize = 32768;
+  static constexpr int64_t kStreamWindow = 262144;
 
   int state_ = 0, nextState_ = -1;
   size_t fileIndex_ = 0;

@@ -3,12 +3,29 @@
 #include "services.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <vector>
 
 namespace svc {
+namespace {
+
+// A lock of the system's slim kind: contended, it waits on a futex under
+// Wine, with no round trip to the server (this toolchain's std::mutex takes
+// one whenever two threads meet, and the producer and consumer of a queue
+// meet on every block).
+class SlimMutex {
+public:
+    void lock() { AcquireSRWLockExclusive(&lock_); }
+    void unlock() { ReleaseSRWLockExclusive(&lock_); }
+    bool try_lock() { return TryAcquireSRWLockExclusive(&lock_) != 0; }
+    SRWLOCK* native() { return &lock_; }
+
+private:
+    SRWLOCK lock_ = SRWLOCK_INIT;
+};
+
+}  // namespace
 
 CommDataBlock* AllocBlock()
 {
@@ -31,7 +48,7 @@ namespace {
 
 // Guards every writer's target and every queue's splice list, so a block is
 // never put into a reader while a Detach moves that reader's blocks.
-std::mutex g_topology;
+SlimMutex g_topology;
 
 class Reader;
 
@@ -74,7 +91,7 @@ public:
     {
         if (!out)
             return E_POINTER;
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<SlimMutex> lock(mutex_);
         return TakeLocked(out);
     }
     HRESULT STDMETHODCALLTYPE WaitBlock(CommDataBlock** out, DWORD ms, HANDLE abortEvent) override
@@ -83,8 +100,12 @@ public:
             return E_POINTER;
         DWORD start = GetTickCount();
         for (;;) {
+            // A producer that is only a moment behind is waited for without
+            // the server's events.
+            if (ms != 0)
+                SpinWhile([this] { return count_ == 0; });
             {
-                std::lock_guard<std::mutex> lock(mutex_);
+                std::lock_guard<SlimMutex> lock(mutex_);
                 if (TakeLocked(out) == S_OK)
                     return S_OK;
             }
@@ -101,9 +122,9 @@ public:
     {
         std::deque<CommDataBlock*> old;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<SlimMutex> lock(mutex_);
             old.swap(fifo_);
-            Changed();
+            Removed();
         }
         for (auto* b : old)
             FreeBlock(b);
@@ -111,7 +132,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE SetNotify(CBlockReaderCallback* callback) override
     {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<SlimMutex> lock(mutex_);
         callback_ = callback;
         WaitNoDeliveryLocked(lock);
         return S_OK;
@@ -120,8 +141,10 @@ public:
     {
         if (!out)
             return E_POINTER;
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<SlimMutex> lock(mutex_);
         *out = int(fifo_.size());
+        if (!*out)
+            FoundEmpty();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetCapacity(int* out) override
@@ -142,9 +165,9 @@ public:
     {
         if (!block)
             return E_POINTER;
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<SlimMutex> lock(mutex_);
         fifo_.push_front(block);
-        Changed();
+        Added();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Notify() override
@@ -168,11 +191,11 @@ public:
     // Called with g_topology held.
     HRESULT Push(CommDataBlock* block)
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<SlimMutex> lock(mutex_);
         if (int(fifo_.size()) >= capacity_)
             return BLOCKQ_E_FULL;
         fifo_.push_back(block);
-        Changed();
+        Added();
         return S_OK;
     }
     // Moves every block of this reader to the tail of another (g_topology held).
@@ -180,27 +203,54 @@ public:
     {
         std::deque<CommDataBlock*> moved;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<SlimMutex> lock(mutex_);
             moved.swap(fifo_);
-            Changed();
+            Removed();
         }
-        std::lock_guard<std::mutex> lock(to->mutex_);
+        std::lock_guard<SlimMutex> lock(to->mutex_);
         for (auto* b : moved)
             to->fifo_.push_back(b);   // may pass the capacity once: nothing is dropped
-        to->Changed();
+        to->Added();
     }
     int Count()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<SlimMutex> lock(mutex_);
         return int(fifo_.size());
     }
     bool HasRoom()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<SlimMutex> lock(mutex_);
         return int(fifo_.size()) < capacity_;
     }
     void SetCapacity(int capacity) { capacity_ = capacity; }
-    HANDLE RoomEvent() { return room_; }
+    bool HasCallback() const { return callback_.load() != nullptr; }
+
+    // Waits up to ms (or until abortEvent) for room; false on a time-out or
+    // the abort (abort set then), true when there may be room.
+    bool WaitRoom(DWORD ms, HANDLE abortEvent, bool& aborted)
+    {
+        aborted = false;
+        if (ms == 0)
+            return false;
+        if (SpinWhile([this] { return count_ >= capacity_; }))
+            return true;
+        {
+            std::lock_guard<SlimMutex> lock(mutex_);
+            if (int(fifo_.size()) < capacity_)
+                return true;
+            ++roomWaiters_;
+            if (roomSignalled_) {
+                ResetEvent(room_);
+                roomSignalled_ = false;
+            }
+        }
+        HANDLE h[2] = {room_, abortEvent};
+        DWORD r = WaitForMultipleObjects(abortEvent ? 2 : 1, h, FALSE, ms);
+        std::lock_guard<SlimMutex> lock(mutex_);
+        --roomWaiters_;
+        aborted = r == WAIT_OBJECT_0 + 1;
+        return r == WAIT_OBJECT_0;
+    }
 
     // One data-available call at a time; a request that arrives while another
     // thread delivers is taken over by that thread's loop.
@@ -212,15 +262,11 @@ public:
             if (!busy_.compare_exchange_strong(expected, true))
                 return;
             {
-                std::lock_guard<std::mutex> lock(mutex_);
+                std::lock_guard<SlimMutex> lock(mutex_);
                 deliverer_ = GetCurrentThreadId();
             }
             while (pending_.exchange(false)) {
-                CBlockReaderCallback* cb;
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    cb = callback_;
-                }
+                CBlockReaderCallback* cb = callback_.load();
                 if (!cb)
                     continue;
                 try {
@@ -229,10 +275,10 @@ public:
                 }
             }
             {
-                std::lock_guard<std::mutex> lock(mutex_);
+                std::lock_guard<SlimMutex> lock(mutex_);
                 deliverer_ = 0;
                 busy_ = false;
-                idle_.notify_all();
+                WakeAllConditionVariable(&idle_);
             }
             if (!pending_)
                 return;
@@ -242,7 +288,7 @@ public:
     // Waits (bounded) until no other thread is inside the callback.
     void WaitNoDelivery()
     {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<SlimMutex> lock(mutex_);
         WaitNoDeliveryLocked(lock);
     }
 
@@ -261,37 +307,80 @@ private:
     HRESULT TakeLocked(CommDataBlock** out)
     {
         *out = nullptr;
-        if (fifo_.empty())
+        if (fifo_.empty()) {
+            FoundEmpty();
             return BLOCKQ_E_EMPTY;
+        }
         *out = fifo_.front();
         fifo_.pop_front();
-        Changed();
+        Removed();
         return S_OK;
     }
-    // Each event call is a round trip to the server: touch an event only when
-    // its state changes (empty <-> not empty, full <-> not full).
-    void Changed()
+    // Each event call is a round trip to the server (tens of microseconds
+    // under Wine, more than a block's work), so the events change only when
+    // someone may wait: the data event is set by the block that ends an
+    // empty spell and reset by the next look that finds the reader empty;
+    // the room event is set only for a writer that waits for room.
+    // Under mutex_.
+    void Added()
     {
-        const bool hasData = !fifo_.empty();
-        if (hasData != dataSignalled_) {
-            hasData ? SetEvent(event_) : ResetEvent(event_);
-            dataSignalled_ = hasData;
-        }
-        const bool hasRoom = int(fifo_.size()) < capacity_;
-        if (hasRoom != roomSignalled_) {
-            hasRoom ? SetEvent(room_) : ResetEvent(room_);
-            roomSignalled_ = hasRoom;
+        count_ = int(fifo_.size());
+        if (!dataSignalled_) {
+            SetEvent(event_);
+            dataSignalled_ = true;
         }
     }
-    void WaitNoDeliveryLocked(std::unique_lock<std::mutex>& lock)
+    void Removed()
+    {
+        count_ = int(fifo_.size());
+        if (roomWaiters_ && !roomSignalled_ && count_ < capacity_) {
+            SetEvent(room_);
+            roomSignalled_ = true;
+        }
+    }
+    void FoundEmpty()
+    {
+        if (dataSignalled_) {
+            ResetEvent(event_);
+            dataSignalled_ = false;
+        }
+    }
+    // Spins for a short while as long as waiting holds; true when it stopped
+    // holding. A producer and consumer in step never touch the events.
+    template <class Pred>
+    static bool SpinWhile(Pred waiting)
+    {
+        LARGE_INTEGER frequency, start, now;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&start);
+        const LONGLONG limit = frequency.QuadPart / 1000000 * kSpinMicroseconds;
+        for (int i = 0; waiting(); ++i) {
+            if ((i & 63) == 63) {
+                QueryPerformanceCounter(&now);
+                if (now.QuadPart - start.QuadPart > limit)
+                    return false;
+                SwitchToThread();
+            }
+            YieldProcessor();
+        }
+        return true;
+    }
+    static const int kSpinMicroseconds = 200;
+    void WaitNoDeliveryLocked(std::unique_lock<SlimMutex>& lock)
     {
         const DWORD self = GetCurrentThreadId();
         // The bound keeps a stuck callback from hanging the caller for good.
-        idle_.wait_for(lock, std::chrono::seconds(10), [&] { return deliverer_ == 0 || deliverer_ == self; });
+        const DWORD start = GetTickCount(), bound = 10000;
+        while (deliverer_ != 0 && deliverer_ != self) {
+            DWORD elapsed = GetTickCount() - start;
+            if (elapsed >= bound)
+                break;
+            SleepConditionVariableSRW(&idle_, mutex_.native(), bound - elapsed, 0);
+        }
     }
 
-    std::mutex mutex_;
-    std::condition_variable idle_;
+    SlimMutex mutex_;
+    CONDITION_VARIABLE idle_ = CONDITION_VARIABLE_INIT;
     std::deque<CommDataBlock*> fifo_;
     int capacity_ = BLOCK_QUEUE_DEFAULT_CAPACITY;
     int depth_ = 0;
@@ -299,7 +388,9 @@ private:
     HANDLE room_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
     bool dataSignalled_ = false;  // event_ is created unset
     bool roomSignalled_ = true;   // room_ is created set
-    CBlockReaderCallback* callback_ = nullptr;
+    int roomWaiters_ = 0;
+    std::atomic<int> count_{0};   // fifo_'s size, read without the lock by spinners
+    std::atomic<CBlockReaderCallback*> callback_{nullptr};
     std::atomic<bool> pending_{false};
     std::atomic<bool> busy_{false};
     DWORD deliverer_ = 0;
@@ -312,7 +403,7 @@ const GUID IID_Writer = {0xE98DBE7C, 0x5683, 0x4A40, {0x8B, 0x6E, 0x56, 0x68, 0x
 
 Writer::~Writer()
 {
-    std::lock_guard<std::mutex> lock(g_topology);
+    std::lock_guard<SlimMutex> lock(g_topology);
     SetTarget(nullptr);
 }
 
@@ -337,7 +428,7 @@ HRESULT Writer::Put(CommDataBlock* block, bool freeOnRefusal)
     ComPtr<Reader> r;
     HRESULT hr;
     {
-        std::lock_guard<std::mutex> lock(g_topology);
+        std::lock_guard<SlimMutex> lock(g_topology);
         if (!target) {
             hr = BLOCKQ_E_NOTCONNECTED;
         } else {
@@ -345,10 +436,12 @@ HRESULT Writer::Put(CommDataBlock* block, bool freeOnRefusal)
             hr = target->Push(block);
         }
     }
-    if (hr == S_OK)
-        r->Deliver();   // on the producer's thread
-    else if (freeOnRefusal)
+    if (hr == S_OK) {
+        if (r->HasCallback())
+            r->Deliver();   // on the producer's thread
+    } else if (freeOnRefusal) {
         FreeBlock(block);
+    }
     return hr;
 }
 
@@ -370,16 +463,17 @@ HRESULT Writer::PutBlockWait(CommDataBlock* block, DWORD ms, HANDLE abortEvent)
             return hr;
         ComPtr<Reader> r;
         {
-            std::lock_guard<std::mutex> lock(g_topology);
+            std::lock_guard<SlimMutex> lock(g_topology);
             r = ComPtr<Reader>(target);
         }
         DWORD elapsed = GetTickCount() - start;
         if (!r || (ms != INFINITE && elapsed >= ms))
             return HRESULT_FROM_WIN32(WAIT_TIMEOUT);
-        HANDLE h[2] = {r->RoomEvent(), abortEvent};
         // Wake now and then: the target may change under a splice.
         DWORD slice = ms == INFINITE ? 50 : std::min<DWORD>(50, ms - elapsed);
-        if (WaitForMultipleObjects(abortEvent ? 2 : 1, h, FALSE, slice) == WAIT_OBJECT_0 + 1)
+        bool aborted = false;
+        r->WaitRoom(slice, abortEvent, aborted);
+        if (aborted)
             return E_ABORT;
     }
 }
@@ -388,7 +482,7 @@ HRESULT Writer::GetPending(int* count)
 {
     if (!count)
         return E_POINTER;
-    std::lock_guard<std::mutex> lock(g_topology);
+    std::lock_guard<SlimMutex> lock(g_topology);
     *count = target ? target->Count() : 0;
     return S_OK;
 }
@@ -434,7 +528,7 @@ public:
         Reader* r;
         if (!Ends(producer, consumer, w, r))
             return E_INVALIDARG;
-        std::lock_guard<std::mutex> lock(g_topology);
+        std::lock_guard<SlimMutex> lock(g_topology);
         if (producer_ || w->target)
             return E_UNEXPECTED;   // already joined
         producer_ = ComPtr<Writer>(w);
@@ -451,7 +545,7 @@ public:
         ComPtr<Writer> producer;
         std::vector<Stage> undone;
         {
-            std::lock_guard<std::mutex> lock(g_topology);
+            std::lock_guard<SlimMutex> lock(g_topology);
             if (!producer_)
                 return S_FALSE;
             // Undo the splices, newest first, so held blocks reach the consumer.
@@ -474,7 +568,7 @@ public:
         Reader* r;
         if (!Ends(writer, reader, w, r))
             return E_INVALIDARG;
-        std::lock_guard<std::mutex> lock(g_topology);
+        std::lock_guard<SlimMutex> lock(g_topology);
         if (!producer_)
             return BLOCKQ_E_NOTCONNECTED;
         if (w->target || w == producer_.Get() || r == consumer_.Get())
@@ -496,7 +590,7 @@ public:
         Reader* r;
         Ends(writer, reader, w, r);
         Stage undone;
-        std::lock_guard<std::mutex> lock(g_topology);
+        std::lock_guard<SlimMutex> lock(g_topology);
         for (size_t i = 0; i < stages_.size(); ++i)
             if (stages_[i].writer.Get() == w && stages_[i].reader.Get() == r) {
                 undone = DetachLocked(i);   // released after the lock, declared before it

@@ -146,6 +146,7 @@ public:
         if (!view_ && viewObject_)
             view_ = viewObject_->GetSafeHwnd();
         ResetEvent(stop_);
+        stopping_ = false;
         state_ = STATE_COMM_CONNECTING;
         lastError_ = ERROR_COMM_NONE;
         gate_ = 0;
@@ -163,6 +164,7 @@ public:
         if (state_ == STATE_COMM_NOTCONNECTED)
             return 0;
         userStop_ = true;
+        stopping_ = true;
         SetEvent(stop_);
         return 0;
     }
@@ -241,6 +243,7 @@ protected:
         handlers_.clear();
         events_.Reset();
         userStop_ = true;
+        stopping_ = true;
         SetEvent(stop_);
         if (thread_) {
             // A worker stuck in a hand-over to the session finishes on its own
@@ -357,6 +360,7 @@ protected:
     std::atomic<int> lastError_{ERROR_COMM_NONE};
     std::atomic<bool> hold_{false}, userStop_{false}, flushReceive_{false};
     HANDLE stop_, wake_;
+    std::atomic<bool> stopping_{false};   // stop_ is set (read without a server call)
     HANDLE thread_ = nullptr;
 
 private:
@@ -409,6 +413,7 @@ int MapSocketError(int wsa)
 // Telnet and raw TCP: one socket per connection.
 class SocketMethod : public MethodBase {
 public:
+    enum { kReceiveChunk = 65536 };
     explicit SocketMethod(bool telnet) : telnet_(telnet) { port_ = telnet ? 23 : 0; }
 
     int STDMETHODCALLTYPE SettingsDialog(CView* view) override;
@@ -599,7 +604,9 @@ void SocketMethod::Run()
     WSAEventSelect(s, net, FD_READ | FD_CLOSE);
     int end = ERROR_COMM_NONE;
     bool peerClosed = false;
-    char buf[4096];
+    // Large reads: every socket call is a round trip to the server under Wine.
+    std::vector<char> buffer(kReceiveChunk);
+    char* buf = buffer.data();
     for (;;) {
         HANDLE h[4] = {stop_, wake_, net, sendEvent_};
         DWORD w = WaitForMultipleObjects(4, h, FALSE, INFINITE);
@@ -624,6 +631,11 @@ void SocketMethod::Run()
             end = WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0 ? ERROR_COMM_NONE : ERROR_COMM_HOSTDISCONNECT;
             break;
         }
+        // The socket is looked at when its event or a wake (hold ended, flush
+        // asked) says so, not for every outgoing block: each socket call is a
+        // round trip to the server.
+        if (w != WAIT_OBJECT_0 + 1 && w != WAIT_OBJECT_0 + 2)
+            continue;
         WSANETWORKEVENTS ne{};
         WSAEnumNetworkEvents(s, net, &ne);
         if (ne.lNetworkEvents & FD_CLOSE)
@@ -632,7 +644,7 @@ void SocketMethod::Run()
         // Read what is there unless the session holds; FD_READ comes again after each recv.
         bool failed = false;
         while (!hold_ || discard) {
-            int n = recv(s, buf, sizeof buf, 0);
+            int n = recv(s, buf, kReceiveChunk, 0);
             if (n == 0) {
                 peerClosed = true;
                 break;
@@ -658,7 +670,7 @@ void SocketMethod::Run()
                 break;
             if (!Deliver(data.data(), data.size()))
                 break;   // stopped while the session was behind
-            if (WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0)
+            if (stopping_)
                 break;
         }
         if (failed)

@@ -32,15 +32,19 @@ class Bridge(threading.Thread):
     fault: (rate, rng) damages each byte with probability rate by dropping,
     flipping one bit or doubling it, in both directions.
     script: a function(conn) that plays the peer itself instead of a program.
+    delay: seconds between the connection and the program's start, for peers
+    that open with a request the session must not miss (rx and rb ask once,
+    then only after a long time-out). started and ended: the program's run.
     """
 
-    def __init__(self, cmd=None, cwd=None, fault=None, script=None):
+    def __init__(self, cmd=None, cwd=None, fault=None, script=None, delay=0):
         super().__init__(daemon=True)
         self.server = socket.create_server(("127.0.0.1", 0))
         self.server.settimeout(120)
         self.port = self.server.getsockname()[1]
-        self.cmd, self.cwd, self.fault, self.script = cmd, cwd, fault, script
+        self.cmd, self.cwd, self.fault, self.script, self.delay = cmd, cwd, fault, script, delay
         self.returncode = None
+        self.started = self.ended = None
 
     def damage(self, data):
         if not self.fault:
@@ -71,6 +75,8 @@ class Bridge(threading.Thread):
             finally:
                 conn.close()
             return
+        time.sleep(self.delay)
+        self.started = time.monotonic()
         peer = subprocess.Popen(self.cmd, cwd=self.cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL)
 
@@ -104,6 +110,7 @@ class Bridge(threading.Thread):
         except subprocess.TimeoutExpired:
             peer.kill()
             self.returncode = peer.wait()
+        self.ended = time.monotonic()
         try:
             conn.shutdown(socket.SHUT_WR)
         except OSError:

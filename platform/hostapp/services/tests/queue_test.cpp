@@ -96,6 +96,49 @@ TEST_F(QueueTest, CapacityLimitIsReported)
     FreeTestBlock(stays);   // refused waits leave the block with the caller
 }
 
+// A producer and a consumer on two threads, waiting on each other through a
+// small reader: every block arrives once, in order, whether the two run in
+// step, the consumer waits for data or the producer for room.
+TEST_F(QueueTest, StreamingThroughWaitsKeepsEveryBlockInOrder)
+{
+    IBlockQueue* small = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
+    IBlockWriter* w = Create<IBlockWriter>(CLSID_BlockQueue, IID_IBlockWriter);
+    IBlockReader* r = Create<IBlockReader>(CLSID_BlockQueue, IID_IBlockReader);
+    ASSERT_EQ(small->Init(4), S_OK);
+    ASSERT_EQ(small->Connect(w, r), S_OK);
+    const int kBlocks = 20000;
+    std::thread produce([&] {
+        for (int i = 0; i < kBlocks; ++i) {
+            CommDataBlock* b = TextBlock(std::to_string(i));
+            if (w->PutBlockWait(b, 10000, nullptr) != S_OK) {
+                FreeTestBlock(b);
+                return;
+            }
+            if (i % 1000 == 999)
+                Sleep(20);   // the consumer goes to sleep on an empty reader
+        }
+    });
+    int next = 0;
+    for (; next < kBlocks; ++next) {
+        CommDataBlock* b = nullptr;
+        if (r->WaitBlock(&b, 10000, nullptr) != S_OK)
+            break;
+        std::string text = BlockText(b);
+        FreeTestBlock(b);
+        if (text != std::to_string(next))
+            break;
+        if (next % 4000 == 3999)
+            Sleep(20);   // the producer goes to sleep on a full one
+    }
+    produce.join();
+    EXPECT_EQ(next, kBlocks);
+    CommDataBlock* none = nullptr;
+    EXPECT_EQ(r->WaitBlock(&none, 50, nullptr), HRESULT_FROM_WIN32(WAIT_TIMEOUT));
+    small->Disconnect();
+    for (IUnknown* p : {static_cast<IUnknown*>(small), static_cast<IUnknown*>(w), static_cast<IUnknown*>(r)})
+        p->Release();
+}
+
 TEST_F(QueueTest, UnconnectedWriterRefuses)
 {
     IBlockWriter* lone = Create<IBlockWriter>(CLSID_BlockQueue, IID_IBlockWriter);
@@ -134,6 +177,7 @@ TEST_F(QueueTest, NotificationRunsOnTheProducersThread)
     consumer->GetEvent(&ev);
     EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_OBJECT_0);   // set while blocks wait
     EXPECT_EQ(Take(consumer), "data");
+    EXPECT_EQ(Take(consumer), "<none>");   // the look that finds it empty clears it
     EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_TIMEOUT);
 
     // Notify asks for another call, made off the caller's thread (a UI thread
