@@ -369,6 +369,11 @@ bool CScan420Engine::KeyDown(UINT vk, bool shift, bool ctrl, bool alt) {
     return true;
 }
 
+// With auto-repeat off, the repeats of a held key send nothing.
+bool CScan420Engine::IsRepeatDropped(LPARAM lParam) const {
+    return !m_keys.autoRepeat && (lParam & (1 << 30));
+}
+
 int CScan420Engine::TranslateKeyMessage(const MSG* msg) {
     if (!msg)
         return 0;
@@ -383,10 +388,10 @@ int CScan420Engine::TranslateKeyMessage(const MSG* msg) {
         if (letter && m_menuKeys.Find(letter) >= 0)
             return 0;
     }
-    UINT vk = UINT(msg->wParam);
-    if (vk == VK_RETURN && (msg->lParam & (1 << 24)))
-        vk = 0xFFFF;  // the keypad's Enter
-    if (vk == 0xFFFF) {
+    const UINT vk = UINT(msg->wParam);
+    if (IsRepeatDropped(msg->lParam))
+        return 1;
+    if (vk == VK_RETURN && (msg->lParam & (1 << 24))) {  // the keypad's Enter
         m_core.KeyPress(Key::KPEnter);
         return 1;
     }
@@ -405,6 +410,10 @@ BOOL CScan420Engine::ProcessKey(CKey* key) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         UINT vk = UINT(key->wParam);
+        if (IsRepeatDropped(key->lParam)) {
+            handled = TRUE;
+            break;
+        }
         // Keys with a character of their own send it here; their WM_CHAR is dropped.
         for (int i = 0; i < repeat; ++i) {
             if (vk == VK_RETURN && (key->lParam & (1 << 24))) {
@@ -413,8 +422,6 @@ BOOL CScan420Engine::ProcessKey(CKey* key) {
             } else if (KeyDown(vk, shift, ctrl, alt)) {
                 handled = TRUE;
             }
-            if (!m_keys.autoRepeat && (key->lParam & (1 << 30)))
-                break;
         }
         if (handled && (vk == VK_BACK || vk == VK_RETURN || vk == VK_TAB || vk == VK_ESCAPE || vk == VK_SPACE ||
                         (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE)))
@@ -422,7 +429,7 @@ BOOL CScan420Engine::ProcessKey(CKey* key) {
         break;
     }
     case WM_CHAR:
-        if (m_dropChar) {
+        if (m_dropChar || IsRepeatDropped(key->lParam)) {
             m_dropChar = false;
             handled = TRUE;
             break;

@@ -153,6 +153,7 @@ private:
 
     // keys (engine.cpp)
     bool KeyDown(UINT vk, bool shift, bool ctrl, bool alt);
+    bool IsRepeatDropped(LPARAM lParam) const;
     void SendFunctionKey(int index, bool shift);
 
     // the print job of printer-controller and auto-print data

@@ -581,6 +581,27 @@ TEST_F(Session, KeysReachTheHostAsTerminfoSays) {
         EXPECT_EQ(Escape(c.want), Escape(Take())) << "key " << c.vk << " after " << Escape(c.mode);
     }
 
+    // Auto-repeat off: a held key sends once.
+    scan.HardReset();
+    CEmulationPropData record;
+    scan.GetProperties(&record);
+    record.m_keyboard.autoRepeat = FALSE;
+    scan.ApplyProperties(&record);
+    Take();
+    CKey held;
+    held.message = WM_KEYDOWN;
+    held.wParam = VK_UP;
+    held.lParam = 1;
+    scan.ProcessKey(&held, 1, 1);
+    held.lParam = 1 | (1 << 30);
+    EXPECT_TRUE(scan.ProcessKey(&held, 1, 1));
+    held.message = WM_CHAR;
+    held.wParam = 'x';
+    EXPECT_TRUE(scan.ProcessKey(&held, 1, 1));
+    EXPECT_EQ(Escape(Cap("vt420", "kcuu1")), Escape(Take())) << "the repeats send nothing";
+    record.m_keyboard.autoRepeat = TRUE;
+    scan.ApplyProperties(&record);
+
     // The popup keyboard's keys and plain characters.
     scan.HardReset();
     Take();
