@@ -29,7 +29,9 @@ CAllEmDoc::CAllEmDoc()
 
 CAllEmDoc::~CAllEmDoc()
 {
-    // No block may be waiting, or arrive, once this part is gone.
+    // The transfer method leaves the queues before the connection goes; no
+    // block may be waiting, or arrive, once this part is gone.
+    DeleteTransferClient();
     DestroyCommLink();
     CAllEmDoc::CloseEmulation();
 }

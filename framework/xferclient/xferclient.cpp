@@ -148,7 +148,8 @@ int CTransferClient::CreateMethod(REFCLSID clsid, const CString& name, CConnecti
     if (old) {
         IScriptOwnerLink* oldLink = nullptr;
         old->QueryInterface(IID_IScriptOwnerLink, reinterpret_cast<void**>(&oldLink));
-        if (Shutdown() != 0) {
+        // A running transfer is never cut short by a change of protocol.
+        if (IsTransferActive() || FireShutdown() != 0) {
             if (oldLink)
                 oldLink->Release();
             created->Release();
@@ -207,9 +208,14 @@ BOOL CTransferClient::Initialize()
     return m_bInitialized;
 }
 
+EVENTWORD CTransferClient::FireShutdown()
+{
+    return FireNamedEvent(m_events, "XferShutdown", 0);
+}
+
 EVENTWORD CTransferClient::Shutdown()
 {
-    EVENTWORD result = FireNamedEvent(m_events, "XferShutdown", 0);
+    EVENTWORD result = FireShutdown();
     if (result == 0)
         ReleaseMethod();
     return result;

@@ -113,6 +113,8 @@ public:
 
 private:
     int StartTransfer(BOOL send, BOOL convert);
+    // "XferShutdown" alone: the method stays ours either way.
+    EVENTWORD FireShutdown();
     // Releases the method without asking it (its worker already stopped).
     void ReleaseMethod();
 
