@@ -508,9 +508,10 @@ void CAllEmView::OnSendToHost() {
 
 void CAllEmView::OnHotlinkTimer() {
     if (!m_rescanPending) return;
-    int urls = 0, mail = 0;
+    // Without the host program the host's defaults hold: web and mail links on.
+    int urls = 1, mail = 1;
     CHostApp* app = OrvaGetHostApp();
-    BOOL on = app ? app->GetHotlinkOptions(&urls, &mail) : FALSE;
+    BOOL on = app ? app->GetHotlinkOptions(&urls, &mail) : TRUE;
     if (!on && !m_lastHotlinkSetting) return;
     if (GetTickCount() - m_lastHostData <= 1000) return;  // wait for a quiet second
     m_lastHotlinkSetting = on;

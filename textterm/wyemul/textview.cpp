@@ -265,6 +265,39 @@ SCREEN_ROW* CTextDispView::ShownRow(int viewRow, bool* history)
     return screen->AbsRow(p, abs);
 }
 
+int CTextDispView::HighlightLinkCmd(LINKCMD_TYPE command, int row, int first, int last)
+{
+    CTextScreen* screen = Screen();
+    int answer = screen ? screen->HighlightLinks(command, row, first, last) : 0;
+    if (command == LINKCMD_REDRAW && m_hWnd)
+        Invalidate(FALSE);
+    return answer;
+}
+
+LINKCMD_TYPE CTextDispView::OnInternetLink(int& row, int& column)
+{
+    CTextScreen* screen = Screen();
+    CPoint point;
+    if (!screen || !::GetCursorPos(&point))
+        return LINKCMD_NONE;
+    ScreenToClient(&point);
+    SCREEN_POS cell = PointToCell(point);
+    if (cell.row < 0)
+        return LINKCMD_NONE;  // the links are those of the live screen
+    row = cell.row;
+    column = cell.column;
+    return LINKCMD_TYPE(screen->HotlinkAt(cell.row, cell.column));
+}
+
+// A hotlink is drawn underlined.
+static uint16_t ShownStyle(const SCREEN_CELL& cell)
+{
+    uint16_t attr = cell.attr;
+    if (attr & (CA_LINK1 | CA_LINK2))
+        attr |= CA_UNDERLINE;
+    return attr & (kColourBits | kFontBits);
+}
+
 void CTextDispView::PaintRow(HDC hdc, int viewRow)
 {
     CTextScreen* screen = Screen();
@@ -281,13 +314,13 @@ void CTextDispView::PaintRow(HDC hdc, int viewRow)
     while (c < columns) {
         // Runs of cells with the same colours, face and font style go out as one call.
         const SCREEN_CELL& first = cellAt(c);
-        const uint16_t style = first.attr & (kColourBits | kFontBits);
+        const uint16_t style = ShownStyle(first);
         const int set = first.set;
         std::string run;
         const int start = c;
         for (; c < columns; ++c) {
             const SCREEN_CELL& cell = cellAt(c);
-            if ((cell.attr & (kColourBits | kFontBits)) != style || cell.set != set)
+            if (ShownStyle(cell) != style || cell.set != set)
                 break;
             uint8_t ch = ' ';
             if (!(cell.attr & CA_BLANK)) {

@@ -57,6 +57,9 @@ public:
     HGLOBAL GetSelectedText(int& length) override;
     HGLOBAL GetScreenText(int& length) override;
     void MouseWheelScroll(UINT code, UINT lines) override;
+    // Hotlinks: highlighted cells of the screen, the kind of the one under the pointer.
+    int HighlightLinkCmd(LINKCMD_TYPE command, int row, int first, int last) override;
+    LINKCMD_TYPE OnInternetLink(int& row, int& column) override;
     CTextDispDoc* GetTextDoc() const;
 
     // Colours of a cell's attribute word; history rows have their own pair.

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <hotlinks.h>
+
 #include "session_pipeline.h"
 #include "textview.h"
 
@@ -299,6 +301,38 @@ TEST(TextMouseActions, AMoveToTheCursorsOwnCellSendsOnlyTheEndOfLine)
     ClickSession s("[Mouse]\r\nQueryPopupMenu=0\r\nCtlRightButtonClick=5, 1, 0, 0\r\n");
     ASSERT_NE(nullptr, s.text);
     EXPECT_EQ("\r", s.Click(WM_RBUTTONDOWN, MK_CONTROL, 2, 10));
+}
+
+TEST(TextHotlinks, LinksOfTheScreenAreUnderlinedAndTakeThePointer)
+{
+    ClickSession s;
+    ASSERT_NE(nullptr, s.text);
+    std::string error;
+    ASSERT_TRUE(sessionpipe::Feed(s.doc, "\x1b=$ see http://example.test/a. or file://c:/x, mail ann@example.test", 5000,
+                                  &error))
+        << error;
+    // The view's hotlink timer rescans once the host has been quiet for a second.
+    const CHotspotTable& links = s.text->Hotspots();
+    ASSERT_TRUE(orvatest::PumpUntil([&] { return links.Count() > 0; }, 5000));
+    ASSERT_EQ(2, links.Count());
+    EXPECT_EQ("http://example.test/a", links.Entry(0).text);
+    EXPECT_EQ(4, links.Entry(0).row);
+    EXPECT_EQ(4, links.Entry(0).first);
+    EXPECT_EQ("ann@example.test", links.Entry(1).text);
+
+    // The pointer over the link becomes the hand; beside it, it stays as it was.
+    CSize cell = s.text->CellSize();
+    auto pointAt = [&](int row, int column) {
+        CPoint at = s.text->CellToPoint(row, column) + CSize(cell.cx / 2, cell.cy / 2);
+        s.view->ClientToScreen(&at);
+        SetCursorPos(at.x, at.y);
+        s.view->SendMessage(WM_SETCURSOR, WPARAM(s.view->m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
+    EXPECT_EQ(hand, pointAt(4, 10));
+    EXPECT_NE(hand, pointAt(4, 30)) << "file: links are never offered";
+    EXPECT_EQ(hand, pointAt(4, 60));
 }
 
 }  // namespace
