@@ -101,6 +101,10 @@ public:
     int TopLine() const { return m_top; }
     void InvalidateAll();
 
+    // ---- hotlink highlights (paint.cpp): kind 1 web, 2 mail
+    int HighlightLink(int kind, int row, int first, int last);
+    int FindLinkAt(int* row, int* column);
+
     // ---- selection by mouse (engine.cpp)
     BOOL TrackSelection(const POINT& pt, BOOL block);
     BOOL SelectWordAt(const POINT& pt);
@@ -149,6 +153,7 @@ private:
     int VisibleRows() const;
     RECT RowRect(int textLine) const;
     bool HasBlink() const;
+    int LinkKindAt(int row, int col) const;
     void SetBlinkTimer();
 
     // keys (engine.cpp)
@@ -201,6 +206,13 @@ private:
     bool m_updates = true;
     bool m_cursorUnderline = false;
     HFONT m_fonts[2][4] = {};         // [bold][line size]
+
+    // highlighted hotlinks of the screen's rows and their sum (the rescan compares it)
+    struct Link {
+        int row, first, last, kind;
+    };
+    std::vector<Link> m_links;
+    long long m_linkSum = 0;
 
     // selection by mouse
     bool m_dragging = false;

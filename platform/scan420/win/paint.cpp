@@ -444,6 +444,9 @@ void CScan420Engine::PaintLine(HDC dc, const Line& line, int textLine, int x0, i
             scan420::ColorPair p = table.ForCell(cell, reverse, history);
             if (!status && m_core.InSelection(TextPos{textLine, col}))
                 p = table.entries[scan420::kColorSelection];
+            else if (!status && textLine >= 0 && !m_links.empty())
+                if (const int kind = LinkKindAt(textLine, col))
+                    p = table.entries[kind == 1 ? scan420::kColorLink : scan420::kColorMailLink];
             if ((cell.attr & scan420::kAttrBlink) && m_colors.m_blinkEnabled && !m_blinkOn)
                 p.fg = p.bg;
             return p;
@@ -568,6 +571,59 @@ void CScan420Engine::Paint(HWND wnd, HDC dc, int which) {
 BOOL CScan420Engine::OnEraseBackground(HDC, HWND) {
     // Painting covers every pixel of the client area.
     return TRUE;
+}
+
+// ---- hotlinks --------------------------------------------------------------------------------------
+
+int CScan420Engine::HighlightLink(int kind, int row, int first, int last) {
+    switch (kind) {
+    case 0: {
+        const int old = int(m_linkSum);
+        for (const Link& l : m_links)
+            InvalidateRow(l.row, l.first, l.last);
+        m_links.clear();
+        m_linkSum = 0;
+        return old;
+    }
+    case 1:
+    case 2:
+        if (row >= 0 && row < m_core.Rows() && first >= 0 && first < m_core.Columns() && last >= first) {
+            last = std::min(last, m_core.Columns() - 1);
+            m_links.push_back({row, first, last, kind});
+            m_linkSum += (long long)(last - first) * (first + 1) * (row + 1);
+            InvalidateRow(row, first, last);
+        }
+        return int(m_linkSum);
+    case 3:
+        InvalidateAll();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int CScan420Engine::LinkKindAt(int row, int col) const {
+    for (const Link& l : m_links)
+        if (l.row == row && col >= l.first && col <= l.last)
+            return l.kind;
+    return 0;
+}
+
+int CScan420Engine::FindLinkAt(int* row, int* column) {
+    POINT pt;
+    if (m_links.empty() || !m_view || !::GetCursorPos(&pt) || !::ScreenToClient(m_view, &pt))
+        return 0;
+    TextPos pos;
+    if (!PointToPos(pt, &pos) || pos.line < 0)
+        return 0;
+    const int kind = LinkKindAt(pos.line, pos.col);
+    if (kind) {
+        if (row)
+            *row = pos.line;
+        if (column)
+            *column = pos.col;
+    }
+    return kind;
 }
 
 // ---- caret -------------------------------------------------------------------------------------------

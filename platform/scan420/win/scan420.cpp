@@ -520,9 +520,16 @@ void CScan420::EnableDisplayUpdate(BOOL on) {
     e->EnableDisplayUpdate(on);
 }
 
-// Web and mail links are found and highlighted by the session's hotlink scan.
-int CScan420::HighlightLink(int, int, int, int) { return 0; }
-int CScan420::FindLinkAt(int*, int*) { return 0; }
+// The session's hotlink scan finds the links; the library shows them and hit-tests the mouse.
+int CScan420::HighlightLink(int linkCmd, int row, int first, int last) {
+    ENGINE_OR(0);
+    return e->HighlightLink(linkCmd, row, first, last);
+}
+
+int CScan420::FindLinkAt(int* row, int* column) {
+    ENGINE_OR(0);
+    return e->FindLinkAt(row, column);
+}
 
 // ---- printing and settings ------------------------------------------------------------------------------------
 

@@ -370,6 +370,44 @@ TEST_F(Session, CopyAndCopyTableReachTheClipboard) {
     EXPECT_FALSE(mem);
 }
 
+TEST_F(Session, HotlinksAreHighlightedAndFoundUnderTheMouse) {
+    Feed("\x1b[3;6Hhttp://example.org mail me@example.org");
+    CEmulationPropData record;
+    scan.GetProperties(&record);
+    CTextColor& colors = *record.m_color.pColors;
+    colors.m_colors[VTCOLOR_LINK] = {RGB(255, 255, 255), RGB(0, 0, 160)};
+    colors.m_colors[VTCOLOR_MAILLINK] = {RGB(255, 255, 255), RGB(0, 120, 0)};
+    scan.ApplyProperties(&record);
+    EXPECT_EQ(0, scan.HighlightLink(0, 0, 0, 0)) << "no highlights yet";
+    const int sum = scan.HighlightLink(1, 2, 5, 22);
+    EXPECT_GT(sum, 0);
+    EXPECT_GT(scan.HighlightLink(2, 2, 29, 42), sum);
+    Pixels px(view, 0, false);
+    EXPECT_EQ(Hex(colors.m_colors[VTCOLOR_LINK].bg), Hex(px.At(5 * kCellW + 1, 2 * kCellH + 1)));
+    EXPECT_EQ(Hex(colors.m_colors[VTCOLOR_MAILLINK].bg), Hex(px.At(40 * kCellW + 1, 2 * kCellH + 1)));
+    EXPECT_EQ(Hex(colors.m_colors[0].bg), Hex(px.At(25 * kCellW + 1, 2 * kCellH + 1))) << "between the links";
+
+    ShowWindow(view, SW_SHOWNOACTIVATE);
+    POINT over = {40 * kCellW + 4, 2 * kCellH + 8};
+    ClientToScreen(view, &over);
+    SetCursorPos(over.x, over.y);
+    int row = -1, col = -1;
+    EXPECT_EQ(2, scan.FindLinkAt(&row, &col)) << "a mail link under the mouse";
+    EXPECT_EQ(2, row);
+    EXPECT_EQ(40, col);
+    POINT off = {25 * kCellW + 4, 2 * kCellH + 8};
+    ClientToScreen(view, &off);
+    SetCursorPos(off.x, off.y);
+    EXPECT_EQ(0, scan.FindLinkAt(&row, &col));
+    ShowWindow(view, SW_HIDE);
+
+    EXPECT_GT(scan.HighlightLink(0, 0, 0, 0), 0) << "removing answers the old sum";
+    EXPECT_EQ(0, scan.HighlightLink(0, 0, 0, 0));
+    EXPECT_EQ(0, scan.HighlightLink(1, 99, 0, 5)) << "a row off the screen is not taken";
+    Pixels cleared(view, 0, false);
+    EXPECT_EQ(Hex(colors.m_colors[0].bg), Hex(cleared.At(5 * kCellW + 1, 2 * kCellH + 1)));
+}
+
 TEST_F(Session, CallbacksOfAScriptedHostStreamInOrder) {
     rec.cursorCalls = true;
     Feed("\x1b[5;10H");
