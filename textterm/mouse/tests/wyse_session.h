@@ -1,0 +1,138 @@
+// Wyse sessions of wyemul.dll for the tests of this folder: opened from a
+// session file on the loopback method through the module's template, with the
+// bytes they sent, their commands and clicks at screen cells.
+#pragma once
+
+#include <afxwin.h>
+#include <host/commmethod.h>
+#include <host/inventory.h>
+#include <testsupport/testmain.h>
+#include <testsupport/wintest.h>
+
+#include <basedoc.h>
+
+#include <string>
+
+#include "session_pipeline.h"
+#include "textview.h"
+
+namespace wysetest {
+
+// The template of wyemul.dll's classes, made by SetUpModule.
+inline CMultiDocTemplate*& Template()
+{
+    static CMultiDocTemplate* t = nullptr;
+    return t;
+}
+
+// A Wyse session from a session file, connected on the loopback method.
+struct Session {
+    CBaseDocInfo* doc = nullptr;
+    CView* view = nullptr;
+    std::string path;
+
+    explicit Session(const std::string& moreSettings = "")
+    {
+        static int count = 0;
+        path = orvatest::TempPath("commands" + std::to_string(++count) + ".cvw");
+        orvatest::WriteFile(path, "[Session Settings]\r\nPersonality=wyemul\r\nCommunication Method=Loopback\r\n" +
+                                      moreSettings);
+        CDocument* opened = Template()->CreateNewDocument();
+        if (!opened)
+            return;
+        doc = static_cast<CBaseDocInfo*>(opened);  // the module's session document
+        IInventoryManager2* inventory = nullptr;
+        CoCreateInstance(CLSID_InventoryManager, nullptr, CLSCTX_INPROC_SERVER, IID_IInventoryManager2,
+                         reinterpret_cast<void**>(&inventory));
+        doc->SetInventoryManager(inventory);
+        if (inventory)
+            inventory->Release();
+        CFrameWnd* frame = Template()->CreateNewFrame(doc, nullptr);
+        if (!frame || !doc->OnOpenDocument(path.c_str())) {
+            ADD_FAILURE() << "the session did not open";
+            doc = nullptr;
+            return;
+        }
+        Template()->InitialUpdateFrame(frame, doc, TRUE);
+        POSITION pos = doc->GetFirstViewPosition();
+        view = pos ? doc->GetNextView(pos) : nullptr;
+        orvatest::PumpFor(300);
+        doc->SetStartupMode(2, TRUE);
+        auto* session = static_cast<COrvaBaseDoc*>(opened);
+        EXPECT_TRUE(orvatest::PumpUntil([&] { return session->IsOnline() != FALSE; }, 5000)) << "not connected";
+    }
+    ~Session() { Close(); DeleteFileA(path.c_str()); }
+    void Close()
+    {
+        if (doc)
+            doc->OnCloseDocument();
+        doc = nullptr;
+    }
+    std::string Sent() { return sessionpipe::Sent(doc); }
+    void Command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
+    bool Enabled(UINT id)
+    {
+        struct Probe : CCmdUI {
+            bool enabled = false;
+            void Enable(BOOL on) override { enabled = on != FALSE; }
+        } probe;
+        probe.m_nID = id;
+        probe.DoUpdate(view, FALSE);
+        return probe.enabled;
+    }
+};
+
+// A session with a known screen, clicked through real mouse messages to its view.
+struct ClickSession : Session {
+    explicit ClickSession(const std::string& settings = "") : Session(settings)
+    {
+        std::string error;
+        // "LOGIN F1 x" from column 2 of row 0; the cursor ends at row 2, column 10.
+        EXPECT_TRUE(sessionpipe::Feed(doc, "\x1b=    LOGIN F1 x\x1b=\"*", 5000, &error)) << error;
+        // The module's view class (its runtime class is not exported).
+        if (view && lstrcmpA(view->GetRuntimeClass()->m_lpszClassName, "CWyseView") == 0)
+            text = static_cast<CTextDispView*>(view);
+        EXPECT_NE(nullptr, text);
+    }
+    // Sends message at the middle of a cell; what the host got from it.
+    std::string Click(UINT message, WPARAM flags, int row, int column, DWORD waitMs = 800)
+    {
+        size_t before = Sent().size();
+        CSize cell = text->CellSize();
+        CPoint at = text->CellToPoint(row, column) + CSize(cell.cx / 2, cell.cy / 2);
+        view->SendMessage(message, flags, MAKELPARAM(at.x, at.y));
+        orvatest::PumpFor(waitMs);
+        return Sent().substr(before);
+    }
+    CTextDispView* text = nullptr;
+};
+
+// Loads wyemul.dll, adds its template to app and opens an MDI main window.
+inline bool SetUpModule(CWinApp& app)
+{
+    typedef BOOL (*Entry)(CRuntimeClass**, CRuntimeClass**, CRuntimeClass**, UINT*);
+    HMODULE module = LoadLibraryA("wyemul.dll");
+    Entry entry = module ? reinterpret_cast<Entry>(GetProcAddress(module, "IsOrvanelPersonalityDLL")) : nullptr;
+    CRuntimeClass *doc = nullptr, *frame = nullptr, *view = nullptr;
+    UINT id = 0;
+    if (!entry || !entry(&doc, &frame, &view, &id))
+        return false;
+    Template() = new CMultiDocTemplate(id, doc, frame, view);
+    app.AddDocTemplate(Template());
+    CMDIFrameWnd* main = new CMDIFrameWnd;
+    return main->Create(nullptr, "Wyse session test") && orvatest::ShowMainWindow(main);
+}
+
+// The main of a test program over these sessions.
+inline int RunSessionTests(int argc, char** argv, CWinApp& app)
+{
+    orvatest::TestMainOptions options;
+    options.servers = {"orvasvc.dll", "textxfer.dll"};
+    options.optionalServers = {"orvacomp.dll"};
+    options.winInit = true;
+    options.setUp = [&app] { return SetUpModule(app); };
+    options.tearDown = orvatest::CloseMainWindow;
+    return orvatest::RunTests(argc, argv, options);
+}
+
+}  // namespace wysetest
