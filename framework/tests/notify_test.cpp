@@ -213,11 +213,13 @@ TEST(Notify, HostDisconnectWithAutoReconnectConnectsAgainAfter750Ms)
     AfxTestHook::Reset();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
+        // The drop, the 750 ms and the reconnect may all pass within one
+        // round of dispatching: the view's reconnect requests are counted.
         DWORD start = GetTickCount();
         loop->HostDisconnect();
-        ASSERT_TRUE(PumpUntil([&] { return !s.doc->IsConnected(); }, 5000));
-        ASSERT_TRUE(PumpUntil([&] { return s.doc->IsConnected() != FALSE; }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return s.view->reconnects == round + 1; }, 5000));
         EXPECT_GE(GetTickCount() - start, 740u);   // tick granularity
+        ASSERT_TRUE(PumpUntil([&] { return s.doc->IsConnected() != FALSE; }, 5000));
         EXPECT_EQ(s.frame->closes, 0);
     }
     const char data[] = "after the reconnect";
@@ -232,6 +234,7 @@ TEST(Notify, HostDisconnectWithAutoReconnectConnectsAgainAfter750Ms)
     EXPECT_TRUE(s.doc->Disconnect() || PumpUntil([&] { return !s.doc->IsConnected(); }, 5000));
     PumpFor(1000);
     EXPECT_FALSE(s.doc->IsConnected());   // the user's disconnect stays
+    EXPECT_EQ(s.view->reconnects, 2);
     EXPECT_EQ(s.frame->closes, 0);
     EXPECT_TRUE(Boxes().empty());
     loop->Release();

@@ -8,12 +8,12 @@
 
 #include <host/textxfer.h>
 #include <testsupport/peer.h>
+#include <testsupport/wintest.h>
 #include <textxfer_engine.h>
 
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
 
-#include <random>
 
 namespace {
 
@@ -28,18 +28,6 @@ bool Open(TestSession& s, const char* name, const std::string& text)
     s.doc->SetStartupMode(STARTUP_CONNECT, FALSE);
     return s.doc->OnOpenDocument(WriteFile(name, text).c_str()) &&
            PumpUntil([&] { return s.doc->IsConnected() != FALSE; }, 10000);
-}
-
-// Text with line ends of every kind and other bytes.
-std::string TextData(size_t size, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::string data(size, '\0');
-    for (char& c : data) {
-        unsigned r = rng() % 16;
-        c = r == 0 ? '\r' : r == 1 ? '\n' : r == 2 ? char(rng() & 0xFF) : char('a' + r);
-    }
-    return data;
 }
 
 std::string Captured(int mode, const std::string& in)
@@ -74,7 +62,7 @@ int ThreadCount()
 // every byte, once, in order.
 TEST(TextJobs, CaptureThroughTheSessionFollowsTheSessionFile)
 {
-    const std::string data = TextData(24 * 1024, 11);   // 24 blocks through the paced hand-over
+    const std::string data = orvatest::LineEndText(24 * 1024, 11);   // 24 blocks through the paced hand-over
     for (int capEOL : {0, 1, 2, 3}) {
         SCOPED_TRACE(capEOL);
         TestSession s;
@@ -167,7 +155,7 @@ TEST(TextJobs, PasteToATcpPeerWaitsForTheEchoOfEachLine)
 // start of what arrived, and the job's thread is gone.
 TEST(TextJobs, StoppingOrClosingDuringAJobLeavesAConsistentFileAndNoThread)
 {
-    const std::string data = TextData(256 * 1024, 5);
+    const std::string data = orvatest::LineEndText(256 * 1024, 5);
     for (bool close : {false, true}) {
         SCOPED_TRACE(close ? "close" : "stop");
         orvatest::TcpPeer peer;

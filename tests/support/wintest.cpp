@@ -1,6 +1,7 @@
 #include <testsupport/wintest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace orvatest {
@@ -101,6 +102,17 @@ void PumpFor(DWORD ms)
 {
     DWORD start = GetTickCount();
     PumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
+}
+
+std::string LineEndText(size_t size, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string data(size, '\0');
+    for (char& c : data) {
+        unsigned r = rng() % 16;
+        c = r == 0 ? '\r' : r == 1 ? '\n' : r == 2 ? char(rng() & 0xFF) : char('a' + r);
+    }
+    return data;
 }
 
 CommDataBlock* TextBlock(const std::string& text)

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <testsupport/peer.h>
+#include <testsupport/wintest.h>
 #include <textxfer_engine.h>
 
-#include <random>
 
 #include "hostrun.h"
 
@@ -60,21 +60,10 @@ protected:
 };
 bool HeadlessText::available = false;
 
-std::string TextData(size_t size, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::string data(size, '\0');
-    for (char& c : data) {
-        unsigned r = rng() % 16;
-        c = r == 0 ? '\r' : r == 1 ? '\n' : r == 2 ? char(rng() & 0xFF) : char('a' + r);
-    }
-    return data;
-}
-
 // Every fed byte lands in the capture file as the line-end mode says.
 TEST_F(HeadlessText, CaptureHoldsTheFedDataAsTheSettingsSay)
 {
-    const std::string data = TextData(16 * 1024, 3);
+    const std::string data = orvatest::LineEndText(16 * 1024, 3);
     const std::string feed = Temp("feed.bin", data);
     for (int capEOL : {0, 2, 3}) {
         SCOPED_TRACE(capEOL);

@@ -15,7 +15,6 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,18 +28,6 @@
 namespace {
 
 using namespace orvatest;
-
-// Text with many line ends of every kind, and other bytes.
-std::string TextData(size_t size, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::string s(size, '\0');
-    for (char& c : s) {
-        unsigned r = rng() % 16;
-        c = r == 0 ? '\r' : r == 1 ? '\n' : r == 2 ? char(rng() & 0xFF) : char('a' + r);
-    }
-    return s;
-}
 
 std::string Captured(int mode, const std::string& in)
 {
@@ -116,7 +103,7 @@ public:
 
 TEST(TextCapture, TenMiBFromThePeerAreCapturedExactlyInEachLineEndMode)
 {
-    const std::string data = TextData(10 << 20, 7);
+    const std::string data = orvatest::LineEndText(10 << 20, 7);
     for (int capEOL : {0, 1, 2, 3, 4}) {
         SCOPED_TRACE(capEOL);
         Peer peer;
@@ -231,7 +218,7 @@ TEST(TextCapture, AFailedStartLeavesNoJobAndDataFlowsOn)
 // gets every byte.
 TEST(TextCapture, StoppingOrClosingMidwayKeepsAPrefixAndLosesNoByte)
 {
-    const std::string data = TextData(2 << 20, 11);
+    const std::string data = orvatest::LineEndText(2 << 20, 11);
     enum How { STOP, CLOSE, STOP_WHILE_FULL };
     for (How how : {STOP, CLOSE, STOP_WHILE_FULL}) {
         SCOPED_TRACE(how);
@@ -322,7 +309,7 @@ TEST(TextSend, ListsWithoutATerminatedNameSendNothing)
 
 TEST(TextSend, LargeTextBlockArrivesWhole)
 {
-    const std::string text = TextData(3 << 20, 3);
+    const std::string text = orvatest::LineEndText(3 << 20, 3);
     Peer peer;
     Session s(&peer);
     DWORD start = GetTickCount();

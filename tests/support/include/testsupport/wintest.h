@@ -47,6 +47,10 @@ T* Create(const CLSID& clsid, const IID& iid)
     return SUCCEEDED(hr) ? p : nullptr;
 }
 
+// Reproducible text of size bytes: letters with CR, LF and other bytes among
+// them, as line-end translations meet them.
+std::string LineEndText(size_t size, unsigned seed);
+
 // A live data block holding text (cut at the payload's size), its text, its release.
 CommDataBlock* TextBlock(const std::string& text);
 std::string BlockText(const CommDataBlock* b);
