@@ -191,4 +191,48 @@ TEST(TextJobs, StoppingOrClosingDuringAJobLeavesAConsistentFileAndNoThread)
     }
 }
 
+// A paste to a host on loopback TCP, paced by lines, is cut short by a stop
+// or by closing the session: the host has the start of the translated text,
+// typed keys go out again after a stop, and the job's thread is gone.
+TEST(TextJobs, StoppingOrClosingDuringASendEndsItWithAPrefixSent)
+{
+    std::string text;
+    for (int i = 0; text.size() < 64 * 1024; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "stop");
+        orvatest::TcpPeer peer;
+        auto s = std::make_unique<TestSession>();
+        ASSERT_TRUE(Open(*s, "paste.cvw",
+                         Session("TCP", "[TCP]\r\nHost=127.0.0.1\r\nPort=" + std::to_string(peer.Port()) + "\r\n")));
+        ASSERT_TRUE(peer.WaitAccepted());
+        const int threads = ThreadCount();
+        CommPaceConfig pace{};
+        pace.words[5] = 5;   // 5 ms after each line
+        pace.words[6] = 1;
+        FireNamedEvent(s->doc->GetEventManager(), COMM_EVENT_SETPACE, EVENTWORD(&pace));
+        s->doc->PasteText(text.c_str(), -1);
+        ASSERT_TRUE(PumpUntil([&] { return peer.Received().size() > 1000; }, 10000));
+        DWORD start = GetTickCount();
+        if (close) {
+            s->CloseDocument();
+            s.reset();
+        } else {
+            s->doc->StopTextTransfer();
+            EXPECT_EQ(s->doc->GetTextTransferState(), TEXT_STATE_IDLE);
+        }
+        EXPECT_LT(GetTickCount() - start, 3000u);
+        PumpFor(200);
+        const std::string got = peer.Received();
+        EXPECT_LT(got.size(), text.size());
+        EXPECT_TRUE(text.compare(0, got.size(), got) == 0) << "the host did not get the start of the text";
+        if (!close) {
+            CKey key('k', 0, WM_CHAR);
+            s->doc->KeyboardReceive(&key);
+            EXPECT_TRUE(PumpUntil([&] { return peer.Received() == got + "k"; }, 5000));
+        }
+        EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= threads; }, 3000)) << ThreadCount() << " > " << threads;
+    }
+}
+
 }  // namespace
