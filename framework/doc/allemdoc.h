@@ -11,6 +11,8 @@ class CDisplayCallback;
 class CSessionKeymap;
 class CTransferClient;
 class CCaptureSession;
+struct WAIT_KEYSTROKE;
+struct WAIT_KEYRECORD;
 
 // "WM_COMMRECEIVE" (wParam length, lParam buffer), posted to the first view.
 UINT OrvaMsgCommReceive();
@@ -82,6 +84,9 @@ public:
     virtual void SetFontSize(int width, int height, BOOL autoSize) {}
     virtual BOOL CopySelectionToFile(const char*) { return TRUE; }
     virtual int GetTransferProtocols() { return 31; }
+    virtual BOOL ScreenToFile(const char*) { return FALSE; }
+    // Hands a typed key or a key record to the session's key wait; 1.
+    int KeystrokeToWait(const WAIT_KEYSTROKE* key, const WAIT_KEYRECORD* record);
     virtual void UpdatePasteCommand(CCmdUI* ui);
 
     // The view's WM_COMMRECEIVE handler calls this: a stale message (its
@@ -152,5 +157,7 @@ protected:
     friend class CEmDocCommands;
     CEventSubscription* m_textJobsSub = nullptr;
 
+    DECLARE_DISPATCH_MAP()
+    friend struct CEmAutomationMembers;
     DECLARE_MESSAGE_MAP()
 };

@@ -4,6 +4,7 @@
 #include "docinternal.h"
 #include "docres.h"
 #include "sessionframe.h"
+#include <automation.h>
 
 #include <afxdisp.h>
 #include <afxole.h>
@@ -98,6 +99,7 @@ COrvaBaseDoc::COrvaBaseDoc() : m_menuMap(10)
 {
     m_language = GetDefaultLangID();
     EnableAutomation();
+    m_automation = new CDocAutomation(this);
     Initialize();
     if (CHostApp* host = OrvaGetHostApp())
         host->AddDocument(this);
@@ -115,6 +117,8 @@ COrvaBaseDoc::~COrvaBaseDoc()
         host->RemoveDocument(this);
     if (m_bMenuMapBuilt)
         m_menuMap.RemoveAll();
+    delete m_automation;
+    m_automation = nullptr;
 }
 
 void COrvaBaseDoc::Initialize()
@@ -161,6 +165,8 @@ void COrvaBaseDoc::CleanUp()
         if (view->GetSafeHwnd())
             view->EnableWindow(FALSE);
     AbortScripting(1);
+    if (m_automation)
+        m_automation->AbortWaits();
     if (m_trace) {
         m_trace->Stop(GetView());
         ReleaseAndNull(m_trace);
@@ -168,6 +174,9 @@ void COrvaBaseDoc::CleanUp()
     }
     DestroyCommLink();
     DeleteAndNull(m_connection);
+    // No data path is left: the waits and the lock let go of the session.
+    if (m_automation)
+        m_automation->Shutdown();
     DeleteAndNull(m_commMethod);
     DeleteAndNull(m_termTypeSub);
     DeleteAndNull(m_setTermType);
@@ -343,6 +352,8 @@ int COrvaBaseDoc::ProtectedCommReceive(void* data, int length)
 {
     if (length <= 0 || !data)
         return 0;
+    if (m_automation)
+        return m_automation->Receive(data, length);   // through the waits
     CommReceive(data, DWORD(length));
     if (CHostApp* host = OrvaGetHostApp())
         host->OnHostData(this, static_cast<const BYTE*>(data), length);

@@ -10,8 +10,11 @@
 #include <host/components.h>
 #include <host/cvutil32.h>
 
+#include <afxdisp.h>
+
 class CConnection;
 class CSessionFrameLink;
+class CDocAutomation;      // framework/automation/automation.h
 class CDocScripts;        // framework/macros/docscripts.h
 class CMacroRecordSink;   // framework/macros/recordsink.h
 
@@ -89,7 +92,7 @@ public:
     LANGID GetSessionLangID() override { return m_language; }
     const char* GetSessionResourceType() override;
     IVBAScript* GetSessionScript() override { return m_sessionScript; }
-    IDispatch* GetCircuit() override { return nullptr; }
+    IDispatch* GetCircuit() override;
     BOOL FileSave() override;
     BOOL UpdateMenu(CWnd* window) override;
     void HostHook(int, int, int) override {}
@@ -130,12 +133,12 @@ public:
     virtual void DoDisconnectOptions();
     virtual const char* GetDefaultCommMethod() { return ""; }
     virtual void OnExportDispatchFinalRelease() {}
-    virtual void ExportDispatch_InitialAddRef() {}
-    virtual void ExportDispatch_FinalRelease() {}
+    virtual void ExportDispatch_InitialAddRef() { ExternalAddRef(); }
+    virtual void ExportDispatch_FinalRelease() { ExternalRelease(); }
 
     // CDataCallback (communication side's thread)
     int ProtectedCommReceive(void* data, int length) override;
-    BOOL IsConnectionLocked() override { return FALSE; }
+    BOOL IsConnectionLocked() override;
     // Handler bases
     EVENTWORD DoNotifyTermType(COMM_TERMTYPE* type) override;
     int LangChangeCommand(DWORD language) override;
@@ -176,6 +179,18 @@ public:
     // The hand-over of received blocks to the UI thread; it closes (every
     // waiter wakes) before the connection is destroyed.
     CBlockHandover& GetHandover() { return m_handover; }
+    // Waits, lock-step and script link of the session's automation
+    // (framework/automation); it lives as long as the document.
+    CDocAutomation* GetAutomation() const { return m_automation; }
+
+    DECLARE_DISPATCH_MAP()
+    DECLARE_INTERFACE_MAP()
+    BEGIN_INTERFACE_PART(ScriptOwnerLink, IScriptOwnerLink)
+        STDMETHOD(GetLink)(IDispatch** out) override;
+        STDMETHOD(SetLink)(IUnknown* object) override;
+    END_INTERFACE_PART(ScriptOwnerLink)
+    friend struct CDocAutomationMembers;
+    friend struct CEmAutomationMembers;
 
     // Scripts and macros (framework/macros/docscripts.cpp)
     ISessionScript* GetCreateScript();
@@ -230,7 +245,7 @@ protected:
     CString LoadDocString(UINT id) const;
 
     CAppLock m_appLock;
-    void* m_lockStep = nullptr;            // the session's lock-step object (scripts)
+    CDocAutomation* m_automation = nullptr;   // owned
     BOOL m_bPCFileFormat = FALSE;
     BOOL m_bTextTranslate = FALSE;
     BOOL m_bBinaryTranslate = FALSE;

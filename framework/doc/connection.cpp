@@ -25,7 +25,8 @@ void CReceivePump::OnDataAvailable(BOOL skip)
         return;
     int count = 0;
     m_reader->GetCount(&count);
-    while (count > 0 && !m_bHold) {
+    // A lock taken while blocks are being delivered holds the next ones.
+    while (count > 0 && !m_bHold && !m_sink->IsConnectionLocked()) {
         CommDataBlock* block = nullptr;
         if (m_reader->GetBlock(&block) == S_OK && block) {
             if (m_bDiscard) {

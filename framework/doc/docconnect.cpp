@@ -2,6 +2,7 @@
 // the method's notifications, what follows a disconnect, the question before
 // a connected session closes, and the connection commands.
 #include "basedoc.h"
+#include <automation.h>
 
 #include "connection.h"
 #include "docinternal.h"
@@ -72,6 +73,8 @@ void COrvaBaseDoc::OnNotifyConnected()
     m_bConnectPending = FALSE;
     m_bDisconnecting = FALSE;
     SetOnline(TRUE);
+    if (m_automation)
+        m_automation->OnSessionEvent(WAITEVENT_CONNECTED, 0);
 }
 
 void COrvaBaseDoc::OnNotifyBeginDisconnect(BOOL)
@@ -103,6 +106,8 @@ void COrvaBaseDoc::OnNotifyDisconnected(BOOL byHost)
 {
     m_bConnectPending = FALSE;
     m_bDisconnecting = FALSE;
+    if (m_automation)
+        m_automation->OnSessionEvent(WAITEVENT_DISCONNECTED, byHost);
     if (m_bConnectedWarningShown)
         return;
     if (m_bCloseAfterDisconnect) {

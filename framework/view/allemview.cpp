@@ -1,4 +1,5 @@
 #include "allemview.h"
+#include <automation.h>
 
 #include <hotlaunch.h>
 #include <hotlinks.h>
@@ -492,6 +493,13 @@ void CAllEmView::SetMouseActions(CMouseActionMap* map) {
 
 LRESULT CAllEmView::OnMouseMsg(WPARAM wParam, LPARAM lParam) {
     const MSG* msg = GetCurrentMessage();
+    // A pressed button goes to the session's key wait first.
+    CAllEmDoc* doc = GetDocument();
+    if (msg && doc && doc->GetAutomation()) {
+        const UINT m = msg->message;
+        const int button = m == WM_LBUTTONDOWN ? 1 : m == WM_MBUTTONDOWN ? 2 : m == WM_RBUTTONDOWN ? 3 : 0;
+        if (button) doc->GetAutomation()->OnMouseButton(button);
+    }
     if (m_mouseActions && msg && m_mouseActions->OnMouseMessage(msg->message, wParam, lParam)) return 0;
     return Default();
 }

@@ -1,4 +1,5 @@
 #include "orvaview.h"
+#include <automation.h>
 
 #include <host/hostapp.h>
 
@@ -88,6 +89,10 @@ BOOL COrvaBaseView::KeyGoesToDocument(const CKey* key, BOOL overrideWinKey) {
 
 LRESULT COrvaBaseView::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     COrvaBaseDoc* doc = GetDocument();
+    if (doc && doc->GetAutomation() && IsKeyMessage(message)) {
+        CKey key(wParam, lParam, message);
+        doc->GetAutomation()->OnKey(&key);   // the session's key wait sees typed keys
+    }
     if (doc && IsKeyMessage(message)) {
         CKey key(wParam, lParam, message);
         if (KeyGoesToDocument(&key, doc->fOverrideWinKey())) {
