@@ -93,6 +93,20 @@ public:
         ASSERT_EQ(tx->Start(TRUE, sq), 0);
         EXPECT_EQ(tx->SetSendRequest(&c, block, text ? int(text->size()) : 0), 0);
     }
+    // Stops the running job, or lets the object go (as a closing session
+    // does); either ends the job at once.
+    void EndJob(bool release)
+    {
+        DWORD start = GetTickCount();
+        if (release) {
+            tx->Release();
+            tx = nullptr;
+        } else {
+            tx->Stop();
+            EXPECT_EQ(tx->GetState(), TEXT_STATE_IDLE);
+        }
+        EXPECT_LT(GetTickCount() - start, 2000u);
+    }
     bool WaitIdle(DWORD ms = 20000)
     {
         return PumpUntil([&] { return tx->GetState() == TEXT_STATE_IDLE; }, ms);
@@ -242,15 +256,7 @@ TEST(TextCapture, StoppingOrClosingMidwayKeepsAPrefixAndLosesNoByte)
         } else {
             ASSERT_TRUE(s.PumpUntil([&] { return s.received.size() >= 256 * 1024; }));
         }
-        DWORD start = GetTickCount();
-        if (how == CLOSE) {
-            s.tx->Release();
-            s.tx = nullptr;
-        } else {
-            s.tx->Stop();
-            EXPECT_EQ(s.tx->GetState(), TEXT_STATE_IDLE);
-        }
-        EXPECT_LT(GetTickCount() - start, 2000u);
+        s.EndJob(how == CLOSE);
         ASSERT_TRUE(s.PumpUntil([&] { return s.received.size() >= data.size(); }, 60000));
         EXPECT_TRUE(s.received == data);
         std::string file = ReadFile(path);
@@ -402,15 +408,7 @@ TEST(TextSend, StoppingOrClosingMidwaySendsAPrefixAndEndsTheWorker)
         s.SetPace(0, 5);
         s.StartSend(TEXT_SEND_ASIS, "", &text);
         ASSERT_TRUE(s.PumpUntil([&] { return peer.Received().size() > 100; }));
-        DWORD start = GetTickCount();
-        if (close) {
-            s.tx->Release();
-            s.tx = nullptr;
-        } else {
-            s.tx->Stop();
-            EXPECT_EQ(s.tx->GetState(), TEXT_STATE_IDLE);
-        }
-        EXPECT_LT(GetTickCount() - start, 2000u);
+        s.EndJob(close);
         Sleep(200);
         std::string got = peer.Received();
         EXPECT_LT(got.size(), text.size());
