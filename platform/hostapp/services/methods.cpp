@@ -641,7 +641,9 @@ void SocketMethod::Run()
         if (ne.lNetworkEvents & FD_CLOSE)
             peerClosed = true;
         bool discard = flushReceive_.exchange(false);
-        // Read what is there unless the session holds; FD_READ comes again after each recv.
+        // Read what is there unless the session holds. FD_READ comes again
+        // after each recv while bytes remain, so a short read ends the round
+        // (a further recv would only answer "would block", a server round trip).
         bool failed = false;
         while (!hold_ || discard) {
             int n = recv(s, buf, kReceiveChunk, 0);
@@ -670,7 +672,7 @@ void SocketMethod::Run()
                 break;
             if (!Deliver(data.data(), data.size()))
                 break;   // stopped while the session was behind
-            if (stopping_)
+            if (stopping_ || (!discard && n < kReceiveChunk))
                 break;
         }
         if (failed)

@@ -6,8 +6,10 @@ beside lrzsz over the same bridge, in one run.
 
 XMODEM-1K: our send to `rx -c`, beside `sx -k` to `rx -c`.
 YMODEM-G: `sb -k` to our YMODEM-G receive, beside `sb -k` to `rb`.
-Our time is taken inside the test program (transfer call only); lrzsz's is
-the far program's run time with its partner attached by socat.
+Our receive time is taken inside the test program (transfer call only); for
+our send it is rx's run time, rx started once our sender listens (it asks
+only once at once). lrzsz's is the far program's run time with its partner
+attached by socat.
 """
 import os
 import random
@@ -21,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xy_peer_driver import Bridge, winpath  # noqa: E402
 
 
-def ours(emu, exe, bridge, env):
+def ours(emu, exe, bridge, env, peer_time=False):
     bridge.start()
     e = dict(os.environ, ORVA_PEER_PORT=str(bridge.port), **env)
     r = subprocess.run([emu, exe, "--gtest_filter=XyPeer.Transfer"], env=e, timeout=900,
@@ -33,6 +35,8 @@ def ours(emu, exe, bridge, env):
     if not result or result[0] != 1 or not elapsed:
         sys.stdout.write(out)
         return None
+    if peer_time:
+        return bridge.ended - bridge.started if bridge.started and bridge.ended else None
     return elapsed[0] / 1000.0
 
 
@@ -66,8 +70,8 @@ def main():
 
     rows = []
     d = fresh("x-ours")
-    t = ours(emu, exe, Bridge(["rx", "-q", "-c", "got.bin"], cwd=d),
-             {"ORVA_MODULE": "xmodem", "ORVA_SEND": winpath(os.path.join(src, "bench.bin"))})
+    t = ours(emu, exe, Bridge(["rx", "-q", "-c", "got.bin"], cwd=d, delay=1.0),
+             {"ORVA_MODULE": "xmodem", "ORVA_SEND": winpath(os.path.join(src, "bench.bin"))}, peer_time=True)
     ok = t is not None and intact(os.path.join(d, "got.bin"), True)
     d = fresh("x-lrzsz")
     base = lrzsz(Bridge(["rx", "-q", "-c", "got.bin"], cwd=d), "sx -q -k bench.bin", src)

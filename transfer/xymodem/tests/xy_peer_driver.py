@@ -15,6 +15,8 @@ import subprocess
 import sys
 import socket
 import tempfile
+import threading
+from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "zmodem_method", "tests"))
 from xfer_peer_driver import Bridge, winpath  # noqa: E402  the bridge of the ZMODEM tests
@@ -140,14 +142,18 @@ def main():
     rng = random.Random(20261221)
     work = tempfile.mkdtemp(prefix="xypeer_")
     failures, passed = [], 0
+    # The cases are independent (a bridge, folders and a program run each):
+    # they run side by side, their verdicts printed as they end.
+    jobs, lock = [], threading.Lock()
 
     def check(label, ok):
         nonlocal passed
-        print(("ok      " if ok else "FAILED  ") + label, flush=True)
-        if ok:
-            passed += 1
-        else:
-            failures.append(label)
+        with lock:
+            print(("ok      " if ok else "FAILED  ") + label, flush=True)
+            if ok:
+                passed += 1
+            else:
+                failures.append(label)
 
     def outcome_ok(result, intact, damaged):
         # A damaged line ends intact or with a reported failure, never a false success.
@@ -157,6 +163,9 @@ def main():
         """The peer sends; we receive."""
         if only not in label:
             return
+        jobs.append(lambda: receive_case(label, module, files, peer_cmd, setup, fault))
+
+    def receive_case(label, module, files, peer_cmd, setup, fault):
         src, dst = os.path.join(work, label, "src"), os.path.join(work, label, "dst")
         write_files(src, files)
         os.makedirs(dst)
@@ -176,12 +185,17 @@ def main():
         """We send; the peer (a program in the download directory, or a script) receives."""
         if only not in label:
             return
+        jobs.append(lambda: send_case(label, module, files, peer_cmd, setup, fault, script))
+
+    def send_case(label, module, files, peer_cmd, setup, fault, script):
         src, dst = os.path.join(work, label, "src"), os.path.join(work, label, "dst")
         write_files(src, files)
         os.makedirs(dst)
         outcome = {}
         play = (lambda conn: outcome.update(value=script(conn))) if script else None
-        bridge = Bridge(peer_cmd, cwd=dst, fault=fault, script=play)
+        # rx and rb ask for the transfer at once and again only after 10 s:
+        # they start once our sender listens.
+        bridge = Bridge(peer_cmd, cwd=dst, fault=fault, script=play, delay=0 if script else 1.0)
         bridge.start()
         result = run_test(emu, exe, {"ORVA_PEER_PORT": str(bridge.port), "ORVA_MODULE": module,
                                      "ORVA_SETUP": setup,
@@ -246,6 +260,9 @@ def main():
         send("ymodem send to rb over a damaging bridge %s" % tag, "ymodem", data, ["rb", "-q"],
              fault=(rate, random.Random(30 + i)))
 
+    with ThreadPoolExecutor(max_workers=6) as pool:
+        for future in [pool.submit(job) for job in jobs]:
+            future.result()
     shutil.rmtree(work, ignore_errors=True)
     print("%d passed, %d failed" % (passed, len(failures)))
     for f in failures:
