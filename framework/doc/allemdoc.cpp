@@ -47,6 +47,7 @@ void CAllEmDoc::AddEvents()
 
 void CAllEmDoc::CloseEmulation()
 {
+    m_commands.ReleaseButtonsPalette();
     DeleteTransferClient();
     DeleteCaptureSession();
     delete m_keymap;
@@ -124,6 +125,7 @@ BOOL CAllEmDoc::LoadDocument(IConfigReadWrite* store)
     m_capture = new CCaptureSession(m_events);
     m_capture->Create(this, GetView());
     ChooseTransferMethod(store);
+    m_commands.CreateButtonsPalette(store);
     if (CAllEmView* view = dynamic_cast<CAllEmView*>(GetView()))
         view->ExchangeViewSettings(store);
     return TRUE;
@@ -138,6 +140,7 @@ BOOL CAllEmDoc::SaveDocument(IConfigReadWrite* store)
         ok = store->WriteString("Session Settings", "Xfer Method", m_transferClient->GetName()) == S_OK && ok;
     if (m_keymap)
         m_keymap->WriteConfig(store);
+    m_commands.SaveButtonsPalette(store);
     if (CAllEmView* view = dynamic_cast<CAllEmView*>(GetView()))
         view->ExchangeViewSettings(store);
     return COrvaBaseDoc::SaveDocument(store) && ok;

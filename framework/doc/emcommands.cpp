@@ -1,6 +1,7 @@
 #include "emcommands.h"
 
 #include <afxdlgs.h>
+#include <host/components.h>
 #include <host/cvutil32.h>
 #include <host/hostapp.h>
 #include <host/textxfer.h>
@@ -14,6 +15,7 @@
 #include "../xferclient/xferclient.h"
 #include "allemdoc.h"
 #include "connection.h"
+#include <display_callback.h>
 #include <mouseactions.h>
 
 BEGIN_MESSAGE_MAP(CEmDocCommands, CCmdTarget)
@@ -27,12 +29,14 @@ BEGIN_MESSAGE_MAP(CEmDocCommands, CCmdTarget)
     ON_UPDATE_COMMAND_UI(ID_EM_FTP_COMMAND, OnUpdateTransfer)
     ON_COMMAND(ID_EM_XFER_PROPERTIES, OnXferProperties)
     ON_UPDATE_COMMAND_UI(ID_EM_XFER_PROPERTIES, OnUpdateXferProperties)
-    // The protocol choice and Keyboard Maps dialogs and the buttons palette
-    // are not part of this session yet: their commands stay disabled.
+    // The protocol choice and Keyboard Maps dialogs are not part of this
+    // session yet: their commands stay disabled.
     ON_UPDATE_COMMAND_UI(ID_EM_XFER_PROTOCOL, OnUpdateUnavailable)
     ON_UPDATE_COMMAND_UI(ID_EM_KEYBOARD_MAPS, OnUpdateUnavailable)
-    ON_UPDATE_COMMAND_UI(ID_EM_BUTTONS_EDIT, OnUpdateUnavailable)
-    ON_UPDATE_COMMAND_UI(ID_EM_BUTTONS_SHOW, OnUpdateUnavailable)
+    ON_COMMAND(ID_EM_BUTTONS_EDIT, OnButtonsEdit)
+    ON_COMMAND(ID_EM_BUTTONS_SHOW, OnButtonsShow)
+    ON_UPDATE_COMMAND_UI(ID_EM_BUTTONS_EDIT, OnUpdateButtonsEdit)
+    ON_UPDATE_COMMAND_UI(ID_EM_BUTTONS_SHOW, OnUpdateButtonsShow)
     ON_COMMAND(ID_EM_CAPTURE, OnCapture)
     ON_UPDATE_COMMAND_UI(ID_EM_CAPTURE, OnUpdateCapture)
     ON_COMMAND(ID_EM_PASTE_FILE, OnPasteFromFile)
@@ -256,6 +260,134 @@ void CEmDocCommands::OnReplay()
     int cut = path.ReverseFind('\\');
     m_doc->m_replayDir = cut >= 0 ? path.Left(cut + 1) : CString();
     StartReplay(path);
+}
+
+// ---- buttons palette ----------------------------------------------------------------------
+
+void CEmDocCommands::CreateButtonsPalette(IConfigReadWrite* store)
+{
+    ReleaseButtonsPalette();
+    IButtonPalette* palette = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_ButtonPalette, nullptr, CLSCTX_INPROC_SERVER, IID_IButtonPalette,
+                                  reinterpret_cast<void**>(&palette))) ||
+        !palette)
+        return;
+    palette->Init(m_doc->GetView(), store, m_doc->GetEventManager(), m_doc->GetSessionLangID(),
+                  m_doc->GetSessionScript(), m_doc);
+    m_doc->m_buttons = palette;
+}
+
+void CEmDocCommands::SaveButtonsPalette(IConfigReadWrite* store)
+{
+    if (m_doc->m_buttons && store)
+        m_doc->m_buttons->SaveConfig(store);
+}
+
+void CEmDocCommands::ReleaseButtonsPalette()
+{
+    IButtonPalette* palette = m_doc->m_buttons;
+    if (!palette)
+        return;
+    if (IsButtonsPaletteLoaded() && palette->GetShowSetting() && palette->GetDockedHeight() == 0)
+        palette->Show(FALSE);
+    ClearButtonData();
+    m_doc->m_buttons = nullptr;
+    palette->Release();
+}
+
+BOOL CEmDocCommands::IsButtonsPaletteLoaded()
+{
+    BUTTON_PALETTE_INFO info = {};
+    return m_doc->m_buttons && SUCCEEDED(m_doc->m_buttons->GetInfo(&info)) && info.loaded != 0;
+}
+
+int CEmDocCommands::GetButtonsHeight() { return m_doc->m_buttons ? m_doc->m_buttons->GetDockedHeight() : 0; }
+
+BOOL CEmDocCommands::SendWordToButtons(LPCSTR word)
+{
+    return word && IsButtonsPaletteLoaded() && m_doc->m_buttons->SendWord(word);
+}
+
+BOOL CEmDocCommands::LoadCorvalinButtons(LPCSTR name)
+{
+    IButtonPalette* palette = m_doc->m_buttons;
+    if (!palette)
+        return FALSE;
+    if (!name || !*name) {
+        if (!IsButtonsPaletteLoaded())
+            return FALSE;
+        palette->Show(TRUE);
+        palette->SetShowSetting(TRUE);
+        m_doc->SetModifiedFlag(TRUE);
+        PassButtonData();
+        return TRUE;
+    }
+    if (palette->LoadPalette(name) < 0)
+        return FALSE;
+    m_doc->SetModifiedFlag(TRUE);
+    return TRUE;
+}
+
+BOOL CEmDocCommands::UnloadCorvalinButtons()
+{
+    if (!IsButtonsPaletteLoaded())
+        return FALSE;
+    m_doc->m_buttons->Show(FALSE);
+    m_doc->m_buttons->SetShowSetting(FALSE);
+    m_doc->SetModifiedFlag(TRUE);
+    ClearButtonData();
+    return TRUE;
+}
+
+void CEmDocCommands::PassButtonData()
+{
+    CDisplayCallback* display = m_doc->GetDisplayCallback();
+    if (!m_doc->m_buttons || !display)
+        return;
+    BUTTON_PALETTE_DATA data = {};
+    m_doc->m_buttons->GetButtonData(&data);
+    data.text1[sizeof data.text1 - 1] = '\0';
+    data.text2[sizeof data.text2 - 1] = '\0';
+    display->SetButtonData(data.a, data.b, data.c, data.text1, data.text2);
+}
+
+void CEmDocCommands::ClearButtonData()
+{
+    if (CDisplayCallback* display = m_doc->GetDisplayCallback())
+        display->SetButtonData(0, 0, 0, nullptr, nullptr);
+}
+
+void CEmDocCommands::OnButtonsEdit()
+{
+    IButtonPalette* palette = m_doc->m_buttons;
+    if (!palette)
+        return;
+    palette->Edit(m_doc->GetView());
+    if (palette->IsModified())
+        m_doc->SetModifiedFlag(TRUE);
+}
+
+void CEmDocCommands::OnButtonsShow()
+{
+    IButtonPalette* palette = m_doc->m_buttons;
+    if (!palette)
+        return;
+    if (!IsButtonsPaletteLoaded()) {
+        OnButtonsEdit();
+        return;
+    }
+    BOOL shown = palette->IsShown();
+    palette->Show(!shown);
+    palette->SetShowSetting(!shown);
+    m_doc->SetModifiedFlag(TRUE);
+}
+
+void CEmDocCommands::OnUpdateButtonsEdit(CCmdUI* ui) { ui->Enable(m_doc->m_buttons != nullptr); }
+
+void CEmDocCommands::OnUpdateButtonsShow(CCmdUI* ui)
+{
+    ui->Enable(m_doc->m_buttons != nullptr);
+    ui->SetCheck(m_doc->m_buttons && IsButtonsPaletteLoaded() && m_doc->m_buttons->IsShown() ? 1 : 0);
 }
 
 // ---- replay -----------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <thread>
 
 class CAllEmDoc;
+struct IConfigReadWrite;
 
 // Menu command ids of the session menu.
 enum {
@@ -49,6 +50,20 @@ public:
     // The FTP utility started with the session's host name through the volatile settings key.
     void StartFtpUtility(int mode);
 
+    // The session's buttons palette (the host's component; none when it cannot be made).
+    void CreateButtonsPalette(IConfigReadWrite* store);
+    void SaveButtonsPalette(IConfigReadWrite* store);
+    void ReleaseButtonsPalette();
+    BOOL IsButtonsPaletteLoaded();
+    int GetButtonsHeight();
+    // The word of a mouse action offered to the palette; TRUE when it used it.
+    BOOL SendWordToButtons(LPCSTR word);
+    // An empty name shows the loaded palette; another name loads that palette.
+    BOOL LoadCorvalinButtons(LPCSTR name);
+    BOOL UnloadCorvalinButtons();
+    void PassButtonData();
+    void ClearButtonData();
+
 protected:
     afx_msg void OnXferSend();
     afx_msg void OnXferReceive();
@@ -66,6 +81,10 @@ protected:
     afx_msg void OnUpdatePaste(CCmdUI* ui);
     afx_msg void OnCopyToFile();
     afx_msg void OnReplay();
+    afx_msg void OnButtonsEdit();
+    afx_msg void OnButtonsShow();
+    afx_msg void OnUpdateButtonsEdit(CCmdUI* ui);
+    afx_msg void OnUpdateButtonsShow(CCmdUI* ui);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -467,8 +467,11 @@ BOOL CMouseActionMap::TypeNamedKey(const char* word, BOOL keysOnly)
 
 bool CMouseActionMap::HotkeyHandled(MouseActionEntry* entry, const std::string& word)
 {
-    // Screen hot keys are the personality's key names; the buttons palette is not part of the session.
-    return entry->screenHotkeys && TypeNamedKey(word.c_str(), FALSE);
+    // Screen hot keys are the personality's key names; buttons hot keys the palette's words.
+    if (entry->screenHotkeys)
+        return TypeNamedKey(word.c_str(), FALSE) != FALSE;
+    CAllEmDoc* doc = entry->buttonsHotkeys && m_view ? m_view->GetDocument() : nullptr;
+    return doc && doc->Commands().SendWordToButtons(word.c_str());
 }
 
 int CMouseActionMap::TypeCharAction(MouseActionEntry* entry, POINT* point, bool returnWithoutChar)

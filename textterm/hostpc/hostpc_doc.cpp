@@ -44,8 +44,11 @@ public:
         if (CMouseActionMap* map = view ? view->GetMouseActions() : nullptr)
             map->SetEventAction(button, modifiers, action, eol, buttons, screen, nullptr, nullptr);
     }
-    // The buttons palette and session macros answer "not available" (FALSE,
-    // nothing run) until the session has them.
+    BOOL LoadButtons(LPCSTR name) override { return m_doc->Commands().LoadCorvalinButtons(name); }
+    BOOL UnloadButtons() override { return m_doc->Commands().UnloadCorvalinButtons(); }
+    // A macro of the session's macro files by name: host data never names a macro file.
+    void RunMacro(const std::string& name, const std::string&) override { m_doc->RunVBAMacro(name.c_str(), ""); }
+    void RunMacroBuffer(const std::string& text) override { m_doc->RunVBAMacroBuffer(text.c_str()); }
 
 private:
     CAllEmDoc* m_doc;

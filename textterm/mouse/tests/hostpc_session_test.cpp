@@ -66,6 +66,25 @@ TEST(HostCommandsInASession, TheMouseCommandBindsAnEventOfTheView)
     theApp.allowed = FALSE;
 }
 
+TEST(HostCommandsInASession, TheButtonsPaletteLoadsShowsAndUnloads)
+{
+    ClickSession s;
+    ASSERT_NE(nullptr, s.text);
+    int check = -1;
+    if (!s.Enabled(13792, &check))
+        GTEST_SKIP() << "the host's buttons palette component is not installed";
+    EXPECT_EQ(0, check);
+    theApp.allowed = TRUE;
+    EXPECT_EQ("", Answer(s, std::string("\x1b|82Tools") + '\0'));
+    s.Command(13792);   // View > Buttons shows the loaded palette
+    EXPECT_TRUE(s.Enabled(13792, &check));
+    EXPECT_EQ(1, check);
+    EXPECT_EQ("", Answer(s, std::string("\x1b|80") + '\0'));
+    s.Enabled(13792, &check);
+    EXPECT_EQ(0, check) << "unloading hides it";
+    theApp.allowed = FALSE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return wysetest::RunSessionTests(argc, argv, theApp); }

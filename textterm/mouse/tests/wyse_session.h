@@ -70,14 +70,19 @@ struct Session {
     }
     std::string Sent() { return sessionpipe::Sent(doc); }
     void Command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
-    bool Enabled(UINT id)
+    // The state the command's update handler gives: enabled, and its check mark.
+    bool Enabled(UINT id, int* check = nullptr)
     {
         struct Probe : CCmdUI {
             bool enabled = false;
+            int check = 0;
             void Enable(BOOL on) override { enabled = on != FALSE; }
+            void SetCheck(int state) override { check = state; }
         } probe;
         probe.m_nID = id;
         probe.DoUpdate(view, FALSE);
+        if (check)
+            *check = probe.check;
         return probe.enabled;
     }
 };
