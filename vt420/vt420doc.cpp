@@ -13,6 +13,7 @@
 
 #include "vt420frame.h"
 #include "vt420view.h"
+#include "vtmouse.h"
 #include "vtres.h"
 #include <viewres.h>
 
@@ -39,7 +40,11 @@ END_DISPATCH_MAP()
 
 CVT420Doc::CVT420Doc() { COrvaBaseDoc::SetTermType(COMM_TERM_VT420); }
 
-CVT420Doc::~CVT420Doc() { CloseEmulation(); }
+CVT420Doc::~CVT420Doc()
+{
+    delete m_pPopupKeyboard;
+    CloseEmulation();
+}
 
 CVT420View* CVT420Doc::GetFirstView() const { return DYNAMIC_DOWNCAST(CVT420View, GetView()); }
 
@@ -65,10 +70,39 @@ BSTR CVT420Doc::SessionString(UINT id) const
 
 BOOL CVT420Doc::CreateEmulation()
 {
-    if (!m_scan.Create(this, GetView(), GetEventManager(), 1))
-        return FALSE;
-    // The on-screen keyboard of a VT session is not part of this module yet.
-    return TRUE;
+    return m_scan.Create(this, GetView(), GetEventManager(), 1);
+}
+
+void CVT420Doc::StartMouseAndKeyboard(IConfigReadWrite* store)
+{
+    CVT420View* view = GetFirstView();
+    if (view && !view->GetMouseActions()) {
+        auto* map = new CVTMouseActions(&m_scan, this);
+        view->SetMouseActions(map);
+        map->Attach(view);
+    }
+    if (CMouseActionMap* map = view ? view->GetMouseActions() : nullptr) {
+        map->ExchangeConfig(store, nullptr);
+        map->ApplyEvents(-1);
+    }
+    delete m_pPopupKeyboard;
+    m_pPopupKeyboard = new CVTPopupKeyboard(GetEventManager(), this);
+    m_pPopupKeyboard->ExchangeConfig(store);
+    // Opened again where it was when the session was saved with it shown.
+    if (m_pPopupKeyboard->Create(this, view, CVTPopupKeyboard::kKeyboardId, m_pPopupKeyboard->Left(),
+                                 m_pPopupKeyboard->Top(), m_pPopupKeyboard->VisibleFlag()) != 0) {
+        delete m_pPopupKeyboard;
+        m_pPopupKeyboard = nullptr;
+    }
+}
+
+void CVT420Doc::EndMouseAndKeyboard()
+{
+    delete m_pPopupKeyboard;
+    m_pPopupKeyboard = nullptr;
+    // The map works on the library handle of this document.
+    if (CVT420View* view = GetFirstView())
+        view->SetMouseActions(nullptr);
 }
 
 BOOL CVT420Doc::LoadDocument(IConfigReadWrite* store)
@@ -92,6 +126,7 @@ BOOL CVT420Doc::LoadDocument(IConfigReadWrite* store)
             }
             if (m_scan.SetDisplayCallback(m_pDisplaySink)) {
                 m_scan.SetSessionScript(GetSessionScript());
+                StartMouseAndKeyboard(store);
                 if (m_pFrame) {
                     m_pFrame->SetParse(&m_scan);
                     m_pFrame->RecalcLayout();
@@ -126,6 +161,7 @@ void CVT420Doc::ForgetFrame()
 
 void CVT420Doc::OnCloseDocument()
 {
+    EndMouseAndKeyboard();
     m_scan.Close();
     ForgetFrame();
     CAllEmDoc::OnCloseDocument();
@@ -135,6 +171,11 @@ BOOL CVT420Doc::SaveDocument(IConfigReadWrite* store)
 {
     if (!CAllEmDoc::SaveDocument(store))
         return FALSE;
+    if (m_pPopupKeyboard && store)
+        m_pPopupKeyboard->ExchangeConfig(store);
+    CVT420View* view = GetFirstView();
+    if (CMouseActionMap* map = view && store ? view->GetMouseActions() : nullptr)
+        map->ExchangeConfig(store, nullptr);
     return m_scan.ExchangeConfig(store);
 }
 
@@ -371,7 +412,12 @@ void CVT420Doc::OnHoldState(BOOL held)
     if (!m_scan.IsSpecialMode())
         if (CPaneCtrl* pane = Pane(4))
             pane->SetDimmed(!held, TRUE);
+    // The framework's SetHoldState tells this document again: hold the connection once.
+    if (m_holdChanging)
+        return;
+    m_holdChanging = true;
     SetHoldState(held);
+    m_holdChanging = false;
 }
 
 void CVT420Doc::ShowConnectionPane()

@@ -12,6 +12,7 @@
 class CDisplaySinkAdapter;
 class CVT420FrameWnd;
 class CVT420View;
+class CVTPopupKeyboard;
 
 // The screen size for the outside display target's adapter.
 class CVTScreenTextSource : public CScreenTextSource {
@@ -106,6 +107,7 @@ public:
     // The frame goes (or the document closes): neither keeps the other.
     void ForgetFrame();
     CVT420View* GetFirstView() const;
+    CVTPopupKeyboard* GetPopupKeyboard() const { return m_pPopupKeyboard; }
     // A text transfer or a file transfer is running.
     BOOL IsTransferBusy();
     // Whether the session shows its own window (no outside display target).
@@ -116,6 +118,9 @@ public:
 
 protected:
     BOOL CreateEmulation();
+    // The first view's mouse-action map and the on-screen keyboard, with their settings.
+    void StartMouseAndKeyboard(IConfigReadWrite* store);
+    void EndMouseAndKeyboard();
     // The group's pane, or null without a group or when the session has no window.
     CPaneCtrl* Pane(int index) const;
     void ShowConnectionPane();
@@ -145,10 +150,11 @@ protected:
 
     CEmulationPropData m_propData;
     CScan420 m_scan;
-    void* m_pPopupKeyboard = nullptr;   // the on-screen keyboard is not part of this module yet
+    CVTPopupKeyboard* m_pPopupKeyboard = nullptr;
     CVTScreenTextSource* m_pScreenSource = nullptr;
     CDisplaySinkAdapter* m_pDisplaySink = nullptr;
     CVT420FrameWnd* m_pFrame = nullptr;
+    bool m_holdChanging = false;         // within SetHoldState
     int m_traceState = -1;               // the trace/capture state the pane shows
     CString m_hostText;                  // as the connect began
 };

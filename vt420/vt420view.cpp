@@ -10,6 +10,7 @@
 
 #include "vt420doc.h"
 #include "vt420frame.h"
+#include "vtmouse.h"
 #include "vtres.h"
 #include <viewres.h>
 
@@ -77,6 +78,10 @@ BEGIN_MESSAGE_MAP(CVT420View, CAllEmView)
     ON_UPDATE_COMMAND_UI(ID_VT_COLORS_PAGE, OnUpdateAlways)
     ON_UPDATE_COMMAND_UI(ID_VT_HARD_RESET, OnUpdateReset)
     ON_UPDATE_COMMAND_UI(ID_VT_SOFT_RESET, OnUpdateReset)
+    ON_COMMAND(ID_VT_TERMINAL_KEYBOARD, OnPopupKeyboard)
+    ON_UPDATE_COMMAND_UI(ID_VT_TERMINAL_KEYBOARD, OnUpdatePopupKeyboard)
+    ON_COMMAND(ID_VT_KEYBOARD_SIZE, OnPopupKeyboardSize)
+    ON_UPDATE_COMMAND_UI(ID_VT_KEYBOARD_SIZE, OnUpdatePopupKeyboard)
 END_MESSAGE_MAP()
 
 CVT420View::CVT420View() : m_surface("USER") {}
@@ -87,7 +92,6 @@ CVT420View::~CVT420View()
         delete *event;
         *event = nullptr;
     }
-    StopMoveCursorTimer();
 }
 
 CVT420Doc* CVT420View::GetVTDoc() const { return DYNAMIC_DOWNCAST(CVT420Doc, m_pDocument); }
@@ -398,19 +402,6 @@ void CVT420View::NewVTProperties(CEmulationPropData& record)
         doc->ResizeFrame();
 }
 
-BOOL CVT420View::StartMoveCursorTimer(UINT milliseconds)
-{
-    m_moveCursorTimer = GetSafeHwnd() ? SetTimer(TIMER_MOVE_CURSOR, milliseconds, nullptr) : 0;
-    return m_moveCursorTimer != 0;
-}
-
-void CVT420View::StopMoveCursorTimer()
-{
-    if (m_moveCursorTimer && GetSafeHwnd())
-        KillTimer(m_moveCursorTimer);
-    m_moveCursorTimer = 0;
-}
-
 void CVT420View::OnSetFocus(CWnd* old)
 {
     COrvaBaseView::OnSetFocus(old);
@@ -542,9 +533,6 @@ void CVT420View::OnTimer(UINT_PTR id)
     if (id == TIMER_CLOCK) {
         if (active)
             doc->Scan().OnClockTimer();
-    } else if (m_moveCursorTimer && id == m_moveCursorTimer) {
-        // The move-cursor mouse action is not part of this module yet.
-        StopMoveCursorTimer();
     } else if (id == TIMER_LIBRARY_1) {
         if (active)
             doc->Scan().OnTimerId1();
@@ -708,4 +696,32 @@ void CVT420View::OnUpdateReset(CCmdUI* ui)
 {
     CVT420Doc* doc = GetVTDoc();
     ui->Enable(doc && doc->Scan().IsActive() && !doc->IsTransferBusy());
+}
+
+// ---- the on-screen keyboard ------------------------------------------------------------
+
+CVTPopupKeyboard* CVT420View::PopupKeyboard() const
+{
+    CVT420Doc* doc = GetVTDoc();
+    return doc ? doc->GetPopupKeyboard() : nullptr;
+}
+
+void CVT420View::OnPopupKeyboard()
+{
+    if (CVTPopupKeyboard* popup = PopupKeyboard())
+        popup->Toggle();
+}
+
+void CVT420View::OnPopupKeyboardSize()
+{
+    if (CVTPopupKeyboard* popup = PopupKeyboard())
+        popup->ToggleSize();
+}
+
+void CVT420View::OnUpdatePopupKeyboard(CCmdUI* ui)
+{
+    CVTPopupKeyboard* popup = PopupKeyboard();
+    ui->Enable(popup != nullptr);
+    if (ui->m_nID == ID_VT_TERMINAL_KEYBOARD)
+        ui->SetCheck(popup && popup->IsVisible() ? 1 : 0);
 }

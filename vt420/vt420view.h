@@ -15,6 +15,7 @@
 class CVT420Doc;
 class CEmulationPropData;
 class CScan420;
+class CVTPopupKeyboard;
 
 // An outside client's request for the session's font as glyph bitmaps
 // (WM_WGGETFONT, lParam); the view fills the results. The glyph bits are
@@ -67,8 +68,6 @@ public:
     int DoDialogPage(CRuntimeClass* page);
     // The record's values go to the library (or the "VTPropSetData" subscribers).
     void NewVTProperties(CEmulationPropData& record);
-    BOOL StartMoveCursorTimer(UINT milliseconds);
-    void StopMoveCursorTimer();
     void OnUpdateEditPasteHandler(CCmdUI* ui);
     CVTDisplaySurface& Surface() { return m_surface; }
 
@@ -98,6 +97,10 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnSettingsEmulation();
+    afx_msg void OnPopupKeyboard();
+    afx_msg void OnPopupKeyboardSize();
+    afx_msg void OnUpdatePopupKeyboard(CCmdUI* ui);
+    CVTPopupKeyboard* PopupKeyboard() const;
     afx_msg void OnNothing() {}
     afx_msg void OnUpdateNothing(CCmdUI*) {}
     afx_msg void OnEditCopy();
@@ -122,7 +125,6 @@ protected:
     afx_msg void OnUpdateReset(CCmdUI* ui);
 
     CVTDisplaySurface m_surface;
-    UINT_PTR m_moveCursorTimer = 0;
     CEventSubscription* m_dlgStart = nullptr;
     CEventSubscription* m_dlgDone = nullptr;
     CEventSubscription* m_setData = nullptr;

@@ -49,3 +49,8 @@
 #define ID_VT_STATUS_LINE           32903
 #define ID_VT_MOUSE_ACTIONS         13793
 #define ID_VT_PRINT_DIRECT          57608
+
+// The view's pop-up menu and the texts of its send item.
+#define IDR_VT_POPUP_MENU           133
+#define IDS_VT_SEND_SELECTION       3904
+#define IDS_VT_SEND_CURRENT_WORD    3905

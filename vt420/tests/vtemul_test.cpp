@@ -10,6 +10,7 @@
 #include <host/cvutil32.h>
 #include <host/inventory.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "vt420doc.h"
 #include "vt420frame.h"
 #include "vt420view.h"
+#include "vtmouse.h"
 #include "vtres.h"
 
 namespace {
@@ -704,12 +706,327 @@ TEST(VtHeadless, HostProgramFeedsAVtSessionAndWritesItsScreen)
     DeleteFileA(out.c_str());
 }
 
+
+// ---- mouse actions and the on-screen keyboard -------------------------------------------
+
+// A VT session with a line of words on the screen and the cursor at row 5,
+// column 10, its view's mouse-action map and the cells' client points.
+struct MouseSession : VtSession {
+    CVTMouseActions* map = nullptr;
+
+    explicit MouseSession(const std::string& settings = "")
+        : VtSession("[Mouse]\r\nQueryPopupMenu=0\r\n" + settings)
+    {
+        if (!doc)
+            return;
+        map = dynamic_cast<CVTMouseActions*>(view->GetMouseActions());
+        EXPECT_NE(nullptr, map) << "the view has no VT mouse-action map";
+        Feed("\x1b[H\x1b[2Jhello PF1 BS\r\n\r\nsecond line\x1b[6;11H");
+    }
+    POINT Cell(int row, int column)
+    {
+        const int w = doc->GetFontWidth(), h = doc->GetFontHeight();
+        POINT p = {column * w + w / 2, row * h + h / 2};
+        int r = -1, c = -1;
+        doc->Scan().PointToCell(&p, &r, &c, view);
+        EXPECT_TRUE(r == row && c == column) << "cell " << row << "," << column << " is at " << r << "," << c;
+        return p;
+    }
+    void Mouse(UINT message, UINT flags, POINT p) { view->SendMessage(message, flags, MAKELPARAM(p.x, p.y)); }
+    // What reached the host since `before` once `expected` bytes came (or 500 ms when none are expected).
+    std::string SentAfter(size_t before, size_t expected)
+    {
+        if (expected)
+            sessionpipe::PumpUntil(3000, [&] { return Sent().size() >= before + expected; });
+        orvatest::PumpFor(expected ? 50 : 500);
+        return Sent().substr(before);
+    }
+    void Cursor(int* row, int* column)
+    {
+        int page = 0;
+        doc->Scan().GetCursorPos(row, column, &page, view);
+    }
+};
+
+TEST(VtMouse, TypingActionsSendTheWordCharacterOrKeyUnderThePointer)
+{
+    MouseSession s;
+    ASSERT_NE(nullptr, s.map);
+    struct Case {
+        int action, eol, screenHotkeys, row, column;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {MA_TYPE_WORD, 0, 0, 0, 1, "hello"},
+        {MA_TYPE_WORD, 1, 0, 0, 3, "hello\r"},
+        {MA_TYPE_FIRST_CHAR, 0, 0, 0, 3, "h"},
+        {MA_TYPE_CHAR, 1, 0, 0, 1, "e\r"},
+        {MA_TYPE_WORD, 0, 0, 0, 7, "PF1"},            // a key name is a word without screen hot keys
+        {MA_TYPE_WORD, 0, 1, 0, 7, "\x1bOP"},          // and the key with them
+        {MA_TYPE_CHAR, 1, 1, 0, 6, "\x1bOP\r"},
+        {MA_TYPE_CHAR, 0, 1, 0, 10, "\b"},            // BS is one byte
+        {MA_TYPE_FIRST_CHAR, 1, 1, 0, 11, "\b\r"},
+        {MA_TYPE_WORD, 0, 1, 2, 8, "line"},
+        {MA_TYPE_EOL, 0, 0, 0, 1, "\r"},
+        {MA_TYPE_WORD, 1, 0, 3, 40, ""},              // no word: nothing at all
+        {MA_NONE, 1, 0, 0, 1, ""},
+    };
+    for (const Case& c : cases) {
+        MouseActionEntry& e = s.map->Entry(MOUSE_MIDDLE);
+        e = MouseActionEntry{c.action, c.eol, 0, c.screenHotkeys, ""};
+        const size_t before = s.Sent().size();
+        s.Mouse(WM_MBUTTONDOWN, MK_MBUTTON, s.Cell(c.row, c.column));
+        s.Mouse(WM_MBUTTONUP, 0, s.Cell(c.row, c.column));
+        EXPECT_EQ(c.sent, s.SentAfter(before, c.sent.size()))
+            << "action " << c.action << " eol " << c.eol << " hot keys " << c.screenHotkeys << " at " << c.row << ","
+            << c.column;
+    }
+    // Actions of other personalities become none when the map is read.
+    s.map->Entry(MOUSE_MIDDLE).action = MA_TYPE_WORD_AS_KEY;
+    s.map->FixupEvent(MOUSE_MIDDLE);
+    EXPECT_EQ(MA_NONE, s.map->Entry(MOUSE_MIDDLE).action);
+}
+
+TEST(VtMouse, DragAndDoubleClickSelectAndTheMarkedRegionIsTyped)
+{
+    MouseSession s;
+    ASSERT_NE(nullptr, s.map);
+    EXPECT_FALSE(s.map->HasSelection());
+    s.Mouse(WM_LBUTTONDOWN, MK_LBUTTON, s.Cell(2, 0));
+    s.Mouse(WM_MOUSEMOVE, MK_LBUTTON, s.Cell(2, 3));
+    s.Mouse(WM_MOUSEMOVE, MK_LBUTTON, s.Cell(2, 5));
+    s.Mouse(WM_LBUTTONUP, 0, s.Cell(2, 5));
+    EXPECT_TRUE(s.map->HasSelection());
+    EXPECT_EQ("second", s.map->GetMarkedText());
+    POINT inside = s.Cell(2, 2), outside = s.Cell(0, 2);
+    HGLOBAL data = s.map->GetSelectionDataAt(&inside);
+    ASSERT_NE(nullptr, data);
+    EXPECT_STREQ("second", static_cast<const char*>(GlobalLock(data)));
+    GlobalUnlock(data);
+    GlobalFree(data);
+    EXPECT_EQ(nullptr, s.map->GetSelectionDataAt(&outside));
+
+    // Copy puts it on the clipboard; the marked-region action types it.
+    s.view->SendMessage(WM_COMMAND, 57634, 0);
+    std::string clip;
+    if (OpenClipboard(nullptr)) {
+        if (const char* text = static_cast<const char*>(GlobalLock(GetClipboardData(CF_TEXT))))
+            clip = text;
+        GlobalUnlock(GetClipboardData(CF_TEXT));
+        CloseClipboard();
+    }
+    EXPECT_EQ("second", clip);
+    s.map->Entry(MOUSE_SHIFT_MIDDLE) = MouseActionEntry{MA_TYPE_REGION, 1, 0, 0, ""};
+    size_t before = s.Sent().size();
+    s.Mouse(WM_MBUTTONDOWN, MK_MBUTTON | MK_SHIFT, s.Cell(10, 10));
+    EXPECT_EQ("second\r", s.SentAfter(before, 7));
+
+    // A double click selects the word under the pointer.
+    s.Mouse(WM_LBUTTONDOWN, MK_LBUTTON, s.Cell(0, 2));
+    s.Mouse(WM_LBUTTONUP, 0, s.Cell(0, 2));
+    s.Mouse(WM_LBUTTONDBLCLK, MK_LBUTTON, s.Cell(0, 2));
+    s.Mouse(WM_LBUTTONUP, 0, s.Cell(0, 2));
+    EXPECT_EQ("hello", s.map->GetMarkedText());
+
+    // A click drops the selection; without one the region action types nothing.
+    s.Mouse(WM_LBUTTONDOWN, MK_LBUTTON, s.Cell(10, 2));
+    s.Mouse(WM_LBUTTONUP, 0, s.Cell(10, 2));
+    EXPECT_FALSE(s.map->HasSelection());
+    before = s.Sent().size();
+    s.Mouse(WM_MBUTTONDOWN, MK_MBUTTON | MK_SHIFT, s.Cell(10, 10));
+    EXPECT_EQ("", s.SentAfter(before, 0));
+}
+
+// The host echoes the cursor keys back, so the cursor follows them.
+TEST(VtMouse, MoveCursorReachesTheClickedCellWithAHostThatFollows)
+{
+    for (const char* slow : {"0", "1"}) {
+        MouseSession s(std::string("MouseMoveSlow=") + slow + "\r\nCtlRightButtonClick=5, 1, 0, 0\r\n");
+        ASSERT_NE(nullptr, s.map);
+        const size_t start = s.Sent().size();
+        size_t echoed = start;
+        s.Mouse(WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, s.Cell(2, 4));
+        EXPECT_TRUE(sessionpipe::PumpUntil(8000, [&] {
+            const std::string sent = s.Sent();
+            if (sent.size() > echoed) {
+                std::string keys = sent.substr(echoed);
+                echoed = sent.size();
+                if (keys.find('\r') == std::string::npos)
+                    s.Feed(keys);
+            }
+            return s.map->Phase() == -1;
+        })) << "slow " << slow;
+        int row = -1, column = -1;
+        s.Cursor(&row, &column);
+        EXPECT_EQ(2, row) << "slow " << slow;
+        EXPECT_EQ(4, column) << "slow " << slow;
+        const std::string sent = s.SentAfter(start, 0);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ('\r', sent.back()) << "Return at the end of the move";
+        EXPECT_EQ(std::string::npos, sent.find_first_not_of("\x1b[ABCD\r")) << sent;
+        if (*slow == '1')
+            EXPECT_EQ(std::string("\x1b[A\x1b[A\x1b[A\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\r"), sent);
+        else
+            EXPECT_EQ(std::string(10, 'x').size() * 3 + 3 * 3 + 4 * 3 + 1, sent.size()) << "to column 0, up, right";
+    }
+}
+
+TEST(VtMouse, MoveCursorEndsAtOnceOnTheCursorAndGivesUpOnAHostThatDoesNotFollow)
+{
+    MouseSession s("CtlRightButtonClick=5, 1, 0, 0\r\n");
+    ASSERT_NE(nullptr, s.map);
+    size_t before = s.Sent().size();
+    s.Mouse(WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, s.Cell(5, 10));
+    EXPECT_TRUE(sessionpipe::PumpUntil(2000, [&] { return s.map->Phase() == -1; }));
+    EXPECT_EQ("\r", s.SentAfter(before, 1)) << "the cursor's own cell: done, with Return";
+
+    // The fast way sends the row's Left keys, then waits for a cursor that never moves.
+    before = s.Sent().size();
+    const DWORD started = GetTickCount();
+    s.Mouse(WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, s.Cell(1, 2));
+    EXPECT_NE(-1, s.map->Phase());
+    EXPECT_TRUE(sessionpipe::PumpUntil(8000, [&] { return s.map->Phase() == -1; }));
+    EXPECT_LT(GetTickCount() - started, 5600u);
+    std::string left;
+    for (int i = 0; i < 10; ++i)
+        left += "\x1b[D";
+    EXPECT_EQ(left, s.SentAfter(before, 0)) << "no Return after a failed move";
+    int row = -1, column = -1;
+    s.Cursor(&row, &column);
+    EXPECT_EQ(5, row);
+}
+
+// Reads the items of the pop-up menu while it tracks, then closes it.
+std::vector<std::string> g_menuItems;
+void CALLBACK ReadPopupMenu(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND menuWindow = FindWindowA("#32768", nullptr);
+    HMENU menu = menuWindow ? HMENU(SendMessageA(menuWindow, MN_GETHMENU, 0, 0)) : nullptr;
+    if (!menu)
+        return;
+    KillTimer(nullptr, id);
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[256] = "";
+        GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+        g_menuItems.push_back(std::to_string(GetMenuItemID(menu, i)) + " " + text);
+    }
+    EndMenu();
+}
+
+TEST(VtMouse, PopupMenuOffersTheWordOrSelectionUnderThePointer)
+{
+    MouseSession s;
+    ASSERT_NE(nullptr, s.map);
+    ASSERT_EQ(MA_POPUP_MENU, s.map->Entry(MOUSE_RIGHT).action);
+    auto itemsAt = [&](int row, int column) {
+        g_menuItems.clear();
+        UINT_PTR timer = SetTimer(nullptr, 0, 50, ReadPopupMenu);
+        s.Mouse(WM_RBUTTONDOWN, MK_RBUTTON, s.Cell(row, column));
+        KillTimer(nullptr, timer);
+        return g_menuItems;
+    };
+    auto has = [](const std::vector<std::string>& items, const std::string& item) {
+        return std::find(items.begin(), items.end(), item) != items.end();
+    };
+    std::vector<std::string> items = itemsAt(0, 2);
+    EXPECT_TRUE(has(items, "3902 &Send \"hello\" to Host")) << ::testing::PrintToString(items);
+    EXPECT_TRUE(has(items, "3900 &Move Cursor Here")) << ::testing::PrintToString(items);
+    // The word item sends the word at the menu's point.
+    size_t before = s.Sent().size();
+    s.view->SendMessage(WM_COMMAND, 3902, 0);
+    EXPECT_EQ("hello", s.SentAfter(before, 5));
+
+    items = itemsAt(10, 30);
+    EXPECT_TRUE(has(items, "3901 &Send Current Word to Host")) << ::testing::PrintToString(items);
+
+    s.doc->Scan().SelectAll(0);
+    items = itemsAt(10, 30);
+    EXPECT_TRUE(has(items, "3903 &Send to Host")) << ::testing::PrintToString(items);
+}
+
+TEST(VtMouse, MouseSectionRoundTripsThroughTheSessionFile)
+{
+    const std::string saved = orvatest::TempPath("vtmouse-saved.cvw");
+    {
+        MouseSession s("MouseMoveSlow=1\r\nShiftMiddleButtonClick=3, 1, 0, 1\r\nAltRightButtonClick=10, 0, 0, 0\r\n"
+                       "MiddleButtonClick=99, 0, 0, 0\r\n");
+        ASSERT_NE(nullptr, s.map);
+        EXPECT_TRUE(s.map->GetMouseMoveSlow());
+        EXPECT_EQ(MA_TYPE_WORD, s.map->Entry(MOUSE_SHIFT_MIDDLE).action);
+        EXPECT_TRUE(s.map->Entry(MOUSE_SHIFT_MIDDLE).screenHotkeys);
+        EXPECT_EQ(MA_NONE, s.map->Entry(MOUSE_ALT_RIGHT).action) << "another personality's action";
+        EXPECT_EQ(MA_NONE, s.map->Entry(MOUSE_MIDDLE).action) << "out of range: the default";
+        ASSERT_TRUE(s.doc->OnSaveDocument(saved.c_str()));
+    }
+    VtSession again("", saved);
+    ASSERT_NE(nullptr, again.doc);
+    auto* map = dynamic_cast<CVTMouseActions*>(again.view->GetMouseActions());
+    ASSERT_NE(nullptr, map);
+    EXPECT_TRUE(map->GetMouseMoveSlow());
+    EXPECT_EQ(MA_TYPE_WORD, map->Entry(MOUSE_SHIFT_MIDDLE).action);
+    EXPECT_TRUE(map->Entry(MOUSE_SHIFT_MIDDLE).typeEndOfLine);
+    DeleteFileA(saved.c_str());
+}
+
+EVENTWORD FireVK(CBaseDocInfo* doc, const char* name, EVENTWORD word0, EVENTWORD word1)
+{
+    IEventManager* events = doc->GetEventManager();
+    DWORD cookie = 0;
+    EVENTWORD block[3] = {word0, word1, EVENTWORD(-7)};
+    if (!events || FAILED(events->RegisterEvent(&cookie, name)))
+        return EVENTWORD(-1);
+    events->FireEvent(cookie, 0, block);
+    events->UnregisterEvent(cookie);
+    return block[2];
+}
+
+TEST(VtPopupKeyboard, ClickedKeysReachTheHostAsTheTerminalSendsThem)
+{
+    VtSession s;
+    ASSERT_NE(nullptr, s.doc);
+    CVTPopupKeyboard* popup = s.doc->GetPopupKeyboard();
+    ASSERT_NE(nullptr, popup) << "no on-screen keyboard component";
+    s.view->SendMessage(WM_COMMAND, ID_VT_TERMINAL_KEYBOARD, 0);
+    ASSERT_NE(-1, popup->Handle());
+    const EVENTWORD mine = EVENTWORD(popup->Handle() & 0xFFFF);
+    struct Key {
+        LANGID language;
+        int code, flags;
+        EVENTWORD window;
+        std::string sent;
+    };
+    const LANGID us = 0x409, de = 0x407, fr = 0x40C, es = 0x40A;
+    for (const Key& k : {Key{us, 21, 0, mine, "a"}, Key{us, 21, 0x1, mine, "A"}, Key{us, 23, 0x10, mine, "\x03"},
+                         Key{us, 47, 0x1, mine, "!"}, Key{us, 71, 0, mine, "\r"}, Key{us, 108, 0, mine, " "},
+                         Key{us, 86, 0, mine, "\x1b[A"}, Key{us, 90, 0, mine, "\x1bOP"},
+                         Key{us, 81, 0, mine, "\x1b[2~"}, Key{us, 21, 0, mine + 1, ""},
+                         Key{de, 45, 0, mine, "z"}, Key{de, 46, 0x1, mine, "Y"}, Key{de, 48, 0x1, mine, "\""},
+                         Key{de, 57, 0, mine, "\xdf"}, Key{fr, 21, 0, mine, "q"}, Key{fr, 47, 0, mine, "&"},
+                         Key{fr, 47, 0x1, mine, "1"}, Key{es, 61, 0, mine, "\xf1"}}) {
+        s.doc->SetSessionLangID(k.language);
+        const size_t before = s.Sent().size();
+        EXPECT_EQ(0, FireVK(s.doc, "VKPressed", k.window | (EVENTWORD(k.flags) << 16), EVENTWORD(k.code)));
+        if (!k.sent.empty())
+            sessionpipe::PumpUntil(3000, [&] { return s.Sent().size() >= before + k.sent.size(); });
+        else
+            orvatest::PumpFor(200);
+        EXPECT_EQ(k.sent, s.Sent().substr(before)) << "language " << std::hex << k.language << std::dec << " key "
+                                                    << k.code << " flags " << k.flags;
+    }
+    s.doc->SetSessionLangID(us);
+    POPUP_KEY_RECORD up = {0, 86, 2, 1};
+    CString name;
+    EXPECT_STREQ("Up", popup->GetKeyText(name, &up));
+    s.view->SendMessage(WM_COMMAND, ID_VT_TERMINAL_KEYBOARD, 0);
+    EXPECT_FALSE(popup->VisibleFlag());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     orvatest::TestMainOptions options;
-    options.servers = {"orvasvc.dll"};
+    options.servers = {"orvasvc.dll", "textxfer.dll"};
     options.optionalServers = {"orvacomp.dll"};
     options.winInit = true;
     options.setUp = [] {
