@@ -6,11 +6,13 @@
 #include "waits.h"
 
 #include <allemdoc.h>
+#include <allemview.h>
 #include <connection.h>
 #include <docinternal.h>
 #include <sesskeymap.h>
 #include <settings/capture/capture.h>
 #include <framework/xferclient/xferclient.h>
+#include <mouseactions.h>
 
 #include <direct.h>
 #include <stdlib.h>
@@ -21,6 +23,13 @@ struct Cursor {
     int row = 0, column = 0, page = 0;
     explicit Cursor(CAllEmDoc* doc) { doc->GetCursorPosition(&row, &column, &page); }
 };
+
+// The first view's mouse-action map, or null.
+CMouseActionMap* MouseActionsOf(CAllEmDoc* doc)
+{
+    CAllEmView* view = DYNAMIC_DOWNCAST(CAllEmView, doc->GetView());
+    return view ? view->GetMouseActions() : nullptr;
+}
 
 CString AnsiOf(BSTR text)
 {
@@ -130,9 +139,17 @@ struct CEmAutomationMembers {
         doc->GetMousePosition(&row, &column);
         return column < 0 ? doc->GetCoordinateBase() : column;
     }
-    // No mouse-action map records where a mouse action began: the base.
-    static short GetInitialMouseRow(D* doc) { return short(doc->GetCoordinateBase()); }
-    static short GetInitialMouseCol(D* doc) { return short(doc->GetCoordinateBase()); }
+    // Where the view's mouse-action map saw the last mouse action begin.
+    static short GetInitialMouseRow(D* doc)
+    {
+        CMouseActionMap* map = MouseActionsOf(doc);
+        return short(doc->GetCoordinateBase() + (map ? map->ClickedRow() : 0));
+    }
+    static short GetInitialMouseCol(D* doc)
+    {
+        CMouseActionMap* map = MouseActionsOf(doc);
+        return short(doc->GetCoordinateBase() + (map ? map->ClickedColumn() : 0));
+    }
 
     static BOOL GetTranslateText(D* doc) { return doc->m_bTextTranslate; }
     static void SetTranslateText(D* doc, BOOL on) { doc->m_bTextTranslate = on ? TRUE : FALSE; }
@@ -167,11 +184,9 @@ struct CEmAutomationMembers {
 
     static void EndCapture(D* doc)
     {
-        CCaptureSession* capture = doc->m_capture;
-        if (!capture || !capture->m_transfer || capture->m_transfer->GetState() != 2)
+        if (doc->GetTextTransferState() != TEXT_STATE_CAPTURING)
             return;
-        capture->m_transfer->Stop();
-        capture->m_mode = CCaptureSession::MODE_NONE;
+        doc->StopTextTransfer();
         doc->OnTraceCap(TRACEACT_TYPE(3));
     }
     static BOOL Capture(D* doc, LPCSTR path)
@@ -184,35 +199,25 @@ struct CEmAutomationMembers {
         int slash = folder.ReverseFind('\\');
         if (slash < 0)
             return FALSE;
-        folder = folder.Left(slash + 1);
-        DWORD attributes = GetFileAttributesA(folder);
+        DWORD attributes = GetFileAttributesA(folder.Left(slash + 1));
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
             return FALSE;
-        CCaptureSession* capture = doc->m_capture;
         // Without a text-transfer object nothing can capture: not a success.
-        if (!capture || !capture->m_transfer)
+        if (!doc->m_capture || !doc->m_capture->m_transfer)
             return FALSE;
-        const long state = capture->m_transfer->GetState();
-        if (state == 2) {
+        switch (doc->GetTextTransferState()) {
+        case TEXT_STATE_CAPTURING:
             EndCapture(doc);
             return TRUE;
-        }
-        if (state == 1)
+        case TEXT_STATE_SENDING:
             return TRUE;
-        CConnection* connection = doc->GetConnection();
-        capture->m_mode = CCaptureSession::MODE_CAPTURE;
-        if (!connection || capture->m_transfer->Start(0, connection->GetReceiveQueue()) != 0) {
-            capture->m_mode = CCaptureSession::MODE_NONE;
+        default:
+            break;
+        }
+        if (!doc->StartCapture(full)) {
             doc->OnTraceCap(TRACEACT_TYPE(3));
             return FALSE;
         }
-        if (IEventManager* events = doc->GetEventManager())
-            FireNamedEvent(events, TEXTXFER_EVENT_GETCONFIG, EVENTWORD(&capture->m_settings));
-        capture->m_settings.capturePath = full;
-        capture->m_settings.CapCopyScreen = 0;
-        capture->m_settings.CapFileType = 0;
-        capture->m_settings.convert = doc->m_bTextTranslate ? 1 : 0;
-        capture->m_transfer->SetCaptureRequest(&capture->m_settings);
         doc->OnTraceCap(TRACEACT_TYPE(2));
         return TRUE;
     }
@@ -236,8 +241,11 @@ struct CEmAutomationMembers {
         else
             doc->SetFontSize(int(width), int(height), FALSE);
     }
-    // No mouse-action map types named keys in this session.
-    static BOOL SendKey(D*, LPCSTR) { return FALSE; }
+    static BOOL SendKey(D* doc, LPCSTR name)
+    {
+        CMouseActionMap* map = MouseActionsOf(doc);
+        return map && name ? map->TypeNamedKey(name, TRUE) : FALSE;
+    }
     static BOOL TypeFile(D* doc, LPCSTR path)
     {
         return ForEachPiece(path, 4096, [&](const CString& piece) { Echo(doc, piece); });

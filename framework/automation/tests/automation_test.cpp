@@ -10,6 +10,7 @@
 #include <host/commmethod.h>
 #include <host/inventory.h>
 #include <host/script.h>
+#include <host/textxfer.h>
 
 #include <allemdoc.h>
 #include <automation.h>
@@ -236,13 +237,29 @@ public:
         m_s.loop->Feed(reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size()));
     }
     void Pump(long ms) { orvatest::PumpFor(DWORD(ms)); }
+    // Displayed text as an emulator reports it to a running capture.
+    void ShowText(LPCSTR text)
+    {
+        TextCaptureArgs args = {text, EVENTWORD(strlen(text))};
+        FireNamedEvent(m_s.doc->GetEventManager(), TEXTXFER_EVENT_CAPTURE, EVENTWORD(&args));
+    }
     void Phase(long phase) { m_s.phase = int(phase); }
+    long CaptureState() { return m_s.doc->GetTextTransferState(); }
+    // The capture's worker opens its file by itself.
+    BOOL WaitFile(LPCSTR path, long ms)
+    {
+        return orvatest::PumpUntil([&] { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }, DWORD(ms));
+    }
     BOOL Shown(long line) { return m_s.Row(int(line)).find(CountedLine(int(line))) == 0; }
     BOOL WaitShown(long line, long ms)
     {
         return orvatest::PumpUntil([&] { return Shown(line) != FALSE; }, DWORD(ms));
     }
-    CString Row(long row) { return m_s.Row(int(row)).c_str(); }
+    BOOL WaitRow(long row, LPCSTR start, long ms)
+    {
+        const std::string want(start);
+        return orvatest::PumpUntil([&] { return m_s.Row(int(row)).compare(0, want.size(), want) == 0; }, DWORD(ms));
+    }
     BSTR SentText() { return AfxAllocBstrFromAnsi(m_s.Sent().c_str()); }
 
 private:
@@ -255,9 +272,12 @@ BEGIN_DISPATCH_MAP(CTestObject, CCmdTarget)
     DISP_FUNCTION(CTestObject, "FeedLines", FeedLines, VT_EMPTY, VTS_I4 VTS_I4)
     DISP_FUNCTION(CTestObject, "Pump", Pump, VT_EMPTY, VTS_I4)
     DISP_FUNCTION(CTestObject, "Phase", Phase, VT_EMPTY, VTS_I4)
+    DISP_FUNCTION(CTestObject, "ShowText", ShowText, VT_EMPTY, VTS_BSTR)
+    DISP_FUNCTION(CTestObject, "CaptureState", CaptureState, VT_I4, VTS_NONE)
+    DISP_FUNCTION(CTestObject, "WaitFile", WaitFile, VT_BOOL, VTS_BSTR VTS_I4)
     DISP_FUNCTION(CTestObject, "Shown", Shown, VT_BOOL, VTS_I4)
     DISP_FUNCTION(CTestObject, "WaitShown", WaitShown, VT_BOOL, VTS_I4 VTS_I4)
-    DISP_FUNCTION(CTestObject, "Row", Row, VT_BSTR, VTS_I4)
+    DISP_FUNCTION(CTestObject, "WaitRow", WaitRow, VT_BOOL, VTS_I4 VTS_BSTR VTS_I4)
     DISP_FUNCTION(CTestObject, "SentText", SentText, VT_BSTR, VTS_NONE)
 END_DISPATCH_MAP()
 
@@ -453,7 +473,9 @@ TEST(SessionAutomation, EveryEmulatorMemberByName)
     const std::string typed = orvatest::TempPath("typed.txt"), sent = orvatest::TempPath("sent.txt");
     orvatest::WriteFile(typed, "TYPED<CR><LF>");
     orvatest::WriteFile(sent, "from file<CR>");
-    std::string paths = "Const typedFile = \"" + typed + "\"\nConst sentFile = \"" + sent + "\"\n";
+    const std::string capture = orvatest::TempPath("capture.txt");
+    std::string paths = "Const typedFile = \"" + typed + "\"\nConst sentFile = \"" + sent + "\"\nConst captureFile = \"" +
+                        capture + "\"\n";
     Script script(s, paths + R"(
 Sub Main
   On Error Resume Next
@@ -480,8 +502,7 @@ Sub Main
   T.Note "EmulationStatus", "[" & Session.EmulationStatus(0) & "]"
   T.Note "EmulationInfo", Session.EmulationInfo(0) & " " & Session.EmulationInfo(1)
   Session.Echo "<ESC>=  ECHOED"
-  T.Pump 300
-  T.Note "Echo", T.Row(0)
+  T.Note "Echo shown", T.WaitRow(0, "ECHOED", 5000)
   T.Note "Echo sent", "[" & T.SentText() & "]"
   T.Note "ScreenText", Session.ScreenText(1, 3, 1, 4)
   T.Note "ScreenText clamped", "[" & Session.ScreenText(-1, -1, -1, -5) & "]"
@@ -490,17 +511,22 @@ Sub Main
   T.Note "TransmitFile", Session.TransmitFile(sentFile)
   T.Note "TransmitFile missing", Session.TransmitFile(sentFile & ".none")
   T.Note "TypeFile", Session.TypeFile(typedFile)
-  T.Pump 300
-  T.Note "Typed row", T.Row(0)
+  T.Note "Typed row", T.WaitRow(0, "ECHOEDTYPED", 5000)
   T.Note "ScreenToFile", Session.ScreenToFile(typedFile & ".screen")
   T.Note "Capture no folder", Session.Capture("C:\no\such\folder\cap.txt")
   Session.EndCapture : T.Note "EndCapture", Err.Number
   T.Note "SendKey", Session.SendKey("F1")
+  T.Note "SendKey unknown", Session.SendKey("NoSuchKey")
+  T.Note "Capture", Session.Capture(captureFile)
+  T.Note "capturing", T.CaptureState
+  T.Note "capture file", T.WaitFile(captureFile, 5000)
+  T.ShowText "captured line" & vbCrLf
+  T.Note "Capture again", Session.Capture(captureFile)
   T.Note "LoadKeyboardMap", Session.LoadKeyboardMap("mymap")
   T.Note "Buttons", Session.LoadCorvalinButtons("pal") & " " & Session.UnloadCorvalinButtons()
   T.Note "Protocol unknown", Session.TransferProtocol("nosuch") : T.Note "Protocol unknown", Err.Number : Err.Clear
   r = Session.TransferProtocol("ind$file") : T.Note "Protocol ind$file", Err.Number : Err.Clear
-  r = Session.TransferProtocol("ZMODEM") : T.Note "Protocol ZMODEM", Err.Number & " " & TypeName(r) : Err.Clear
+  r = Session.TransferProtocol("ZMODEM") : T.Note "Protocol ZMODEM", Err.Number & " " & r : Err.Clear
   Session.Online = False : T.Note "Offline", Session.Online
   Session.Online = True
 End Sub
@@ -520,7 +546,9 @@ End Sub
                    {"Translate", "True True"},
                    {"EmulationStatus", "[]"},
                    
+                   {"Echo shown", "True"},
                    {"Echo sent", "[]"},
+                   {"Typed row", "True"},
                    {"ScreenText", "HOED"},
                    {"ScreenText clamped", "[]"},
                    {"SendLiteral", "True"},
@@ -530,14 +558,18 @@ End Sub
                    {"ScreenToFile", "False"},
                    {"Capture no folder", "False"},
                    {"EndCapture", "0"},
-                   {"SendKey", "False"},
+                   {"SendKey", "True"},   // the Wyse F1 key of the view's mouse-action map
+                   {"SendKey unknown", "False"},
+                   {"Capture", "True"},
+                   {"capturing", "2"},
+                   {"capture file", "True"},
+                   {"Capture again", "True"},   // the second call stops the capture
                    {"LoadKeyboardMap", "True"},
-                   {"Buttons", "False False"},
+                   {"Buttons", "True True"},   // the host's buttons-palette stand-in
                    {"Protocol unknown", "423"},
                    {"Protocol ind$file", "423"},
                    {"Offline", "False"}});
-    EXPECT_EQ("ECHOED ", script["Echo"].substr(0, 7));
-    EXPECT_EQ("ECHOEDTYPED", script["Typed row"].substr(0, 11));
+
     // A capture object exists: a value in range is kept.
     EXPECT_TRUE(script["CaptureFileHandling 1"] == "1" || script["CaptureFileHandling 1"] == "0")
         << script["CaptureFileHandling 1"];
@@ -549,8 +581,10 @@ End Sub
     EXPECT_EQ(text(s.doc->GetEmulationName()) + " " + text(s.doc->GetTerminalModelName()), script["EmulationInfo"]);
     EXPECT_EQ(std::to_string(s.doc->GetTotalRows()) + "x80x" + std::to_string(s.doc->GetTotalPages()),
               script["Geometry"]);
-    EXPECT_EQ("0 Boolean", script["Protocol ZMODEM"]);
-    EXPECT_EQ("ab\rlitfrom file\r", s.Sent());
+    EXPECT_EQ("0 True", script["Protocol ZMODEM"]);   // zmodem.dll is registered beside the program
+    EXPECT_EQ("ab\rlitfrom file\r\x01@\r", s.Sent());
+    EXPECT_NE(std::string::npos, orvatest::ReadFile(capture).find("captured line")) << orvatest::ReadFile(capture);
+    DeleteFileA(capture.c_str());
     DeleteFileA(typed.c_str());
     DeleteFileA(sent.c_str());
 }
@@ -722,6 +756,7 @@ TEST(LockStep, HoldsHostDataAndReleasesItWithoutLossOrReordering)
     Script script(s, R"(
 Sub Main
   Set l = Session.LockStep
+  ' Nothing may arrive while locked: each "held" check gives it 300 ms.
   T.Note "start", l.Start()
   T.FeedLines 0, 4
   T.Pump 300
@@ -769,7 +804,7 @@ int main(int argc, char** argv)
 {
     orvatest::TestMainOptions options;
     options.servers = {"orvasvc.dll"};
-    options.optionalServers = {"orvacomp.dll", "zmodem.dll"};
+    options.optionalServers = {"orvacomp.dll", "zmodem.dll", "textxfer.dll"};
     options.winInit = true;
     options.exitAtOnce = true;
     CMDIFrameWnd* main = nullptr;
