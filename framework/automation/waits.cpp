@@ -32,6 +32,21 @@ struct Guard {
     Guard& operator=(const Guard&) = delete;
 };
 
+// A string to match: length 0 or less means the text's own length; null
+// without text or memory.
+WaitMatch* NewMatch(const char* text, int length, int flags, int id)
+{
+    if (!text || !*text)
+        return nullptr;
+    WaitMatch* match = new (std::nothrow) WaitMatch;
+    if (match) {
+        match->text = CString(text, length > 0 ? length : int(strlen(text)));
+        match->flags = flags;
+        match->id = id;
+    }
+    return match;
+}
+
 }  // namespace
 
 // ---- CWaitBase --------------------------------------------------------------------------
@@ -339,20 +354,15 @@ void CStringWait::Reset()
 
 int CStringWait::AddMatch(const char* text, int length, int flags, int id)
 {
-    if (!text)
+    if (!text || !*text)
         return 0;
-    if (length <= 0)
-        length = int(strlen(text));
-    WaitMatch* match = new (std::nothrow) WaitMatch;
+    if (id <= 0)
+        id = m_lastId + 1;
+    WaitMatch* match = NewMatch(text, length, flags, id);
     if (!match)
         return -1;
-    match->text = CString(text, length);
-    match->flags = flags;
-    if (id <= 0)
-        id = ++m_lastId;
-    else if (id > m_lastId)
+    if (id > m_lastId)
         m_lastId = id;
-    match->id = id;
     Guard g(&m_lock);
     if (m_matches.GetSize() == 0)
         m_matches.SetSize(0, 64);
@@ -465,14 +475,9 @@ int CCollect::AddMatch(const char* text, int length, int flags, int)
 {
     if (!text || !*text)
         return 0;
-    if (length <= 0)
-        length = int(strlen(text));
-    WaitMatch* match = new (std::nothrow) WaitMatch;
+    WaitMatch* match = NewMatch(text, length, flags, 1);
     if (!match)
         return -1;
-    match->text = CString(text, length);
-    match->flags = flags;
-    match->id = 1;
     Guard g(&m_lock);
     delete m_terminator;
     m_terminator = match;

@@ -338,6 +338,15 @@ struct Script {
     std::string operator[](const char* name) { return test.notes.count(name) ? test.notes[name] : "<none>"; }
 };
 
+// Runs Main while the host plays its steps.
+void RunWithHost(Script& script, Host& host)
+{
+    host.Begin();
+    EXPECT_TRUE(script.Run());
+    host.Join();
+    EXPECT_EQ("", host.Failure());
+}
+
 struct Expect {
     const char* note;
     const char* value;
@@ -464,6 +473,35 @@ End Sub
     s->loop->Release();
     s->loop = nullptr;
     delete s;
+}
+
+TEST(DocumentAutomation, ScriptLinkHoldsOneReferenceOnTheDocumentWhileAttached)
+{
+    Session s;
+    ASSERT_NE(nullptr, s.doc);
+    IScriptOwnerLink* link = nullptr;
+    ASSERT_EQ(S_OK, s.doc->GetIDispatch(FALSE)->QueryInterface(IID_IScriptOwnerLink, reinterpret_cast<void**>(&link)));
+    const long before = s.doc->m_dwRef;   // with the reference just taken
+    IExportDispatch* first = CreateExportDispatch();
+    IExportDispatch* second = CreateExportDispatch();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(S_OK, link->SetLink(first));
+    const long attached = s.doc->m_dwRef;   // the link's reference and the object's owner reference
+    EXPECT_EQ(before + 2, attached);
+    EXPECT_EQ(S_OK, link->SetLink(second));
+    EXPECT_EQ(attached + 1, s.doc->m_dwRef) << "a second attach added a link reference";
+    IDispatch* held = nullptr;
+    EXPECT_EQ(S_OK, link->GetLink(&held));
+    IDispatch* secondDispatch = QueryDispatch(second);
+    EXPECT_EQ(secondDispatch, held);
+    secondDispatch->Release();
+    held->Release();
+    EXPECT_EQ(S_OK, link->SetLink(nullptr));
+    EXPECT_EQ(attached - 1, s.doc->m_dwRef);   // only the first object's owner reference is left
+    first->Release();
+    second->Release();
+    EXPECT_EQ(before, s.doc->m_dwRef);
+    link->Release();
 }
 
 TEST(SessionAutomation, EveryEmulatorMemberByName)
@@ -617,10 +655,7 @@ Sub Main
   T.Note "again", sw.Start
 End Sub
 )");
-    host.Begin();
-    ASSERT_TRUE(script.Run());
-    host.Join();
-    EXPECT_EQ("", host.Failure());
+    RunWithHost(script, host);
     Check(script, {{"login", "1"}, {"second id", "2"}, {"prompt", "2"}, {"timeout", "-1"}, {"status", "-1"},
                    {"again", "0"}});
     EXPECT_EQ("llogin: guest", script["screen"]);
@@ -648,10 +683,7 @@ Sub Main
   T.Note "count", sw.Start
 End Sub
 )");
-    host.Begin();
-    ASSERT_TRUE(script.Run());
-    host.Join();
-    EXPECT_EQ("", host.Failure());
+    RunWithHost(script, host);
     Check(script, {{"ok", "1"}, {"abc", "7"}, {"exact", "2"}, {"count", "-2"}});
 }
 
@@ -677,10 +709,7 @@ Sub Main
   c.CollectedString = "z" : T.Note "put", Err.Number
 End Sub
 )");
-    host.Begin();
-    ASSERT_TRUE(script.Run());
-    host.Join();
-    EXPECT_EQ("", host.Failure());
+    RunWithHost(script, host);
     Check(script, {{"nothing", "-15"}, {"count", "-2"}, {"text", "abcde 5"}, {"term", "1"}, {"term text", "hidden;"},
                    {"put", kReadOnly}});
     orvatest::PumpFor(200);
@@ -710,10 +739,7 @@ Sub Main
   T.Note "timeout", k.Start
 End Sub
 )");
-    host.Begin();
-    ASSERT_TRUE(script.Run());
-    host.Join();
-    EXPECT_EQ("", host.Failure());
+    RunWithHost(script, host);
     Check(script, {{"any", "1 113 1"}, {"letter", "1 90"}, {"button", "1 1"}, {"timeout", "-1"}});
     EXPECT_EQ("qaZ", s.Sent());   // the keys went to the host as well
 }
@@ -741,10 +767,7 @@ Sub Main
   T.Note "timeout", e.Start & " " & e.TimeoutMS
 End Sub
 )");
-    host.Begin();
-    ASSERT_TRUE(script.Run());
-    host.Join();
-    EXPECT_EQ("", host.Failure());
+    RunWithHost(script, host);
     Check(script, {{"no type", "0"}, {"disconnect", "1 0 1"}, {"connected after", "False"}, {"connect", "1 0"},
                    {"connected", "True"}, {"timeout", "-1 300"}});
 }
