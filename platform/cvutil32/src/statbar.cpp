@@ -1,6 +1,7 @@
 // The status-bar library: pane groups that a session puts into the host's
-// status bar. The panes of the attached group are drawn by a strip window,
-// a child of the status bar at its right end.
+// status bar. The panes of the attached group are parts of the bar after the
+// host's own, with their texts, and a strip window, a child of the status bar
+// at its right end, draws them (dimmed texts, clicks).
 #include "cvu_internal.h"
 
 #include <commctrl.h>
@@ -32,6 +33,71 @@ STATBARCHILDREG* ShownGroup(HWND hStrip)
     return hStrip ? (STATBARCHILDREG*)GetWindowLongPtrA(hStrip, GWLP_USERDATA) : nullptr;
 }
 
+// The parts of a bar: the host's first, then the shown group's panes.
+struct BarParts {
+    int host = 0;
+    int panes = 0;
+};
+
+std::map<HWND, BarParts>& PartsOf()
+{
+    static std::map<HWND, BarParts> m;
+    return m;
+}
+
+const int kMaxParts = 256;  // what a status bar control holds
+
+// The host's parts (count and edges) as the bar has them now.
+int HostParts(HWND hBar, int* edges)
+{
+    int count = (int)SendMessageA(hBar, SB_GETPARTS, kMaxParts, (LPARAM)edges);
+    BarParts& parts = PartsOf()[hBar];
+    // A count other than ours means the host laid its parts out again.
+    if (count != parts.host + parts.panes || parts.host == 0) {
+        parts.host = count;
+        parts.panes = 0;
+    }
+    return parts.host;
+}
+
+// The group's panes as parts from `left` on, with their texts.
+void SetPaneParts(HWND hBar, int left, CStatBarChildBase* g)
+{
+    int edges[kMaxParts];
+    int host = HostParts(hBar, edges);
+    if (host < 1)
+        return;
+    int count = host;
+    if (edges[host - 1] < 0 || edges[host - 1] > left)
+        edges[host - 1] = left;
+    for (int i = 0; i < g->GetPaneCount() && count < kMaxParts; i++)
+        if (CPaneCtrl* p = g->GetPane(i))
+            edges[count++] = left + p->m_rcPane.right + kPaneGap;
+    if (count > host)
+        edges[count - 1] = -1;
+    SendMessageA(hBar, SB_SETPARTS, count, (LPARAM)edges);
+    int part = host;
+    for (int i = 0; i < g->GetPaneCount() && part < count; i++)
+        if (CPaneCtrl* p = g->GetPane(i))
+            SendMessageA(hBar, SB_SETTEXTA, part++, (LPARAM)(LPCSTR)p->GetText());
+    PartsOf()[hBar].panes = count - host;
+}
+
+// The bar goes back to the host's parts alone.
+void RemovePaneParts(HWND hBar)
+{
+    auto it = PartsOf().find(hBar);
+    if (it == PartsOf().end())
+        return;
+    int edges[kMaxParts];
+    const int host = hBar && IsWindow(hBar) ? HostParts(hBar, edges) : 0;
+    if (host > 0) {
+        edges[host - 1] = -1;
+        SendMessageA(hBar, SB_SETPARTS, host, (LPARAM)edges);
+    }
+    PartsOf().erase(hBar);
+}
+
 // Lays the group's panes out in the strip and places the strip at the
 // right end of the bar (left of the size grip).
 void Layout(STATBARCHILDREG* reg)
@@ -55,6 +121,7 @@ void Layout(STATBARCHILDREG* reg)
     }
     const int grip = (GetWindowLongA(reg->hStatusBar, GWL_STYLE) & SBARS_SIZEGRIP) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     const int left = bar.right - grip - x > 0 ? bar.right - grip - x : 0;
+    SetPaneParts(reg->hStatusBar, left, g);
     SetWindowPos(reg->hStrip, HWND_TOP, left, 2, x, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     InvalidateRect(reg->hStrip, nullptr, TRUE);
 }
@@ -131,6 +198,7 @@ LRESULT CALLBACK BarSubclass(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, 
         if (msg == WM_SIZE)
             Layout(ShownGroup((HWND)GetPropA(hWnd, kStripProp)));
         else if (msg == WM_NCDESTROY) {
+            PartsOf().erase(hWnd);
             RemovePropA(hWnd, kStripProp);
             RemoveWindowSubclass(hWnd, BarSubclass, 1);
         }
@@ -511,6 +579,7 @@ BOOL DetachStatBarChild(HWND hStatusBar, STATBARCHILDREG* pReg, int)
     if (hStrip && IsWindow(hStrip) && ShownGroup(hStrip) == pReg) {
         SetWindowLongPtrA(hStrip, GWLP_USERDATA, 0);
         ShowWindow(hStrip, SW_HIDE);
+        RemovePaneParts(pReg->hStatusBar);
     }
     pReg->hStatusBar = nullptr;
     pReg->hStrip = nullptr;

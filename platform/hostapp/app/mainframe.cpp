@@ -1,6 +1,8 @@
 // The host's MDI main window.
 #include "app/hostint.h"
 
+#include <host/cvutil32.h>
+
 IMPLEMENT_DYNCREATE(CMainFrame, CMDIFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
@@ -21,6 +23,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     if (!m_wndStatusBar.Create(this) ||
         !m_wndStatusBar.SetIndicators(kIndicators, sizeof kIndicators / sizeof kIndicators[0]))
         return -1;
+    // The sessions' pane groups go into this bar.
+    g_hMainStatusBar = m_wndStatusBar.GetSafeHwnd();
     return 0;
 }
 
