@@ -781,6 +781,12 @@ TEST(VtMouse, TypingActionsSendTheWordCharacterOrKeyUnderThePointer)
             << "action " << c.action << " eol " << c.eol << " hot keys " << c.screenHotkeys << " at " << c.row << ","
             << c.column;
     }
+    // A macro action naming a macro the session does not have sends nothing.
+    MouseActionEntry macro = {MA_RUN_MACRO, 1, 0, 0, "Greet"};
+    s.map->Entry(MOUSE_MIDDLE) = macro;
+    const size_t before = s.Sent().size();
+    s.Mouse(WM_MBUTTONDOWN, MK_MBUTTON, s.Cell(0, 1));
+    EXPECT_EQ("", s.SentAfter(before, 0));
     // Actions of other personalities become none when the map is read.
     s.map->Entry(MOUSE_MIDDLE).action = MA_TYPE_WORD_AS_KEY;
     s.map->FixupEvent(MOUSE_MIDDLE);
