@@ -101,6 +101,13 @@ BOOL CTextDispDoc::SaveDocument(IConfigReadWrite* store)
 
 CMouseActionMap* CTextDispDoc::CreateMouseActions() { return new CTextMouseActions(m_engine, nullptr, 0); }
 
+BOOL CTextDispDoc::CopySelectionToFile(const char* path)
+{
+    auto* view = DYNAMIC_DOWNCAST(CTextDispView, GetView());
+    CTextSelection* selection = view ? view->Selection() : nullptr;
+    return path && selection && selection->CopyToFile(path);
+}
+
 void CTextDispDoc::LoadMouseActions(IConfigReadWrite* store)
 {
     // The first view gets the map once; a new session (no store) takes the defaults.

@@ -62,6 +62,8 @@ public:
     // Factory: the mouse actions of the session view (textterm/mouse).
     virtual CMouseActionMap* CreateMouseActions();
     void LoadMouseActions(IConfigReadWrite* store);
+    // Copy to File: the view's selection as lines.
+    BOOL CopySelectionToFile(const char* path) override;
     // Factory: the key translator over the engine (none: typed characters go out as they are).
     virtual CKeymapSet* CreateKeymapSet() { return nullptr; }
     // Factory: the popup keyboard with its keyboard id (none: the session has no popup keyboard).

@@ -188,6 +188,20 @@ TEST(TextMouseActions, ALeftDragSelectsAndADoubleClickTakesTheWord)
     GlobalFree(text);
 }
 
+TEST(TextMouseActions, CopyToFileWritesTheDraggedSelection)
+{
+    ClickSession s;
+    ASSERT_NE(nullptr, s.text);
+    s.Click(WM_LBUTTONDOWN, 0, 0, 2, 0);
+    s.Click(WM_MOUSEMOVE, MK_LBUTTON, 0, 9, 0);
+    s.Click(WM_LBUTTONUP, 0, 0, 9, 0);
+    std::string file = orvatest::TempPath("copy.TXT");
+    AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({file});
+    s.Command(32802);
+    EXPECT_EQ("LOGIN F1", orvatest::ReadFile(file));
+    DeleteFileA(file.c_str());
+}
+
 TEST(TextMouseActions, BindingsFromTheMouseSection)
 {
     ClickSession s("[Mouse]\r\nQueryPopupMenu=0\r\nMiddleButtonClick=1, 1, 0, 0\r\n"
