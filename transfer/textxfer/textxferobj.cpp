@@ -607,11 +607,11 @@ BOOL CTextXfer::WaitEcho(LONG ms)
     return w != WAIT_OBJECT_0 + 1 && running != 0;   // an echo that never came is given up silently
 }
 
-EVENTWORD CTextXfer::OnReceivedData(ReceivedDataArgs* args)
+void CTextXfer::OnReceivedData(ReceivedDataArgs* args)
 {
     const int want = echoWant;
     if (want == ECHO_NONE || !args || !args->data)
-        return 0;
+        return;
     for (DWORD i = 0; i < args->length; ++i) {
         const BYTE b = args->data[i];
         if (want == ECHO_LINE_END ? (b == '\r' || b == '\n') : b == want) {
@@ -619,7 +619,6 @@ EVENTWORD CTextXfer::OnReceivedData(ReceivedDataArgs* args)
             break;
         }
     }
-    return 0;
 }
 
 int CTextXfer::PutOutputBlock(const char* data, size_t length)

@@ -19,7 +19,18 @@ struct ReceivedDataArgs {
     const BYTE* data;
     DWORD length;
 };
-ORVA_EVENT_HANDLER(CReceivedDataHandler, OnReceivedData, ReceivedDataArgs*, EVENTWORD);
+// It only watches: the block's result word stays what other handlers made it.
+class CReceivedDataHandler : public CEventHandlerBase {
+public:
+    int Invoke(void** args) override
+    {
+        EVENTWORD* block = args ? static_cast<EVENTWORD*>(*args) : nullptr;
+        if (block)
+            OnReceivedData(reinterpret_cast<ReceivedDataArgs*>(block[1]));
+        return 1;
+    }
+    virtual void OnReceivedData(ReceivedDataArgs* args) = 0;
+};
 
 #define TEXTXFER_MODULE_KEY "Textxfer"
 
@@ -57,7 +68,7 @@ public:
     BOOL WriteConfigToFile(IConfigReadWrite*) override { return 0; }
     BOOL ReadConfigFromFile(IConfigReadWrite*) override { return 0; }
     int LangChangeCommand(DWORD langID) override;
-    EVENTWORD OnReceivedData(ReceivedDataArgs* args) override;
+    void OnReceivedData(ReceivedDataArgs* args) override;
 
     void ExchangeTextConfig(IConfigReadWrite* store);
 

@@ -377,8 +377,21 @@ TEST(TextSend, EchoWaitsEndOnTheEchoOrTheirTimeOut)
                 const BYTE* data;
                 DWORD length;
             } args = {b->data, b->length};
-            s.Fire("RecordIncomingDataEvent", &args);
+            // The watch leaves the answer to the event's other handlers (the recorder's).
+            EXPECT_EQ(s.Fire("RecordIncomingDataEvent", &args), 5);
         };
+        struct Recorder : CEventHandlerBase {
+            int Invoke(void** args) override
+            {
+                static_cast<EVENTWORD*>(*args)[0] = 5;
+                return 1;
+            }
+        } recorder;
+        CEventSubscription recording(s.em, "RecordIncomingDataEvent", &recorder);
+        // The text-transfer object comes after the recorder, so its handler runs last.
+        s.tx->Release();
+        s.tx = Create<ITextTransfer>(CLSID_TextTransfer, IID_ITextTransfer);
+        ASSERT_EQ(s.tx->Initialize(s.em), 1);
         CommPaceConfig pace{};
         pace.words[c.perCharacter ? 2 : 7] = c.echoing ? 3000 : (c.perCharacter ? 60 : 300);
         pace.words[c.perCharacter ? 3 : 8] = 1;
