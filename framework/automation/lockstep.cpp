@@ -72,6 +72,7 @@ BOOL CLockStep::Start(const VARIANT* timeout)
     LockTimers& t = Timers();
     EnterCriticalSection(&t.lock);
     m_timerId = SetTimer(nullptr, 0, UINT(seconds) * 1000u, &CLockStep::TimerProc);
+    m_timerThread = GetCurrentThreadId();
     if (m_timerId)
         t.map.SetAt(reinterpret_cast<void*>(m_timerId), this);
     LeaveCriticalSection(&t.lock);
@@ -101,7 +102,10 @@ void CLockStep::StopTimer()
     EnterCriticalSection(&t.lock);
     if (m_timerId) {
         t.map.RemoveKey(reinterpret_cast<void*>(m_timerId));
-        KillTimer(nullptr, m_timerId);
+        // Only the thread that set a thread timer can kill it; elsewhere it
+        // finds no object when it fires and kills itself.
+        if (GetCurrentThreadId() == m_timerThread)
+            KillTimer(nullptr, m_timerId);
         m_timerId = 0;
     }
     LeaveCriticalSection(&t.lock);

@@ -28,6 +28,7 @@ private:
     CDocAutomation* m_owner;
     volatile BOOL m_bLocked = FALSE;
     UINT_PTR m_timerId = 0;
+    DWORD m_timerThread = 0;
 
     DECLARE_SCRIPT_LINK_PART()
     DECLARE_INTERFACE_MAP()

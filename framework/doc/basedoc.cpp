@@ -165,8 +165,6 @@ void COrvaBaseDoc::CleanUp()
         if (view->GetSafeHwnd())
             view->EnableWindow(FALSE);
     AbortScripting(1);
-    if (m_automation)
-        m_automation->AbortWaits();
     if (m_trace) {
         m_trace->Stop(GetView());
         ReleaseAndNull(m_trace);

@@ -5,6 +5,7 @@
 
 #include "macrores.h"
 
+#include <automation.h>
 #include <docinternal.h>
 #include <host/hostapp.h>
 #include <modstart.h>
@@ -331,6 +332,9 @@ BOOL COrvaBaseDoc::GetDefaultWorkgroupScriptFileName(CString& name)
 
 void COrvaBaseDoc::AbortScripting(int how)
 {
+    // A script waiting in one of the session's waits is let go first.
+    if (m_automation)
+        m_automation->AbortWaits();
     if (!m_sessionScript)
         return;
     if (how == 0)

@@ -32,6 +32,17 @@ CWinApp theApp("automation test");
 typedef BOOL (*PersonalityEntry)(CRuntimeClass**, CRuntimeClass**, CRuntimeClass**, UINT*);
 CMultiDocTemplate* g_template = nullptr;
 
+// A window of the UI thread through which the host thread stops a session's scripts.
+LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APP) {
+        reinterpret_cast<CBaseDocInfo*>(lParam)->AbortScripting(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+HWND g_control = nullptr;
+
 bool IsKindOfName(CObject* object, const char* name)
 {
     for (CRuntimeClass* rc = object ? object->GetRuntimeClass() : nullptr; rc; rc = rc->GetBaseClass())
@@ -179,6 +190,11 @@ private:
                     return;
                 m_s.loop->Feed(reinterpret_cast<const BYTE*>(step.text.data()), DWORD(step.text.size()));
                 m_s.loop->WaitDelivered(5000);
+            } else if (k == "abort") {
+                // The user stops the session's scripts (on the UI thread, as the Macros dialog does).
+                if (!Until([&] { return m_s.Waiting(WAITKIND_STRING); }, "the string wait"))
+                    return;
+                PostMessageA(g_control, WM_APP, 0, reinterpret_cast<LPARAM>(m_s.doc));
             } else if (k == "sent") {
                 if (!Until([&] { return m_s.Sent().find(step.text) != std::string::npos; }, "\"" + step.text + "\" sent"))
                     return;
@@ -687,6 +703,23 @@ End Sub
     Check(script, {{"ok", "1"}, {"abc", "7"}, {"exact", "2"}, {"count", "-2"}});
 }
 
+TEST(Waits, StoppingTheSessionsScriptsEndsAWaitWithoutTimeOut)
+{
+    Session s;
+    ASSERT_NE(nullptr, s.doc);
+    Host host(s);
+    host.Add("abort", "");
+    Script script(s, R"(
+Sub Main
+  Set sw = Session.StringWait
+  sw.MatchString "never comes"
+  T.Note "stopped", sw.Start
+End Sub
+)");
+    RunWithHost(script, host);
+    Check(script, {{"stopped", "0"}});
+}
+
 TEST(Waits, CollectGathersABoundedCount)
 {
     Session s;
@@ -843,6 +876,12 @@ int main(int argc, char** argv)
         }
         g_template = new CMultiDocTemplate(id, doc, frame, view);
         theApp.AddDocTemplate(g_template);
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = ControlProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "AutomationTestControl";
+        RegisterClassA(&wc);
+        g_control = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
         main = new CMDIFrameWnd;
         return main->Create(nullptr, "automation test") && orvatest::ShowMainWindow(main);
     };
