@@ -635,6 +635,7 @@ End Sub
     EXPECT_EQ(text(s.doc->GetEmulationName()) + " " + text(s.doc->GetTerminalModelName()), script["EmulationInfo"]);
     EXPECT_EQ(std::to_string(s.doc->GetTotalRows()) + "x80x" + std::to_string(s.doc->GetTotalPages()),
               script["Geometry"]);
+    EXPECT_EQ(std::to_string(s.doc->GetTotalPages()), script["Page last"]);   // the last page moves the cursor
     EXPECT_EQ("0 True", script["Protocol ZMODEM"]);   // zmodem.dll is registered beside the program
     EXPECT_EQ("ab\rlitfrom file\r\x01@\r", s.Sent());
     EXPECT_NE(std::string::npos, orvatest::ReadFile(capture).find("captured line")) << orvatest::ReadFile(capture);
