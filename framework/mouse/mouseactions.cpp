@@ -529,6 +529,15 @@ int CMouseActionMap::TypeMarkedAction(MouseActionEntry* entry, POINT* point)
     return 1;
 }
 
+void CMouseActionMap::EndCursorMove(bool finished, const MouseActionEntry& entry)
+{
+    if (!finished)
+        return;
+    if (entry.typeEndOfLine)
+        SendEndOfLineKey();
+    RunEventMacro(entry.macroName, nullptr);
+}
+
 int CMouseActionMap::RunEventMacro(const char* name, POINT* point)
 {
     IVBAScript* script = name && *name ? GetSessionScript() : nullptr;

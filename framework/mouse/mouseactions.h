@@ -144,6 +144,8 @@ public:
     int TypeMarkedAction(MouseActionEntry* entry, POINT* point);
     // The event's macro of the session script (action 8 and after the others).
     int RunEventMacro(const char* name, POINT* point);
+    // After a cursor move of entry's event: on reaching the cell, its end of line and macro.
+    void EndCursorMove(bool finished, const MouseActionEntry& entry);
     int ClickedRow() const { return m_clickedRow; }
     int ClickedColumn() const { return m_clickedColumn; }
 

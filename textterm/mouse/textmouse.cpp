@@ -185,14 +185,7 @@ void CTextMouseActions::GetCursor(int* row, int* column)
     *column = cursor.column;
 }
 
-void CTextMouseActions::MoveEnded(bool finished)
-{
-    if (!finished)
-        return;
-    if (m_eventCopy.typeEndOfLine)
-        SendEndOfLineKey();
-    RunEventMacro(m_eventCopy.macroName, nullptr);
-}
+void CTextMouseActions::MoveEnded(bool finished) { EndCursorMove(finished, m_eventCopy); }
 
 // ---- Wyse ------------------------------------------------------------------------------
 

@@ -168,33 +168,20 @@ TEST(TextMouseActions, ALeftDragSelectsAndADoubleClickTakesTheWord)
 {
     ClickSession s;
     ASSERT_NE(nullptr, s.text);
-    s.Click(WM_LBUTTONDOWN, 0, 0, 2, 0);
-    s.Click(WM_MOUSEMOVE, MK_LBUTTON, 0, 6, 0);
-    s.Click(WM_LBUTTONUP, 0, 0, 6, 0);
-    int length = 0;
-    HGLOBAL text = s.text->GetSelectedText(length);
-    ASSERT_NE(nullptr, text);
-    EXPECT_EQ("LOGIN", std::string(static_cast<const char*>(GlobalLock(text))));
-    GlobalUnlock(text);
-    GlobalFree(text);
+    s.Drag(0, 2, 6);
+    EXPECT_EQ("LOGIN", s.SelectedText());
     s.Click(WM_LBUTTONDOWN, 0, 5, 5, 0);   // a press elsewhere ends it
     s.Click(WM_LBUTTONUP, 0, 5, 5, 0);
-    EXPECT_EQ(nullptr, s.text->GetSelectedText(length));
+    EXPECT_EQ("(none)", s.SelectedText());
     s.Click(WM_LBUTTONDBLCLK, 0, 0, 9, 0);
-    text = s.text->GetSelectedText(length);
-    ASSERT_NE(nullptr, text);
-    EXPECT_EQ("F1", std::string(static_cast<const char*>(GlobalLock(text))));
-    GlobalUnlock(text);
-    GlobalFree(text);
+    EXPECT_EQ("F1", s.SelectedText());
 }
 
 TEST(TextMouseActions, CopyToFileWritesTheDraggedSelection)
 {
     ClickSession s;
     ASSERT_NE(nullptr, s.text);
-    s.Click(WM_LBUTTONDOWN, 0, 0, 2, 0);
-    s.Click(WM_MOUSEMOVE, MK_LBUTTON, 0, 9, 0);
-    s.Click(WM_LBUTTONUP, 0, 0, 9, 0);
+    s.Drag(0, 2, 9);
     std::string file = orvatest::TempPath("copy.TXT");
     AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({file});
     s.Command(32802);

@@ -109,6 +109,25 @@ struct ClickSession : Session {
         orvatest::PumpFor(waitMs);
         return Sent().substr(before);
     }
+    // A left-button drag along a row.
+    void Drag(int row, int fromColumn, int toColumn)
+    {
+        Click(WM_LBUTTONDOWN, 0, row, fromColumn, 0);
+        Click(WM_MOUSEMOVE, MK_LBUTTON, row, toColumn, 0);
+        Click(WM_LBUTTONUP, 0, row, toColumn, 0);
+    }
+    // The view's selected text; "(none)" without a selection.
+    std::string SelectedText()
+    {
+        int length = 0;
+        HGLOBAL memory = text->GetSelectedText(length);
+        if (!memory)
+            return "(none)";
+        std::string out(static_cast<const char*>(GlobalLock(memory)));
+        GlobalUnlock(memory);
+        GlobalFree(memory);
+        return out;
+    }
     CTextDispView* text = nullptr;
 };
 
