@@ -243,9 +243,10 @@ int CVTMouseActions::ActionMoveCursor(MouseActionEntry* entry, POINT* point)
     m_eventCopy = *entry;
     m_eventCopy.macroName[sizeof m_eventCopy.macroName - 1] = 0;
     const bool slow = m_mouseMoveSlow != FALSE;
-    if (!slow && !m_mover.IsMoving())
+    if (!slow && !m_displayOff) {
         m_scan->EnableDisplayUpdate(FALSE);
-    m_movingSlow = slow;
+        m_displayOff = true;
+    }
     m_clickedRow = row;
     m_clickedColumn = std::max(0, column);
     return m_mover.Start(m_view, row, std::max(0, column), slow);
@@ -270,8 +271,9 @@ void CVTMouseActions::SendCursorKeys(int direction, int count)
 
 void CVTMouseActions::MoveEnded(bool finished)
 {
-    if (!m_movingSlow && Active())
+    if (m_displayOff && Active())
         m_scan->EnableDisplayUpdate(TRUE);
+    m_displayOff = false;
     if (!finished)
         return;
     if (m_eventCopy.typeEndOfLine)

@@ -70,7 +70,7 @@ protected:
     CVT420Doc* m_doc;
     CCursorMover m_mover{this, MOVE_TICK_MS};
     MouseActionEntry m_eventCopy = {};
-    bool m_movingSlow = false;  // the move started slow: the display was left on
+    bool m_displayOff = false;  // a fast move turned the library's screen updates off
 };
 
 // The on-screen keyboard of a VT420 session: its keys typed through the
