@@ -236,7 +236,8 @@ TEST_F(Session, PaintsAttributesDoubleWidthSelectionAndStatusLine) {
          "\x1b[3;1H\x1b[1m    \x1b[m"
          "\x1b[4;1H\x1b#6\x1b[7m  \x1b[m"
          "\x1b[5;1Hselect me"
-         "\x1b[6;1H\x1b[4m    \x1b[m");
+         "\x1b[6;1H\x1b[4m    \x1b[m"
+         "\x1b[8;1H\x1b#3\x1b[7m  \x1b[m\x1b[9;1H\x1b#4\x1b[7m  \x1b[m");
     POINT a = {1, 4 * kCellH + 4}, b = {3 * kCellW + 4, 4 * kCellH + 4};
     scan.TrackSelection(&a, FALSE);
     EXPECT_TRUE(scan.TrackSelection(&b, FALSE));
@@ -258,6 +259,9 @@ TEST_F(Session, PaintsAttributesDoubleWidthSelectionAndStatusLine) {
         {"after the selection", 6 * kCellW + 1, 4 * kCellH + 1, kNormalBg},
         {"underline bar", 1 * kCellW + 4, 5 * kCellH + kCellH - 2, kUnderFg},
         {"above the underline", 1 * kCellW + 4, 5 * kCellH + 4, kNormalBg},
+        {"double height, top half: doubled cells", 3 * kCellW + 4, 7 * kCellH + 8, kNormalFg},
+        {"double height, bottom half", 3 * kCellW + 4, 8 * kCellH + 8, kNormalFg},
+        {"double height: after the two cells", 5 * kCellW + 4, 8 * kCellH + 8, kNormalBg},
         {"below the screen's text", 40 * kCellW, 20 * kCellH, kNormalBg},
     };
     for (const Sample& s : samples)
