@@ -91,9 +91,9 @@ bool CHostExtCommandsImpl::IsSafePath(const std::string& path)
         size_t end = start;
         while (end < path.size() && !IsSeparator(path[end]))
             ++end;
-        // A device name with any extension and trailing blanks or dots still names the device.
+        // A device name with any extension, stream or trailing blanks still names the device.
         std::string name = Upper(path.substr(start, end - start));
-        name = name.substr(0, name.find('.'));
+        name = name.substr(0, name.find_first_of(".:"));
         while (!name.empty() && name.back() == ' ')
             name.pop_back();
         for (const char* d : kDevices)

@@ -149,7 +149,7 @@ TEST_F(HostPC, UncPathsAndDeviceNamesAreRefused)
         EXPECT_EQ(std::string("9;") + path, Ask(std::string("0") + path + '\0', "RMDS")) << path;
         EXPECT_EQ("9", Ask(std::string("3") + "00" + path + "\\*" + '\0', "RWDS")) << path;
     }
-    for (const char* name : {"CON", "nul.txt", "COM1", "lpt9.log", "aux "}) {
+    for (const char* name : {"CON", "nul.txt", "COM1", "lpt9.log", "aux ", "con:", "prn:stream"}) {
         std::string path = dir + "\\" + name;
         EXPECT_EQ("9;" + path, Ask("0" + path + '\0', "RMDS")) << name;
         EXPECT_EQ("9", Ask("300" + path + '\0', "RWDS")) << name;
