@@ -95,6 +95,7 @@ void CAllEmDoc::UpdatePasteCommand(CCmdUI* ui)
 
 CEmDocCommands::~CEmDocCommands()
 {
+    delete m_activation;
     StopReplay();
     // By now the document's hand-over is closed, so the thread's last block returns at once.
     if (m_replay.joinable())
@@ -275,6 +276,29 @@ void CEmDocCommands::CreateButtonsPalette(IConfigReadWrite* store)
     palette->Init(m_doc->GetView(), store, m_doc->GetEventManager(), m_doc->GetSessionLangID(),
                   m_doc->GetSessionScript(), m_doc);
     m_doc->m_buttons = palette;
+    if (IEventManager* events = m_doc->GetEventManager())
+        m_activation = new CEventSubscription(events, "MDIActivate", this);
+}
+
+EVENTWORD CEmDocCommands::OnMDIActivate(MDIActivateArgs* args)
+{
+    IButtonPalette* palette = m_doc->m_buttons;
+    CView* view = m_doc->GetView();
+    CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
+    if (!args || !palette || !frame || !IsButtonsPaletteLoaded())
+        return 0;
+    const bool floating = palette->GetDockedHeight() == 0 && palette->GetShowSetting();
+    if (args->bActivate && args->pActivated == frame) {
+        if (frame->IsIconic())
+            return 0;
+        if (floating) {
+            palette->Show(TRUE);
+            frame->SetFocus();   // the session keeps the keys, not the palette's window
+        }
+    } else if (!args->bActivate && args->pDeactivated == frame && floating) {
+        palette->Show(FALSE);
+    }
+    return 0;
 }
 
 void CEmDocCommands::SaveButtonsPalette(IConfigReadWrite* store)
@@ -285,6 +309,8 @@ void CEmDocCommands::SaveButtonsPalette(IConfigReadWrite* store)
 
 void CEmDocCommands::ReleaseButtonsPalette()
 {
+    delete m_activation;
+    m_activation = nullptr;
     IButtonPalette* palette = m_doc->m_buttons;
     if (!palette)
         return;

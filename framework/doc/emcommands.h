@@ -5,6 +5,7 @@
 #pragma once
 
 #include <afxwin.h>
+#include <events.h>
 
 #include <atomic>
 #include <string>
@@ -31,7 +32,7 @@ enum {
     ID_EM_BUTTONS_SHOW = 13792,
 };
 
-class CEmDocCommands : public CCmdTarget {
+class CEmDocCommands : public CCmdTarget, public CMDIActivateHandler {
 public:
     explicit CEmDocCommands(CAllEmDoc* document) : m_doc(document) {}
     ~CEmDocCommands() override;
@@ -63,6 +64,8 @@ public:
     BOOL UnloadCorvalinButtons();
     void PassButtonData();
     void ClearButtonData();
+    // "MDIActivate": a floating palette shows with its session's frame and hides when it goes.
+    EVENTWORD OnMDIActivate(MDIActivateArgs* args) override;
 
 protected:
     afx_msg void OnXferSend();
@@ -96,4 +99,5 @@ private:
     std::thread m_replay;
     std::atomic<bool> m_stopReplay{false};
     std::atomic<bool> m_replaying{false};
+    CEventSubscription* m_activation = nullptr;
 };

@@ -3,6 +3,7 @@
 // refused for UNC paths, and the mouse-action command binding the view's map.
 #include <gtest/gtest.h>
 
+#include <events.h>
 #include <host/hostapp.h>
 
 #include <string>
@@ -78,6 +79,15 @@ TEST(HostCommandsInASession, TheButtonsPaletteLoadsShowsAndUnloads)
     EXPECT_EQ("", Answer(s, std::string("\x1b|82Tools") + '\0'));
     s.Command(13792);   // View > Buttons shows the loaded palette
     EXPECT_TRUE(s.Enabled(13792, &check));
+    EXPECT_EQ(1, check);
+    // A floating palette hides while its session's frame is not the active one.
+    CFrameWnd* frame = s.view->GetParentFrame();
+    MDIActivateArgs leave = {FALSE, nullptr, frame}, back = {TRUE, frame, nullptr};
+    FireNamedEvent(s.doc->GetEventManager(), "MDIActivate", EVENTWORD(&leave));
+    s.Enabled(13792, &check);
+    EXPECT_EQ(0, check);
+    FireNamedEvent(s.doc->GetEventManager(), "MDIActivate", EVENTWORD(&back));
+    s.Enabled(13792, &check);
     EXPECT_EQ(1, check);
     EXPECT_EQ("", Answer(s, std::string("\x1b|80") + '\0'));
     s.Enabled(13792, &check);
