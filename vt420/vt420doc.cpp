@@ -5,6 +5,8 @@
 #include <capture.h>
 #include <connection.h>
 #include <display_sink.h>
+#include <docscripts.h>
+#include <host/hostapp.h>
 #include <host/components.h>
 #include <host/script.h>
 #include <modstart.h>
@@ -630,11 +632,21 @@ void CVT420Doc::SetPrintMode(int mode)
 
 int CVT420Doc::RunScript(char* text, unsigned kind)
 {
-    if (!text)
+    // Host data runs scripts only where the user allows host commands, and
+    // never names a file's place: a script file is found in the macro
+    // directories by its name.
+    CHostApp* host = OrvaGetHostApp();
+    if (!text || !host || !host->AreHostCommandsEnabled())
         return 0;
     switch (kind) {
-    case 1:
-        return RunOSLScriptFile(text);
+    case 0:
+        return RunOSLScript(text);
+    case 1: {
+        CString name = MacroFileBaseName(text, "");
+        return !name.IsEmpty() && RunOSLScriptFile(name);
+    }
+    case 2:
+        return RunVBAMacroBuffer(text);
     case 3: {
         // "name;arguments": the session script's run takes the name; it has no
         // way to pass the arguments on.
@@ -649,7 +661,6 @@ int CVT420Doc::RunScript(char* text, unsigned kind)
         return script->RunMacro(name, 0, &result, 0, 0) ? result : 0;
     }
     }
-    // Scripts given as text (older scripts and macro buffers) are not run by this module.
     return 0;
 }
 

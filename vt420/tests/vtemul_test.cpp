@@ -404,6 +404,29 @@ TEST(VtSession, ClosingWhileTheLibraryHoldsTimersEndsCleanly)
     EXPECT_EQ("alive", again.Screen()[0].substr(0, 5));
 }
 
+// Scripts that host data asks for are refused while the user has not
+// allowed host commands (no host program here allows them).
+TEST(VtSession, ScriptsAskedForByTheHostAreRefusedWithoutTheUsersLeave)
+{
+    VtSession s;
+    ASSERT_NE(nullptr, s.doc);
+    const std::string marker = orvatest::TempPath("host_macro.txt");
+    const std::string osl = orvatest::TempPath("host.osl");
+    orvatest::WriteFile(osl, "::Sub X\n::End Sub\n");
+    DeleteFileA(marker.c_str());
+    const std::string macro =
+        "CreateObject(\"Scripting.FileSystemObject\").CreateTextFile(\"" + marker + "\").Close";
+    const std::string texts[4] = {"::" + macro, osl, macro, "Session_Connect"};
+    for (unsigned kind = 0; kind < 4; ++kind) {
+        std::vector<char> text(texts[kind].begin(), texts[kind].end());
+        text.push_back(0);
+        EXPECT_EQ(0, s.doc->RunScript(text.data(), kind)) << kind;
+    }
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(marker.c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((osl.substr(0, osl.size() - 4) + ".CVM").c_str()));
+    DeleteFileA(osl.c_str());
+}
+
 TEST(VtSession, AutomationAttributesAndNames)
 {
     VtSession s;
