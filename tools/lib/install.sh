@@ -3,7 +3,7 @@ orva_install_deps() {
   local need=()
   local pkgs=(g++-mingw-w64-i686-posix mingw-w64-tools wine wine64 wine32:i386 libwine-dev
               xvfb xauth x11-apps imagemagick cmake ninja-build googletest g++ clang
-              lrzsz ncurses-term vttest socat tmux xclip python3 libvterm-dev fontforge fonts-dejavu-core)
+              lrzsz ncurses-term vttest socat tmux xclip python3 procps whiptail libvterm-dev fontforge fonts-dejavu-core)
   local p
   for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")

@@ -8,8 +8,12 @@ method, the wyemul personality, and the screen text it writes.
 1. A login shell: a command typed with --keys shows its output on the screen.
 2. The curses program of the engine tests: its last screen equals tmux's.
 3. less and vi on a text file: the screen equals tmux's.
+4. top (a frame that stays for a long delay): its fixed lines and column
+   layout equal tmux's; a whiptail menu: the screen equals tmux's.
 """
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -158,6 +162,49 @@ def viewer_runs(work):
             compare(what, want, got)
 
 
+def top_shape(rows):
+    """What of top's frame stays put between two runs: the labels of the
+    summary lines, the column header and the layout of the process rows."""
+    shape = ["top - ... load average:" if rows[0].startswith("top - ") and "load average:" in rows[0] else rows[0]]
+    shape += [" ".join(re.sub(r"[0-9][0-9.]*", "#", r).split()) for r in rows[1:5]]
+    header = next((i for i, r in enumerate(rows) if r.lstrip().startswith("PID USER")), None)
+    if header is None:
+        return shape + ["no column header"]
+    shape.append(rows[header].rstrip())
+    pid_end = rows[header].index("PID") + 3
+    process = re.compile(r"^ *[0-9]+ +\S+ +(-?[0-9]+|rt) +-?[0-9]+ +\S+ +\S+ +\S+ +[RSDZTtI] +[0-9.]+ +[0-9.]+ +[0-9:.]+ \S")
+    listed = [r for r in rows[header + 1:] if r.strip()]
+    bad = [r for r in listed if not process.match(r) or not r[:pid_end].strip().isdigit() or r[pid_end] != " "]
+    shape.append("process rows: %s" % ("some" if listed else "none"))
+    shape += ["bad process row |%s|" % r for r in bad]
+    return shape
+
+
+def top_run(work):
+    command = ["top", "-d", "1000"]
+    want = top_shape(tmux_screen(command, "PID USER"))
+    got = pipeline_screen(work, "top", ["--done-output", "PID USER"], ["env", "LC_ALL=C"] + command)
+    if got is None:
+        return
+    got = top_shape(got)
+    if got != want:
+        fail("top: the frame differs:\n  tmux %s\n  ours %s" % (want, got))
+    else:
+        print("top: summary labels, column header and process rows as under tmux")
+
+
+def menu_run(work):
+    if not shutil.which("whiptail"):
+        print("menu: skipped, whiptail is not installed (tools/lib/install.sh installs it)")
+        return
+    command = ["whiptail", "--title", "Pipeline menu", "--menu", "Pick a fruit", "16", "50", "6",
+               "a", "Apples", "b", "Bananas", "c", "Cherries", "d", "Dates"]
+    want = tmux_screen(command, "<Cancel>")
+    got = pipeline_screen(work, "menu", ["--done-output", "Cancel"], ["env", "LC_ALL=C"] + command)
+    if got is not None:
+        compare("menu", want, got)
+
+
 def main():
     subprocess.run([EMU, "regsvr32", "/s", "orvasvc.dll"], cwd=BIN, stdin=subprocess.DEVNULL, check=False,
                    timeout=120)
@@ -166,6 +213,8 @@ def main():
         for seed in SEEDS:
             curses_run(work, seed)
         viewer_runs(work)
+        top_run(work)
+        menu_run(work)
     sys.exit(1 if failures else 0)
 
 
