@@ -398,16 +398,22 @@ void CTextXfer::RunWorker()
 {
     HANDLE event = nullptr;
     reader->GetEvent(&event);
+    // The capture request may come after the job started: the file opens
+    // before any block is taken once it is asked for, so none escapes it.
+    auto openRequestedCapture = [this] {
+        if (mode != 0 || fileOpen || !capturePending)
+            return true;
+        if (OpenCaptureFile())
+            return true;
+        capturePending = 0;
+        DetachPair();
+        state = TEXT_STATE_IDLE;
+        running = 0;
+        return false;
+    };
     while (running) {
-        if (mode == 0 && !fileOpen && capturePending) {
-            if (!OpenCaptureFile()) {
-                capturePending = 0;
-                DetachPair();
-                state = TEXT_STATE_IDLE;
-                running = 0;
-                break;
-            }
-        }
+        if (!openRequestedCapture())
+            break;
         if (mode == 1 && sendPending) {
             SendTextFiles();
             sendPending = 0;
@@ -416,6 +422,8 @@ void CTextXfer::RunWorker()
         }
         if (!event || ::WaitForSingleObject(event, 100) != WAIT_OBJECT_0)
             continue;
+        if (!openRequestedCapture())
+            break;
         int count = 0;
         reader->GetCount(&count);
         bool passing = true;
