@@ -274,11 +274,7 @@ void CVTMouseActions::MoveEnded(bool finished)
     if (m_displayOff && Active())
         m_scan->EnableDisplayUpdate(TRUE);
     m_displayOff = false;
-    if (!finished)
-        return;
-    if (m_eventCopy.typeEndOfLine)
-        SendEndOfLineKey();
-    RunEventMacro(m_eventCopy.macroName, nullptr);
+    EndCursorMove(finished, m_eventCopy);
 }
 
 // ---- CVTPopupKeyboard ----------------------------------------------------------------------
