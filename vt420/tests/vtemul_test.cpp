@@ -1043,6 +1043,11 @@ TEST(VtPopupKeyboard, ClickedKeysReachTheHostAsTheTerminalSendsThem)
                                                     << k.code << " flags " << k.flags;
     }
     s.doc->SetSessionLangID(us);
+    // F1 is the terminal's Hold Screen key: the session holds and lets go again.
+    FireVK(s.doc, "VKPressed", mine, 1);
+    EXPECT_TRUE(s.doc->GetHoldState());
+    FireVK(s.doc, "VKPressed", mine, 1);
+    EXPECT_FALSE(s.doc->GetHoldState());
     POPUP_KEY_RECORD up = {0, 86, 2, 1};
     CString name;
     EXPECT_STREQ("Up", popup->GetKeyText(name, &up));
