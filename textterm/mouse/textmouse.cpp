@@ -61,13 +61,33 @@ BOOL CTextMouseActions::ExtendSelection(POINT* point, BOOL start)
     CTextDispView* view = TextView();
     if (!selection || !CellAt(point, &cell))
         return FALSE;
-    if (start)
+    if (start) {
         selection->Clear(true);
+        if (!m_selectionTimer && view->m_hWnd)
+            m_selectionTimer = view->SetTimer(TIMER_SELECTION, SELECTION_TICK_MS, nullptr);
+    }
+    CRect client;
+    view->GetClientRect(&client);
+    m_lastPoint = *point;
+    m_scrollDirection = point->y < client.top ? -1 : point->y >= client.bottom ? 1 : 0;
     // Within the first cell width of the left edge the drag takes the whole row.
     bool nearLeftEdge = point->x - view->CellToPoint(0, 0).x < view->CellSize().cx;
     m_hasSelection = selection->TrackCell(cell, nearLeftEdge);
     view->Invalidate(FALSE);
     return m_hasSelection;
+}
+
+BOOL CTextMouseActions::OnTimer(UINT_PTR id)
+{
+    if (id != TIMER_SELECTION)
+        return m_mover.OnTimer(id);
+    CTextDispView* view = TextView();
+    if (view && m_tracking && m_scrollDirection) {
+        view->ScrollVert(m_scrollDirection < 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+        POINT last = m_lastPoint;
+        ExtendSelection(&last, FALSE);  // the selection follows the text
+    }
+    return TRUE;
 }
 
 BOOL CTextMouseActions::SelectWordAt(POINT* point)
@@ -82,6 +102,10 @@ BOOL CTextMouseActions::SelectWordAt(POINT* point)
 
 void CTextMouseActions::EndSelection()
 {
+    if (m_selectionTimer && m_view && m_view->m_hWnd)
+        m_view->KillTimer(TIMER_SELECTION);
+    m_selectionTimer = 0;
+    m_scrollDirection = 0;
     if (CTextSelection* selection = Selection())
         selection->Clear(true);
     m_hasSelection = FALSE;

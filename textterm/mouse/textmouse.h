@@ -18,7 +18,7 @@ class CTextSelection;
 
 class CTextMouseActions : public CMouseActionMap, protected CCursorMover::Owner {
 public:
-    enum { MOVE_TICK_MS = 20 };
+    enum { MOVE_TICK_MS = 20, TIMER_SELECTION = 17, SELECTION_TICK_MS = 20 };
 
     CTextMouseActions(CTextEngine* engine, const MouseNamedKey* table, int count);
 
@@ -26,6 +26,7 @@ public:
     BOOL ExtendSelection(POINT* point, BOOL start) override;
     BOOL SelectWordAt(POINT* point) override;
     void EndSelection() override;
+    void StopTracking() override { m_scrollDirection = 0; }
     BOOL HasSelection() override;
     int ActionTypeSelectedChar(MouseActionEntry* entry, POINT* point) override { return TypeCharAction(entry, point, false); }
     int ActionTypeFirstChar(MouseActionEntry* entry, POINT* point) override { return TypeWordAction(entry, point, true); }
@@ -39,7 +40,7 @@ public:
     }
     int ActionRunMacro(MouseActionEntry* entry, POINT* point) override { return RunEventMacro(entry->macroName, point); }
     int ActionPopupMenu(MouseActionEntry* entry, POINT* point) override;
-    BOOL OnTimer(UINT_PTR id) override { return m_mover.OnTimer(id); }
+    BOOL OnTimer(UINT_PTR id) override;
 
     bool GetWordAt(POINT* point, std::string* word) override;
     bool GetCharAt(POINT* point, char* c) override;
@@ -59,6 +60,10 @@ protected:
 
     CTextEngine* m_engine;
     CCursorMover m_mover{this, MOVE_TICK_MS};
+    // A drag beyond the top or bottom of the view scrolls it every tick (-1 up, 1 down).
+    UINT_PTR m_selectionTimer = 0;
+    int m_scrollDirection = 0;
+    POINT m_lastPoint = {0, 0};
     MouseActionEntry m_eventCopy = {};
 };
 

@@ -7,6 +7,7 @@
 #include <events.h>
 #include <hotlinks.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,27 @@ TEST(TextMouseActions, ThePopupMenuOffersTheWordUnderThePointer)
     EXPECT_EQ("3901 &Send Current Word to Host", item(PopupItemsAt(s, 5, 30), 8)) << "over blank cells";
     s.Drag(0, 2, 6);
     EXPECT_EQ("3903 &Send to Host", item(PopupItemsAt(s, 0, 4), 8)) << "with a selection";
+}
+
+TEST(TextMouseActions, ADragAboveTheViewScrollsIntoTheHistory)
+{
+    ClickSession s;
+    ASSERT_NE(nullptr, s.text);
+    std::string lines, error;
+    for (int i = 0; i < 40; ++i)
+        lines += "line " + std::to_string(100 + i) + "\r\n";
+    ASSERT_TRUE(sessionpipe::Feed(s.doc, lines, 5000, &error)) << error;
+    s.Click(WM_LBUTTONDOWN, 0, 2, 0, 0);
+    CPoint above(s.text->CellToPoint(0, 3).x, -5);   // above the view's client area
+    s.view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(above.x, above.y));
+    EXPECT_TRUE(orvatest::PumpUntil([&] { return s.text->HistoryShown() >= 10; }, 5000)) << s.text->HistoryShown();
+    s.view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(above.x, above.y));
+    int shown = s.text->HistoryShown();
+    orvatest::PumpFor(200);
+    EXPECT_EQ(shown, s.text->HistoryShown()) << "the scrolling ends with the button";
+    std::string text = s.SelectedText();
+    EXPECT_NE(std::string::npos, text.find("line 1")) << text;
+    EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 10) << "the selection grew with the scrolling";
 }
 
 TEST(TextMouseActions, CopyToFileWritesTheDraggedSelection)
