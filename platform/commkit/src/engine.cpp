@@ -287,12 +287,21 @@ struct GFTransfer::Engine {
     unsigned char expected = 1;
     bool started = false, eotSeen = false;
     for (;;) {
-      int c = Get(started ? t.blockMs : t.startIntervalMs);
+      // A streaming sender follows its first block at once.
+      const bool firstGap = stream && expected == 2;
+      int c = Get(!started ? t.startIntervalMs : firstGap ? t.byteMs : t.blockMs);
       if (c == GF_LINK_NO_DATA) {
         if (!started) {
           StartUnanswered(allowFallback);
           if (startAttempts >= t.startTries) return Fail(GF_TIMEOUT);
           if (!Put(StartChar())) return Fail(GF_LINK_FAILED);
+          continue;
+        }
+        if (firstGap) {
+          // Silence after the first block: the sender took the 'G' for a
+          // plain start request and waits for the answer. Go on acknowledged.
+          stream = false;
+          if (!Put(ACK)) return Fail(GF_LINK_FAILED);
           continue;
         }
         if (stream) return Fail(GF_TIMEOUT);

@@ -239,6 +239,10 @@ def main():
         receive("sb %s to ymodem receive" % label, "ymodem", files, ["sb", "-q"])
         receive("sb -k %s to ymodem receive" % label, "ymodem", files, ["sb", "-q", "-k"])
         send("ymodem send %s to rb" % label, "ymodem", files, ["rb", "-q"])
+    # sx -k takes the 'G' for a plain request and waits after its first block:
+    # the -G receiver goes on acknowledged.
+    receive("sx -k 1M to xmodem-1k-g receive", "xmodem", big, ["sx", "-q", "-k"], setup="streaming=yes")
+    receive("sx -k 1025 to xmodem-1k-g receive", "xmodem", singles[1025], ["sx", "-q", "-k"], setup="streaming=yes")
     receive("sb -k batch to ymodem-g receive", "ymodem", batch, ["sb", "-q", "-k"], setup="streaming=yes")
     receive("sb -k 1M to ymodem-g receive", "ymodem", big, ["sb", "-q", "-k"], setup="streaming=yes")
 
