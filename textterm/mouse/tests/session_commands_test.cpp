@@ -102,6 +102,33 @@ TEST(SessionReplay, StopsWhenTheSessionCloses)
     DeleteFileA(file.c_str());
 }
 
+TEST(SessionReplay, PausesWhileTheScreenIsHeld)
+{
+    std::string file = orvatest::TempPath("held.cap");
+    orvatest::WriteFile(file, WyseStream(200 * 1024));
+    ClickSession s;
+    ASSERT_NE(nullptr, s.text);
+    std::string lines, error;
+    for (int i = 0; i < 40; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    ASSERT_TRUE(sessionpipe::Feed(s.doc, lines, 5000, &error)) << error;
+    BlockRecorder blocks;
+    CEventSubscription watch(s.doc->GetEventManager(), "RecordIncomingDataEvent", &blocks);
+    AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({file});
+    s.Command(13798);
+    ASSERT_TRUE(orvatest::PumpUntil([&] { return blocks.lengths.size() >= 2; }, 5000));
+    s.text->ScrollVert(SB_LINEUP, 0);   // looking at the history holds the screen
+    ASSERT_GT(s.text->HistoryShown(), 0);
+    orvatest::PumpFor(300);
+    size_t held = blocks.lengths.size();
+    orvatest::PumpFor(500);
+    EXPECT_EQ(held, blocks.lengths.size()) << "blocks went on while the screen was held";
+    s.text->RevealLive();
+    EXPECT_TRUE(orvatest::PumpUntil([&] { return blocks.lengths.size() > held; }, 5000)) << "the replay did not go on";
+    s.Close();
+    DeleteFileA(file.c_str());
+}
+
 TEST(SessionPaste, TextOfTheDisplaysClipboard)
 {
     std::string expected = orvatest::Env("ORVA_XCLIP_EXPECT");
