@@ -338,8 +338,10 @@ TEST(TransferClient, ClosingDuringATransferEndsPromptly)
 
 // ---- Against lrzsz (started by client_peer_driver.py) ------------------------------
 
-// ORVA_PEER_PORT: the bridge; ORVA_SEND: the file given in the send dialog.
-TEST(ClientPeer, SendsThroughTheSession)
+// ORVA_PEER_PORT: the bridge; ORVA_METHOD: the session file's method; the
+// file dialog is answered with pathVariable's file. The session connects on
+// the raw TCP method and runs the command's event as the menu does.
+void TransferWithPeer(const char* event, const char* pathVariable)
 {
     std::string port = Env("ORVA_PEER_PORT");
     if (port.empty())
@@ -350,32 +352,24 @@ TEST(ClientPeer, SendsThroughTheSession)
     ASSERT_TRUE(s.opened);
     ASSERT_TRUE(PumpUntil([&] { return s.doc->IsConnected() != FALSE; }, 10000));
     AfxTestHook::Reset();
-    AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({Env("ORVA_SEND")});
-    EXPECT_EQ(s.Command("XferSend"), 0);
+    AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({Env(pathVariable)});
+    EXPECT_EQ(s.Command(event), 0);
     EXPECT_NE(s.Client()->IsTransferActive(), 0);
     ASSERT_TRUE(PumpUntil([&] { return s.Client()->IsTransferActive() == 0; }, 120000));
     EXPECT_EQ(FireNamedEvent(s.doc->GetEventManager(), "XferLastError", 0), EVENTWORD(XFER_RESULT_SUCCESS));
     AfxTestHook::Reset();
 }
 
-// ORVA_RECEIVE: the file named in the receive dialog; the driver compares it.
+// ORVA_SEND: the file to send; the driver compares what the peer received.
+TEST(ClientPeer, SendsThroughTheSession)
+{
+    TransferWithPeer("XferSend", "ORVA_SEND");
+}
+
+// ORVA_RECEIVE: the file to receive into; the driver compares it.
 TEST(ClientPeer, ReceivesThroughTheSession)
 {
-    std::string port = Env("ORVA_PEER_PORT");
-    if (port.empty())
-        GTEST_SKIP() << "run by client_peer_driver.py";
-    std::string text = "[Session Settings]\r\nCommunication Method=TCP\r\nXfer Method=" + Env("ORVA_METHOD") +
-                       "\r\n[TCP]\r\nHost=127.0.0.1\r\nPort=" + port + "\r\n";
-    Session s(text.c_str(), STARTUP_CONNECT);
-    ASSERT_TRUE(s.opened);
-    ASSERT_TRUE(PumpUntil([&] { return s.doc->IsConnected() != FALSE; }, 10000));
-    AfxTestHook::Reset();
-    AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({Env("ORVA_RECEIVE")});
-    EXPECT_EQ(s.Command("XferReceive"), 0);
-    EXPECT_NE(s.Client()->IsTransferActive(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return s.Client()->IsTransferActive() == 0; }, 120000));
-    EXPECT_EQ(FireNamedEvent(s.doc->GetEventManager(), "XferLastError", 0), EVENTWORD(XFER_RESULT_SUCCESS));
-    AfxTestHook::Reset();
+    TransferWithPeer("XferReceive", "ORVA_RECEIVE");
 }
 
 }  // namespace
