@@ -700,11 +700,6 @@ TEST(WyseView, CaretFollowsTheCursorAndGoesWithTheFocus)
 {
     ShownSession s;
     ASSERT_NE(nullptr, s.text);
-    // Other test programs on the display may take the focus away meanwhile.
-    auto refocus = [&] {
-        if (GetFocus() != s.view->m_hWnd)
-            s.view->SetFocus();
-    };
     auto caret = [&](HWND* window, POINT* at) {
         GUITHREADINFO info = {sizeof info};
         GetGUIThreadInfo(GetCurrentThreadId(), &info);
@@ -712,26 +707,38 @@ TEST(WyseView, CaretFollowsTheCursorAndGoesWithTheFocus)
         at->x = info.rcCaret.left;
         at->y = info.rcCaret.top;
     };
+    // The view's caret once the view holds the focus. Other programs on the
+    // display may take it at any time (their focus changes arrive as messages),
+    // so the focus is given back until it stays through a round of dispatching.
+    auto focusedCaret = [&](HWND* window, POINT* at) {
+        sessionpipe::PumpUntil(5000, [&] {
+            if (GetFocus() != s.view->m_hWnd) {
+                s.view->SetFocus();
+                return false;
+            }
+            caret(window, at);
+            return *window == s.view->m_hWnd;
+        });
+        caret(window, at);
+    };
     HWND window = nullptr;
     POINT at = {};
     ASSERT_TRUE(s.Feed("\x1b=" + std::string(1, char(0x20 + 4)) + std::string(1, char(0x20 + 9))));   // row 4, column 9
-    refocus();
-    caret(&window, &at);
+    focusedCaret(&window, &at);
     EXPECT_EQ(s.view->m_hWnd, window);
     EXPECT_EQ(s.text->CellToPoint(4, 9), CPoint(at));
     ASSERT_TRUE(s.Feed("abc"));
-    refocus();
-    caret(&window, &at);
+    focusedCaret(&window, &at);
+    EXPECT_EQ(s.view->m_hWnd, window);
     EXPECT_EQ(s.text->CellToPoint(4, 12), CPoint(at));
-    // Another window takes the focus: no caret; back: it is at the cursor again.
+    // Another window takes the focus: no caret in the view; back: it is at the cursor again.
     HWND other = CreateWindowExA(0, "EDIT", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 40, nullptr, nullptr,
                                  GetModuleHandleA(nullptr), nullptr);
     SetFocus(other);
     caret(&window, &at);
     EXPECT_NE(s.view->m_hWnd, window);
     DestroyWindow(other);
-    s.view->SetFocus();
-    caret(&window, &at);
+    focusedCaret(&window, &at);
     EXPECT_EQ(s.view->m_hWnd, window);
     EXPECT_EQ(s.text->CellToPoint(4, 12), CPoint(at));
 }
