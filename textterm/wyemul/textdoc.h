@@ -13,6 +13,7 @@ class CMouseActionMap;
 #include "hostpc_doc.h"
 #include "settings_store.h"
 #include "text_engine.h"
+#include "textxfer.h"
 
 class CPopupKeyboard;
 
@@ -111,6 +112,12 @@ protected:
         {
             struct { const char* data; int length; } record = {bytes, int(length)};
             FireNamedEvent(m_doc.GetEventManager(), "RecordOutgoingDataEvent", EVENTWORD(&record));
+        }
+        // Displayed text, for a capture of the text the terminal shows.
+        void CaptureText(const char* bytes, size_t length) override
+        {
+            TextCaptureArgs args = {bytes, EVENTWORD(length)};
+            FireNamedEvent(m_doc.GetEventManager(), TEXTXFER_EVENT_CAPTURE, EVENTWORD(&args));
         }
         void MessageBeep() override { ::MessageBeep(MB_OK); }
         void SetPrintableCount(int n) override { m_doc.SetPrintableCount(n); }

@@ -6,6 +6,7 @@
 #include <afx/testhook.h>
 #include <events.h>
 #include <hotlinks.h>
+#include <allemdoc.h>
 
 #include <algorithm>
 #include <string>
@@ -81,6 +82,26 @@ TEST(SessionReplay, ACaptureFileShowsTheLiveScreenInBlocksOf1024)
         EXPECT_EQ("", replay.Sent()) << "replayed data is host data: nothing goes back";
         DeleteFileA(file.c_str());
     }
+}
+
+// A capture of the text the terminal shows writes the displayed characters
+// and line ends, not the escape sequences around them.
+TEST(SessionCapture, DisplayedTextReachesTheFile)
+{
+    Session s("[Xfer-Text]\r\nCapFileType=0\r\nCapOverWrite=0\r\n");
+    ASSERT_NE(nullptr, s.doc);
+    auto* doc = static_cast<CAllEmDoc*>(static_cast<CDocument*>(s.doc));
+    std::string path = orvatest::TempPath("shown.cap");
+    DeleteFileA(path.c_str());
+    ASSERT_TRUE(doc->StartCapture(path.c_str()));
+    ASSERT_TRUE(orvatest::PumpUntil([&] { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5000));
+    std::string error;
+    ASSERT_TRUE(sessionpipe::Feed(s.doc, "\x1bG4first\x1bG0 line\r\nsecond\r\n", 10000, &error)) << error;
+    doc->StopTextTransfer();
+    std::string file = orvatest::ReadFile(path);
+    EXPECT_NE(std::string::npos, file.find("first line\r\nsecond\r\n")) << file;
+    EXPECT_EQ(std::string::npos, file.find('\x1b')) << file;
+    DeleteFileA(path.c_str());
 }
 
 TEST(SessionReplay, StopsWhenTheSessionCloses)
