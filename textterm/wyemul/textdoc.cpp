@@ -295,6 +295,30 @@ void CTextDispDoc::ClearScreenMethod()
     }
 }
 
+// The screen's rows written as lines of a text file.
+BOOL CTextDispDoc::ScreenToFile(const char* path)
+{
+    if (!path || !*path)
+        return FALSE;
+    CStdioFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite | CFile::typeText))
+        return FALSE;
+    try {
+        const int base = GetCoordinateBase(), columns = GetTotalColumns();
+        for (int r = 0; r < GetTotalRows(); ++r) {
+            CString text;
+            GetDisplayListText(text, r + base, base, base, columns);
+            file.WriteString(text + "\n");
+        }
+        file.Close();
+    } catch (CFileException* e) {
+        e->Delete();
+        file.Abort();
+        return FALSE;
+    }
+    return TRUE;
+}
+
 int CTextDispDoc::GetDisplayListText(CString& out, int row, int column, int page, int length)
 {
     out.Empty();

@@ -104,6 +104,28 @@ TEST(SessionCapture, DisplayedTextReachesTheFile)
     DeleteFileA(path.c_str());
 }
 
+TEST(SessionCapture, ScreenToFileWritesEveryRowAsALine)
+{
+    Session s;
+    ASSERT_NE(nullptr, s.doc);
+    auto* doc = static_cast<CAllEmDoc*>(static_cast<CDocument*>(s.doc));
+    std::string error;
+    ASSERT_TRUE(sessionpipe::Feed(s.doc, "top row\r\nnext", 10000, &error)) << error;
+    std::string path = orvatest::TempPath("screen.txt");
+    ASSERT_TRUE(doc->ScreenToFile(path.c_str()));
+    // One CR LF line per screen row, in order (blanks at the ends aside).
+    auto trimmed = [](std::string line) { return line.erase(line.find_last_not_of(' ') + 1); };
+    std::string file = orvatest::ReadFile(path), expected, got;
+    for (const std::string& row : sessionpipe::ScreenText(s.doc))
+        expected += trimmed(row) + "\r\n";
+    for (size_t at = 0, end; (end = file.find("\r\n", at)) != std::string::npos; at = end + 2)
+        got += trimmed(file.substr(at, end - at)) + "\r\n";
+    EXPECT_EQ(expected, got);
+    EXPECT_EQ(0u, file.find("top row"));
+    EXPECT_FALSE(doc->ScreenToFile("Z:\\no such folder\\screen.txt"));
+    DeleteFileA(path.c_str());
+}
+
 TEST(SessionReplay, StopsWhenTheSessionCloses)
 {
     std::string file = orvatest::TempPath("long.cap");
