@@ -17,6 +17,7 @@ IMPLEMENT_DYNAMIC(CTextDispFrameWnd, COrvaBaseFrame)
 BEGIN_MESSAGE_MAP(CTextDispView, CAllEmView)
     ON_WM_SETFOCUS()
     ON_WM_KILLFOCUS()
+    ON_WM_TIMER()
     ON_WM_SIZE()
     ON_WM_ERASEBKGND()
     ON_WM_VSCROLL()
@@ -54,7 +55,7 @@ const char* const kFaces[30] = {
     "OvfSymbol"};
 
 const int kMinCellWidth = 5, kMinCellHeight = 6;
-const uint16_t kColourBits = CA_DIM | CA_REVERSE | CA_SELECTED | CA_CONCEAL;
+const uint16_t kColourBits = CA_DIM | CA_REVERSE | CA_SELECTED | CA_CONCEAL | CA_BLINK;
 const uint16_t kFontBits = CA_BOLD | CA_UNDERLINE;
 }  // namespace
 
@@ -334,6 +335,11 @@ void CTextDispView::PaintRow(HDC hdc, int viewRow)
         }
         COLORREF fg, bg;
         CellColors(style, history, &fg, &bg);
+        if (style & CA_BLINK) {
+            m_blinkRows[size_t(viewRow)] = true;
+            if (m_blinkPhase)
+                fg = bg;
+        }
         ::SetTextColor(hdc, fg);
         ::SetBkColor(hdc, bg);
         bool fixed = false;
@@ -366,9 +372,46 @@ void CTextDispView::OnDraw(CDC* dc)
     if (client.Size() != m_laidOutFor)
         Layout();
     int oldMode = ::SetBkMode(hdc, OPAQUE);
+    m_blinkRows.assign(size_t(screen->Rows()), false);
     for (int r = 0; r < screen->Rows(); ++r)
         PaintRow(hdc, r);
     ::SetBkMode(hdc, oldMode);
+    UpdateBlinkTimer(std::find(m_blinkRows.begin(), m_blinkRows.end(), true) != m_blinkRows.end());
+}
+
+// ---- Blink ---------------------------------------------------------------------------------
+
+void CTextDispView::UpdateBlinkTimer(bool blinkShown)
+{
+    if (blinkShown == (m_blinkTimer != 0) || !m_hWnd)
+        return;
+    if (blinkShown)
+        m_blinkTimer = SetTimer(TIMER_BLINK, BLINK_MS, nullptr);
+    else {
+        KillTimer(TIMER_BLINK);
+        m_blinkTimer = 0;
+    }
+    m_blinkPhase = false;
+}
+
+void CTextDispView::OnTimer(UINT_PTR id)
+{
+    if (id != TIMER_BLINK) {
+        CAllEmView::OnTimer(id);
+        return;
+    }
+    if (!m_blinkTimer)
+        return;
+    m_blinkPhase = !m_blinkPhase;
+    // Only the rows with blinking cells are painted again.
+    CRect client;
+    GetClientRect(&client);
+    for (size_t r = 0; r < m_blinkRows.size(); ++r)
+        if (m_blinkRows[r]) {
+            const CPoint at = CellToPoint(int(r), 0);
+            CRect row(client.left, at.y, client.right, at.y + m_cell.cy);
+            InvalidateRect(&row, FALSE);
+        }
 }
 
 BOOL CTextDispView::OnEraseBkgnd(CDC*) { return TRUE; }  // OnDraw covers the whole client area

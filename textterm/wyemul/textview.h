@@ -81,6 +81,10 @@ public:
     WYEMUL_API void ScrollVert(int code, int count);
     // Back to the live screen; host data flows again.
     WYEMUL_API void RevealLive();
+    // Blinking cells show their text in phase 0 and only their background in
+    // phase 1; the timer runs while such cells are shown.
+    enum { TIMER_BLINK = 7, BLINK_MS = 1000 };
+    bool BlinkPhase() const { return m_blinkPhase; }
 
 protected:
     struct FaceFont {
@@ -100,9 +104,11 @@ protected:
     SCREEN_ROW* ShownRow(int viewRow, bool* history);
     void PaintRow(HDC hdc, int viewRow);
     void SetHistoryShown(int rows);
+    void UpdateBlinkTimer(bool blinkShown);
 
     afx_msg void OnSetFocus(CWnd* old);
     afx_msg void OnKillFocus(CWnd* next);
+    afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
@@ -132,6 +138,9 @@ protected:
     CTextScreen* m_selectionScreen = nullptr;
     bool m_dragging = false;
     bool m_caret = false;
+    bool m_blinkPhase = false;
+    UINT_PTR m_blinkTimer = 0;
+    std::vector<bool> m_blinkRows;   // view rows holding blinking cells at the last paint
 };
 
 // The session frame; its status group lives while the frame has the

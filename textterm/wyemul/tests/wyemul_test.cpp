@@ -696,6 +696,43 @@ TEST(WyseView, CellsAreDrawnWithTheScreenFacesLineDrawingIncluded)
     EXPECT_EQ(3, drawnLines);
 }
 
+TEST(WyseView, BlinkingCellsLoseTheirTextEverySecondWhileShown)
+{
+    const std::string bytes = "\x1b=" + std::string(1, char(0x20 + 2)) + std::string(1, char(0x20)) +
+                              "\x1bG2BLINK\x1bG0 STEADY";
+    ShownSession s;
+    ASSERT_NE(nullptr, s.text);
+    ASSERT_TRUE(s.Feed(bytes));
+    EngineScreen expected(bytes);
+    int blinkColumn = -1, steadyColumn = -1;
+    for (int c = 0; c < 80; ++c) {
+        const SCREEN_CELL* p = expected.Screen().GetCellAt(2, c);
+        if (p && p->ch == 'B' && (p->attr & CA_BLINK) && blinkColumn < 0)
+            blinkColumn = c;
+        if (p && p->ch == 'S' && !(p->attr & CA_BLINK))
+            steadyColumn = c;
+    }
+    ASSERT_GE(blinkColumn, 0);
+    ASSERT_GE(steadyColumn, 0);
+    const COLORREF white = RGB(0xFF, 0xFF, 0xFF);
+    auto lit = [&](const Painted& painted, int column) { return painted.Cell(s.text, 2, column)[white] > 0; };
+    // The view's timer turns the phase; the steady text stays through both.
+    for (bool phase : {true, false}) {
+        SCOPED_TRACE(phase ? "blink phase 1" : "blink phase 0");
+        ASSERT_TRUE(sessionpipe::PumpUntil(5000, [&] { return s.text->BlinkPhase() == phase; }));
+        s.view->UpdateWindow();
+        for (bool fromWindow : {false, true}) {
+            Painted painted(s.view, fromWindow);
+            EXPECT_EQ(!phase, lit(painted, blinkColumn)) << (fromWindow ? "on the display" : "painted");
+            EXPECT_TRUE(lit(painted, steadyColumn)) << (fromWindow ? "on the display" : "painted");
+        }
+    }
+    // With no blinking cell left on the screen the timer stops in phase 0.
+    ASSERT_TRUE(s.Feed("\x1b+"));
+    EXPECT_FALSE(s.text->BlinkPhase());
+    EXPECT_FALSE(KillTimer(s.view->m_hWnd, CTextDispView::TIMER_BLINK));
+}
+
 TEST(WyseView, CaretFollowsTheCursorAndGoesWithTheFocus)
 {
     ShownSession s;
