@@ -207,17 +207,19 @@ TEST(VtSession, HostTextShowsInTheWindowWithTheCaretOnTheCursor)
     EXPECT_FALSE(differs(2, 40));
     ReleaseDC(s.view->m_hWnd, dc);
 
-    // The window's caret is where the library puts the cursor, and follows it.
-    orvatest::PumpFor(100);
+    // The window's caret is where the library puts the cursor, and follows it
+    // (the caret moves by a posted message).
     POINT shown = {};
-    ASSERT_TRUE(GetCaretPos(&shown));
+    auto caretAt = [&](const POINT& want) {
+        return sessionpipe::PumpUntil(3000, [&] { return GetCaretPos(&shown) && shown.x == want.x && shown.y == want.y; });
+    };
+    caretAt(caret);
     EXPECT_EQ(caret.x, shown.x);
     EXPECT_EQ(caret.y, shown.y);
     ASSERT_TRUE(s.Feed("\x1b[5;8H"));
-    orvatest::PumpFor(100);
     s.doc->Scan().GetCaretInfo(s.view, &caret, &size, &visible);
     EXPECT_EQ(7 * cellW, caret.x);
-    ASSERT_TRUE(GetCaretPos(&shown));
+    caretAt(caret);
     EXPECT_EQ(caret.x, shown.x);
     EXPECT_EQ(caret.y, shown.y);
     int row = 0, column = 0, page = 0;
@@ -866,7 +868,8 @@ TEST(VtMouse, DragAndDoubleClickSelectAndTheMarkedRegionIsTyped)
     EXPECT_EQ("", s.SentAfter(before, 0));
 }
 
-// The host echoes the cursor keys back, so the cursor follows them.
+// The host echoes the cursor keys back, so the cursor follows them (given to
+// the emulator at once, so the echo never lags behind the move's waits).
 TEST(VtMouse, MoveCursorReachesTheClickedCellWithAHostThatFollows)
 {
     for (const char* slow : {"0", "1"}) {
@@ -881,7 +884,7 @@ TEST(VtMouse, MoveCursorReachesTheClickedCellWithAHostThatFollows)
                 std::string keys = sent.substr(echoed);
                 echoed = sent.size();
                 if (keys.find('\r') == std::string::npos)
-                    s.Feed(keys);
+                    s.doc->ProcessHostData(&keys[0], int(keys.size()));
             }
             return s.map->Phase() == -1;
         })) << "slow " << slow;
