@@ -215,8 +215,8 @@ TEST(XferSession, PassesDataWhileIdleAndSplicesOutAtShutdown)
     // Host data, including what looks like a broken request, reach the terminal.
     std::string host = "login: **\x18" "B0100000000zzzz\r\n" + std::string(3000, 'x');
     lb->Feed(reinterpret_cast<const BYTE*>(host.data()), DWORD(host.size()));
-    ASSERT_TRUE(s.PumpUntil([&] { return s.terminal.size() >= host.size(); }, 5000));
-    EXPECT_EQ(s.terminal, host);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.received.size() >= host.size(); }, 5000));
+    EXPECT_EQ(s.received, host);
     EXPECT_EQ(s.State(), XFER_STATE_IDLE);
     ASSERT_EQ(s.sessionWriter->PutBlock(TextBlock("typed")), S_OK);
     EXPECT_EQ(lb->WaitSent(5, 5000), S_OK);
@@ -225,9 +225,9 @@ TEST(XferSession, PassesDataWhileIdleAndSplicesOutAtShutdown)
     EXPECT_EQ(s.Fire("XferShutdown", 0), 0);
     s.xfer->Release();
     s.xfer = nullptr;
-    s.terminal.clear();
+    s.received.clear();
     lb->Feed(reinterpret_cast<const BYTE*>("after"), 5);
-    ASSERT_TRUE(s.PumpUntil([&] { return s.terminal == "after"; }, 5000));
+    ASSERT_TRUE(s.PumpUntil([&] { return s.received == "after"; }, 5000));
     ASSERT_EQ(s.sessionWriter->PutBlock(TextBlock("!")), S_OK);
     EXPECT_EQ(lb->WaitSent(6, 5000), S_OK);
     lb->Release();
@@ -241,7 +241,7 @@ TEST(XferSession, SplitRequestStartsAReceiveAndSwallowsItsBlock)
     XferLineConfig before = s.Line();
     const std::string first = "rz\r**\x18" "B00", second = "000000000000\r\x8a\x11";
     lb->Feed(reinterpret_cast<const BYTE*>(first.data()), DWORD(first.size()));
-    ASSERT_TRUE(s.PumpUntil([&] { return s.terminal.size() >= first.size(); }, 5000));
+    ASSERT_TRUE(s.PumpUntil([&] { return s.received.size() >= first.size(); }, 5000));
     EXPECT_EQ(s.State(), XFER_STATE_IDLE);
     lb->Feed(reinterpret_cast<const BYTE*>(second.data()), DWORD(second.size()));
     ASSERT_TRUE(s.PumpUntil([&] { return s.State() == XFER_STATE_RECEIVE; }, 5000));
@@ -256,7 +256,7 @@ TEST(XferSession, SplitRequestStartsAReceiveAndSwallowsItsBlock)
     EXPECT_EQ(s.xfer->Abort(), 0);
     ASSERT_TRUE(s.PumpUntil([&] { return s.State() == XFER_STATE_IDLE; }, 10000));
     EXPECT_EQ(s.Fire("XferLastError", 0), XFER_RESULT_ABORTED);
-    EXPECT_EQ(s.terminal, first);
+    EXPECT_EQ(s.received, first);
     XferLineConfig after = s.Line();
     EXPECT_EQ(memcmp(&before, &after, sizeof before), 0);
     lb->Release();
@@ -276,8 +276,8 @@ TEST(XferSession, AutoDownloadOffShowsTheRequestAsText)
     DeleteFileA(path.c_str());
     std::string request = "**\x18" "B00000000000000\r\x8a\x11";
     lb->Feed(reinterpret_cast<const BYTE*>(request.data()), DWORD(request.size()));
-    ASSERT_TRUE(s.PumpUntil([&] { return s.terminal.size() >= request.size(); }, 5000));
-    EXPECT_EQ(s.terminal, request);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.received.size() >= request.size(); }, 5000));
+    EXPECT_EQ(s.received, request);
     EXPECT_EQ(s.State(), XFER_STATE_IDLE);
     lb->Release();
 }
@@ -346,8 +346,8 @@ TEST(XferPeer, ReceivesWhatTheHostSends)
     XferLineConfig before = s.Line();
     ASSERT_TRUE(s.Connect(port));
     // A damaged line ends by the engine's retry limits.
-    ASSERT_TRUE(s.PumpUntil([&] { return s.received.count > 0 && s.State() == XFER_STATE_IDLE; }, 300000))
-        << s.terminal;
+    ASSERT_TRUE(s.PumpUntil([&] { return s.filesReceived.count > 0 && s.State() == XFER_STATE_IDLE; }, 300000))
+        << s.received;
     int result = int(s.Fire("XferLastError", 0));
     if (expectResult != "any")
         EXPECT_EQ(result, expectResult.empty() ? XFER_RESULT_SUCCESS : atoi(expectResult.c_str()));

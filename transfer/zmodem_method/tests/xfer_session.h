@@ -11,6 +11,8 @@
 #include <host/configstore.h>
 #include <host/cvutil32.h>
 #include <itransfer.h>
+#include <testsupport/session.h>
+#include <testsupport/wintest.h>
 
 #include <atomic>
 #include <functional>
@@ -21,35 +23,10 @@
 
 inline const CLSID CLSID_ZmodemTransfer = {0xE2D06470, 0x15C0, 0x11CE, {0x87, 0x74, 0x00, 0x00, 0xC0, 0xA7, 0x24, 0x8B}};
 
-inline std::string Env(const char* name)
-{
-    char buffer[4096] = {0};
-    DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
-    return n && n < sizeof buffer ? buffer : "";
-}
-
-template <class T>
-T* Create(const CLSID& clsid, const IID& iid)
-{
-    T* p = nullptr;
-    CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(&p));
-    return p;
-}
-
-inline CommDataBlock* TextBlock(const std::string& text)
-{
-    auto* b = static_cast<CommDataBlock*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(CommDataBlock)));
-    b->reserved = COMM_BLOCK_LIVE;
-    memcpy(b->data, text.data(), text.size());
-    b->length = DWORD(text.size());
-    return b;
-}
-
-inline void FreeBlock(CommDataBlock* b)
-{
-    b->reserved = 0;
-    HeapFree(GetProcessHeap(), 0, b);
-}
+using orvatest::Create;
+using orvatest::Env;
+using orvatest::PumpFor;
+using orvatest::TextBlock;
 
 // What the transfer told the session view: progress percents, and -1 for "closed".
 inline std::vector<int> g_viewMessages;
@@ -73,18 +50,6 @@ inline HWND CreateTestView()
     return CreateWindowA("XferTestView", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
 }
 
-// Dispatches this thread's messages for ms milliseconds.
-inline void PumpFor(DWORD ms)
-{
-    DWORD start = GetTickCount();
-    do {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-        Sleep(5);
-    } while (GetTickCount() - start < ms);
-}
-
 // Counts the firings of one event.
 class CCountingHandler : public CEventHandlerBase {
 public:
@@ -96,36 +61,16 @@ public:
     std::atomic<int> count{0};
 };
 
-// A session as the framework builds one: event manager, send and receive
-// queues between the session's own ends and a communication method, a view.
-class Session {
+// The shared test session (event manager, queues, communication method, a
+// view window) with the ZMODEM object spliced in as a session splices it.
+class Session : public orvatest::TestSession {
 public:
-    explicit Session(const CLSID& methodClass)
+    explicit Session(const CLSID& methodClass) : TestSession(methodClass)
     {
-        view = CreateTestView();
-        g_viewMessages.clear();
-        em = Create<IEventManager>(CLSID_EventManager, IID_IEventManager);
-        method = Create<ICommMethod>(methodClass, IID_ICommMethod);
-        rq = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
-        sq = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
-        sessionWriter = Create<IBlockWriter>(CLSID_BlockQueue, IID_IBlockWriter);
-        sessionReader = Create<IBlockReader>(CLSID_BlockQueue, IID_IBlockReader);
-        method->Initialize(em, 0x409, nullptr, COMM_TERM_VT100, nullptr);
-        rq->Init(128);
-        sq->Init(128);
-        sessionWriter->Init();
-        sessionReader->Init(128);
-        IBlockWriter* source = nullptr;
-        IBlockReader* sink = nullptr;
-        method->GetEndpoints(&source, &sink);
-        rq->Connect(source, sessionReader);
-        sq->Connect(sessionWriter, sink);
-        source->Release();
-        sink->Release();
-        receiveEnds.reset(new CEventSubscription(em, "RecordFileReceiveEvent", &received));
-        sendEnds.reset(new CEventSubscription(em, "RecordFileSendEvent", &sent));
+        receiveEnds.reset(new CEventSubscription(em, "RecordFileReceiveEvent", &filesReceived));
+        sendEnds.reset(new CEventSubscription(em, "RecordFileSendEvent", &filesSent));
     }
-    ~Session()
+    ~Session() override
     {
         receiveEnds.reset();
         sendEnds.reset();
@@ -133,23 +78,11 @@ public:
             Fire("XferShutdown", 0);
             xfer->Release();
         }
-        method->Disconnect();
-        rq->Disconnect();
-        sq->Disconnect();
-        for (IUnknown* p : {static_cast<IUnknown*>(method), static_cast<IUnknown*>(rq), static_cast<IUnknown*>(sq),
-                            static_cast<IUnknown*>(sessionWriter), static_cast<IUnknown*>(sessionReader),
-                            static_cast<IUnknown*>(em)})
-            p->Release();
-        DestroyWindow(view);
     }
     void AttachTransfer()
     {
         xfer = Create<ITransferMethod>(CLSID_ZmodemTransfer, IID_ITransferMethod);
-        initialized = xfer && xfer->Initialize(em, sq, rq, view, 0x409) == 0;
-    }
-    EVENTWORD Fire(const char* name, EVENTWORD param)
-    {
-        return FireNamedEvent(em, name, param);
+        initialized = xfer && xfer->Initialize(em, sq, rq, hwnd, 0x409) == 0;
     }
     long State()
     {
@@ -163,48 +96,13 @@ public:
         Fire(COMM_EVENT_GETXFER, reinterpret_cast<EVENTWORD>(&c));
         return c;
     }
-    // Dispatches messages and takes what reaches the terminal until pred holds.
-    bool PumpUntil(const std::function<bool()>& pred, DWORD ms)
-    {
-        DWORD start = GetTickCount();
-        while (!pred()) {
-            if (GetTickCount() - start > ms)
-                return false;
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageA(&msg);
-            TakeReceived();
-            Sleep(5);
-        }
-        return true;
-    }
-    void TakeReceived()
-    {
-        CommDataBlock* b;
-        while (sessionReader->GetBlock(&b) == S_OK) {
-            terminal.append(reinterpret_cast<const char*>(b->data), b->length);
-            FreeBlock(b);
-        }
-    }
-    bool Connect(const std::string& port)
-    {
-        if (method->SetAddress("127.0.0.1", UINT(atoi(port.c_str()))) != 0 || method->Connect() != 0)
-            return false;
-        return PumpUntil([&] { return method->IsConnected() != FALSE; }, 10000);
-    }
+    bool Connect(const std::string& port) { return ConnectTcp(USHORT(atoi(port.c_str()))); }
 
-    HWND view;
-    IEventManager* em;
-    ICommMethod* method;
-    IBlockQueue *rq, *sq;
-    IBlockWriter* sessionWriter;
-    IBlockReader* sessionReader;
     ITransferMethod* xfer = nullptr;
     bool initialized = false;
     // Transfers that ended (a short one may start and end between two looks at the state).
-    CCountingHandler received, sent;
+    CCountingHandler filesReceived, filesSent;
     std::unique_ptr<CEventSubscription> receiveEnds, sendEnds;
-    std::string terminal;
 };
 
 inline HRESULT Invoke(IDispatch* d, const wchar_t* name, WORD flags, std::vector<VARIANT> args, VARIANT* result)

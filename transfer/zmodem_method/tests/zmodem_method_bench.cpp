@@ -54,11 +54,11 @@ int Run(int argc, char** argv)
     if (passing) {
         size_t bytes = size_t(atoll(argv[3]));
         // The terminal's side takes what arrives.
-        while (s.terminal.size() < bytes && s.PumpUntil([&] { return s.terminal.size() >= bytes; }, 60000)) {
+        while (s.received.size() < bytes && s.PumpUntil([&] { return s.received.size() >= bytes; }, 60000)) {
         }
-        s.terminal.clear();
+        s.received.clear();
     } else if (receiving) {
-        if (!s.PumpUntil([&] { return s.received.count > 0 && s.State() == XFER_STATE_IDLE; }, 900000)) {
+        if (!s.PumpUntil([&] { return s.filesReceived.count > 0 && s.State() == XFER_STATE_IDLE; }, 900000)) {
             fprintf(stderr, "the transfer did not end\n");
             return 1;
         }
