@@ -10,6 +10,8 @@
 #include <host/commmethod.h>
 #include <host/configstore.h>
 #include <itransfer.h>
+#include <testsupport/session.h>
+#include <testsupport/wintest.h>
 
 #include <gtest/gtest.h>
 
@@ -23,116 +25,46 @@ namespace {
 const CLSID CLSID_XmodemTransfer = {0x85231941, 0xD62F, 0x11CE, {0xA8, 0x56, 0x00, 0x00, 0xC0, 0xFF, 0x81, 0x33}};
 const CLSID CLSID_YmodemTransfer = {0x85231942, 0xD62F, 0x11CE, {0xA8, 0x56, 0x00, 0x00, 0xC0, 0x23, 0x84, 0x0D}};
 
-std::string Env(const char* name)
-{
-    char buffer[8192] = {0};
-    DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
-    return n && n < sizeof buffer ? buffer : "";
-}
+using orvatest::Create;
+using orvatest::Env;
 
-template <class T>
-T* Create(const CLSID& clsid, const IID& iid)
-{
-    T* p = nullptr;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(&p)), S_OK);
-    return p;
-}
-
-// A session: event manager, a communication method, the receive and send
-// queues between it and the session's own ends, and a view window.
-class Session {
+// The shared test session (event manager, communication method, queues, a
+// view window) with a method module spliced in as a session splices it.
+class Session : public orvatest::TestSession {
 public:
-    explicit Session(const CLSID& methodClass)
-    {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "XyTestView";
-        RegisterClassA(&wc);
-        view = CreateWindowA("XyTestView", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
-        em = Create<IEventManager>(CLSID_EventManager, IID_IEventManager);
-        method = Create<ICommMethod>(methodClass, IID_ICommMethod);
-        rq = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
-        sq = Create<IBlockQueue>(CLSID_BlockQueue, IID_IBlockQueue);
-        sessionWriter = Create<IBlockWriter>(CLSID_BlockQueue, IID_IBlockWriter);
-        sessionReader = Create<IBlockReader>(CLSID_BlockQueue, IID_IBlockReader);
-        EXPECT_EQ(method->Initialize(em, 0x409, nullptr, COMM_TERM_VT100, nullptr), 0);
-        rq->Init(128);
-        sq->Init(128);
-        sessionWriter->Init();
-        sessionReader->Init(128);
-        IBlockWriter* source = nullptr;
-        IBlockReader* sink = nullptr;
-        EXPECT_EQ(method->GetEndpoints(&source, &sink), 0);
-        EXPECT_EQ(rq->Connect(source, sessionReader), S_OK);
-        EXPECT_EQ(sq->Connect(sessionWriter, sink), S_OK);
-        source->Release();
-        sink->Release();
-    }
-    ~Session()
+    explicit Session(const CLSID& methodClass) : TestSession(methodClass) {}
+    ~Session() override
     {
         if (feeder.joinable())
             feeder.join();
         if (dispatch)
             dispatch->Release();
         if (xfer) {
-            FireNamedEvent(em, "XferShutdown", 0);
+            Fire("XferShutdown", 0);
             xfer->Release();
         }
-        if (loopback)
-            loopback->Release();
-        method->Disconnect();
-        rq->Disconnect();
-        sq->Disconnect();
-        for (IUnknown* p : {static_cast<IUnknown*>(method), static_cast<IUnknown*>(rq), static_cast<IUnknown*>(sq),
-                            static_cast<IUnknown*>(sessionWriter), static_cast<IUnknown*>(sessionReader),
-                            static_cast<IUnknown*>(em)})
-            p->Release();
-        DestroyWindow(view);
     }
     void Attach(const CLSID& module)
     {
         xfer = Create<ITransferMethod>(module, IID_ITransferMethod);
         ASSERT_NE(xfer, nullptr);
-        ASSERT_EQ(xfer->Initialize(em, sq, rq, view, 0x409), 0);
+        ASSERT_EQ(xfer->Initialize(em, sq, rq, hwnd, 0x409), 0);
         ASSERT_EQ(xfer->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
     }
-    bool PumpUntil(const std::function<bool()>& pred, DWORD ms)
-    {
-        DWORD start = GetTickCount();
-        while (!pred()) {
-            if (GetTickCount() - start > ms)
-                return false;
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageA(&msg);
-            Sleep(5);
-        }
-        return true;
-    }
-    bool ConnectLoopback()
-    {
-        FireNamedEvent(em, LOOPBACK_EVENT_GETCONTROL, reinterpret_cast<EVENTWORD>(&loopback));
-        return loopback && method->Connect() == 0 && PumpUntil([&] { return method->IsConnected() != FALSE; }, 5000);
-    }
-    bool ConnectTcp(const std::string& port)
-    {
-        if (method->SetAddress("127.0.0.1", UINT(atoi(port.c_str()))) != 0 || method->Connect() != 0)
-            return false;
-        return PumpUntil([&] { return method->IsConnected() != FALSE; }, 10000);
-    }
+    bool ConnectTcp(const std::string& port) { return TestSession::ConnectTcp(USHORT(atoi(port.c_str()))); }
     XferLineConfig Line()
     {
         XferLineConfig c{1, 8, 0, 0, 0, 0, 0};
-        FireNamedEvent(em, COMM_EVENT_GETXFER, reinterpret_cast<EVENTWORD>(&c));
+        Fire(COMM_EVENT_GETXFER, reinterpret_cast<EVENTWORD>(&c));
         return c;
     }
-    int LastResult() { return int(FireNamedEvent(em, "XferLastError", 0)); }
+    int LastResult() { return int(Fire("XferLastError", 0)); }
     // Host data fed once the transfer runs (before it, they are terminal
     // text): each piece once the session has sent at least its count of bytes.
     void FeedWhenBusy(const std::vector<std::pair<DWORD, std::string>>& script)
     {
-        feeder = std::thread([this, script] {
+        ILoopbackControl* loopback = Loopback();
+        feeder = std::thread([this, loopback, script] {
             long state = XFER_STATE_IDLE;
             for (int i = 0; i < 1000 && state == XFER_STATE_IDLE; ++i) {
                 Sleep(5);
@@ -145,24 +77,10 @@ public:
             }
         });
     }
-    std::string Sent()
-    {
-        DWORD total = 0;
-        loopback->GetSent(nullptr, 0, &total);
-        std::string s(total, '\0');
-        loopback->GetSent(reinterpret_cast<BYTE*>(&s[0]), total, &total);
-        return s;
-    }
+    std::string Sent() { return LoopbackSent(); }
 
-    HWND view;
-    IEventManager* em;
-    ICommMethod* method;
-    IBlockQueue *rq, *sq;
-    IBlockWriter* sessionWriter;
-    IBlockReader* sessionReader;
     ITransferMethod* xfer = nullptr;
     IDispatch* dispatch = nullptr;
-    ILoopbackControl* loopback = nullptr;
     std::thread feeder;
 };
 
@@ -441,7 +359,7 @@ TEST(XySession, XmodemSettingsChooseTheEngine)
         s.FeedWhenBusy(script);
         EXPECT_TRUE(Call(s.dispatch, L"SendFile", path));
         EXPECT_EQ(s.LastResult(), XFER_RESULT_SUCCESS);
-        s.loopback->WaitSent(DWORD(expected.size()), 5000);   // the last block may still be on its way
+        s.Loopback()->WaitSent(DWORD(expected.size()), 5000);   // the last block may still be on its way
         std::string sent = s.Sent();
         EXPECT_TRUE(sent == expected) << "sent " << sent.size() << " bytes, expected " << expected.size();
         // The line settings return once the progress window has gone.
