@@ -210,6 +210,7 @@ void CTextEngine::SetConnected(bool on) {
 bool CTextEngine::SerializeSettings(ISettingsStore* store) {
     if (!m_screen || !store) return true;
     m_screen->SerializeModes(store);
+    m_screen->Colors().Serialize(store);
     if (m_emulator) m_emulator->SerializeOptions(store);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 #include "screen_types.h"
+#include "text_colors.h"
 
 class CTextEngine;
 class CDisplayCallback;
@@ -148,6 +149,7 @@ public:
     SCREEN_ROW* StatusRow() { return m_statusRow; }
     int DataRows() const { return HasStatusRow() ? m_rows - 1 : m_rows; }
     TERMINAL_MODES& Modes() { return m_modes; }
+    CTextColors& Colors() { return m_colors; }
     CELL_ATTR& Attributes() { return m_attr; }
     CTextEngine* Engine() const { return m_engine; }
     SCREEN_REGION& Region() { return m_region; }
@@ -179,6 +181,7 @@ protected:
     SCREEN_REGION m_region{-1, -1, -1, -1};
     const TERM_GEOMETRY* m_geometry = nullptr;
     TERMINAL_MODES m_modes;
+    CTextColors m_colors;
     CELL_ATTR m_attr{0, 1, 0, 0};
     bool m_tabs[kMaxScreenColumns] = {};
     bool m_fullRedraw = false;

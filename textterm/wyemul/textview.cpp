@@ -43,9 +43,6 @@ BEGIN_MESSAGE_MAP(CTextDispView, CAllEmView)
 END_MESSAGE_MAP()
 
 namespace {
-const COLORREF kBlack = RGB(0, 0, 0);
-const COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
-const COLORREF kGrey = RGB(0x80, 0x80, 0x80);
 
 // TrueType faces by character-set number; sets without one draw with set 1's.
 const char* const kFaces[30] = {
@@ -55,7 +52,7 @@ const char* const kFaces[30] = {
     "OvfSymbol"};
 
 const int kMinCellWidth = 5, kMinCellHeight = 6;
-const uint16_t kColourBits = CA_DIM | CA_REVERSE | CA_SELECTED | CA_CONCEAL | CA_BLINK;
+const uint16_t kColourBits = CA_DIM | CA_UNDERLINE | CA_BLINK | CA_REVERSE | CA_PROTECT | CA_CONCEAL | CA_SELECTED | CA_LINK1 | CA_LINK2;
 const uint16_t kFontBits = CA_BOLD | CA_UNDERLINE;
 }  // namespace
 
@@ -149,26 +146,14 @@ CTextScreen* CTextDispView::Screen() const
     return engine ? engine->Screen() : nullptr;
 }
 
-void CTextDispView::CellColors(uint16_t attr, bool history, COLORREF* foreground, COLORREF* background)
+void CTextDispView::CellColors(uint16_t attr, bool history, COLORREF* foreground, COLORREF* background) const
 {
-    COLORREF fg, bg;
-    if (attr & CA_SELECTED) {
-        fg = kBlack;
-        bg = kWhite;
-    } else if (history) {
-        fg = kBlack;
-        bg = kGrey;
-    } else if (attr & CA_REVERSE) {
-        fg = kBlack;
-        bg = (attr & CA_DIM) ? kGrey : kWhite;
-    } else {
-        fg = (attr & CA_DIM) ? kGrey : kWhite;
-        bg = kBlack;
-    }
-    if (attr & CA_CONCEAL)
-        fg = bg;
-    *foreground = fg;
-    *background = bg;
+    CTextScreen* screen = Screen();
+    static const CTextColors defaults;
+    const CTextColors::Pair& pair = (screen ? screen->Colors() : defaults).PairOf(attr, history);
+    const bool reverseVideo = screen && screen->Modes()[TM_REVERSEVIDEO];
+    *background = reverseVideo ? pair.fg : pair.bg;
+    *foreground = (attr & CA_CONCEAL) ? *background : reverseVideo ? pair.bg : pair.fg;
 }
 
 void CTextDispView::ClearFonts()
@@ -290,12 +275,16 @@ LINKCMD_TYPE CTextDispView::OnInternetLink(int& row, int& column)
     return LINKCMD_TYPE(screen->HotlinkAt(cell.row, cell.column));
 }
 
-// A hotlink is drawn underlined.
-static uint16_t ShownStyle(const SCREEN_CELL& cell)
+// A hotlink is drawn underlined; the colour table can switch underline and dim off.
+static uint16_t ShownStyle(const SCREEN_CELL& cell, const CTextColors& colors)
 {
     uint16_t attr = cell.attr;
     if (attr & (CA_LINK1 | CA_LINK2))
         attr |= CA_UNDERLINE;
+    if (!colors.enableUnderline)
+        attr &= uint16_t(~CA_UNDERLINE);
+    if (!colors.enableDim)
+        attr &= uint16_t(~CA_DIM);
     return attr & (kColourBits | kFontBits);
 }
 
@@ -315,13 +304,13 @@ void CTextDispView::PaintRow(HDC hdc, int viewRow)
     while (c < columns) {
         // Runs of cells with the same colours, face and font style go out as one call.
         const SCREEN_CELL& first = cellAt(c);
-        const uint16_t style = ShownStyle(first);
+        const uint16_t style = ShownStyle(first, screen->Colors());
         const int set = first.set;
         std::string run;
         const int start = c;
         for (; c < columns; ++c) {
             const SCREEN_CELL& cell = cellAt(c);
-            if (ShownStyle(cell) != style || cell.set != set)
+            if (ShownStyle(cell, screen->Colors()) != style || cell.set != set)
                 break;
             uint8_t ch = ' ';
             if (!(cell.attr & CA_BLANK)) {
@@ -337,7 +326,7 @@ void CTextDispView::PaintRow(HDC hdc, int viewRow)
         CellColors(style, history, &fg, &bg);
         if (style & CA_BLINK) {
             m_blinkRows[size_t(viewRow)] = true;
-            if (m_blinkPhase)
+            if (m_blinkPhase && screen->Colors().enableBlink)
                 fg = bg;
         }
         ::SetTextColor(hdc, fg);
@@ -365,10 +354,16 @@ void CTextDispView::OnDraw(CDC* dc)
     CRect client;
     GetClientRect(&client);
     HDC hdc = dc->GetSafeHdc();
-    ::FillRect(hdc, &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
     CTextScreen* screen = Screen();
-    if (!screen)
+    if (!screen) {
+        ::FillRect(hdc, &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
         return;
+    }
+    // The margins around the text take the normal pair's background.
+    const CTextColors::Pair& normal = screen->Colors().pairs[0];
+    HBRUSH margin = ::CreateSolidBrush(screen->Modes()[TM_REVERSEVIDEO] ? normal.fg : normal.bg);
+    ::FillRect(hdc, &client, margin);
+    ::DeleteObject(margin);
     if (client.Size() != m_laidOutFor)
         Layout();
     int oldMode = ::SetBkMode(hdc, OPAQUE);

@@ -62,8 +62,9 @@ public:
     LINKCMD_TYPE OnInternetLink(int& row, int& column) override;
     CTextDispDoc* GetTextDoc() const;
 
-    // Colours of a cell's attribute word; history rows have their own pair.
-    static void CellColors(uint16_t attr, bool history, COLORREF* foreground, COLORREF* background);
+    // Colours of a cell's attribute word from the screen's colour table; history
+    // rows have their own pair.
+    void CellColors(uint16_t attr, bool history, COLORREF* foreground, COLORREF* background) const;
     // The size of one cell and the client point of a cell of the shown rows
     // (rows count from the top of the view).
     CSize CellSize() const { return m_cell; }

@@ -696,6 +696,19 @@ TEST(WyseView, CellsAreDrawnWithTheScreenFacesLineDrawingIncluded)
     EXPECT_EQ(3, drawnLines);
 }
 
+// The column of the first cell of row holding ch whose attribute bits in mask
+// are want, as the engine puts the bytes on its screen; -1 when there is none.
+static int ColumnOf(const std::string& bytes, int row, char ch, uint16_t mask, uint16_t want)
+{
+    EngineScreen expected(bytes);
+    for (int c = 0; c < 80; ++c) {
+        const SCREEN_CELL* p = expected.Screen().GetCellAt(row, c);
+        if (p && p->ch == BYTE(ch) && (p->attr & mask) == want)
+            return c;
+    }
+    return -1;
+}
+
 TEST(WyseView, BlinkingCellsLoseTheirTextEverySecondWhileShown)
 {
     const std::string bytes = "\x1b=" + std::string(1, char(0x20 + 2)) + std::string(1, char(0x20)) +
@@ -703,15 +716,8 @@ TEST(WyseView, BlinkingCellsLoseTheirTextEverySecondWhileShown)
     ShownSession s;
     ASSERT_NE(nullptr, s.text);
     ASSERT_TRUE(s.Feed(bytes));
-    EngineScreen expected(bytes);
-    int blinkColumn = -1, steadyColumn = -1;
-    for (int c = 0; c < 80; ++c) {
-        const SCREEN_CELL* p = expected.Screen().GetCellAt(2, c);
-        if (p && p->ch == 'B' && (p->attr & CA_BLINK) && blinkColumn < 0)
-            blinkColumn = c;
-        if (p && p->ch == 'S' && !(p->attr & CA_BLINK))
-            steadyColumn = c;
-    }
+    const int blinkColumn = ColumnOf(bytes, 2, 'B', CA_BLINK, CA_BLINK);
+    const int steadyColumn = ColumnOf(bytes, 2, 'S', CA_BLINK, 0);
     ASSERT_GE(blinkColumn, 0);
     ASSERT_GE(steadyColumn, 0);
     const COLORREF white = RGB(0xFF, 0xFF, 0xFF);
@@ -731,6 +737,40 @@ TEST(WyseView, BlinkingCellsLoseTheirTextEverySecondWhileShown)
     ASSERT_TRUE(s.Feed("\x1b+"));
     EXPECT_FALSE(s.text->BlinkPhase());
     EXPECT_FALSE(KillTimer(s.view->m_hWnd, CTextDispView::TIMER_BLINK));
+}
+
+TEST(WyseView, ColoursComeFromTheSessionFilesColourTable)
+{
+    // Keys are fixed by pair index: the reverse pair (8) is stored as "RGBBlinkUnd".
+    // Dim off paints dimmed cells with the normal pair.
+    const COLORREF red = RGB(0xFF, 0, 0), navy = RGB(0, 0, 0x80), green = RGB(0, 0xFF, 0), black = RGB(0, 0, 0);
+    ShownSession s("[TextColors]\r\nRGBNormalF=" + std::to_string(red) + "\r\nRGBNormalB=" + std::to_string(navy) +
+                   "\r\nRGBBlinkUndF=" + std::to_string(black) + "\r\nRGBBlinkUndB=" + std::to_string(green) +
+                   "\r\nEnableDim=0\r\n");
+    ASSERT_NE(nullptr, s.text);
+    const std::string bytes = "\x1b=" + std::string(1, char(0x20 + 3)) + std::string(1, char(0x20)) +
+                              "N \x1bG4R\x1bG0 \x1bGpD\x1bG0";
+    ASSERT_TRUE(s.Feed(bytes));
+    const int normal = ColumnOf(bytes, 3, 'N', CA_DIM | CA_REVERSE, 0);
+    const int reverse = ColumnOf(bytes, 3, 'R', CA_DIM | CA_REVERSE, CA_REVERSE);
+    const int dim = ColumnOf(bytes, 3, 'D', CA_DIM | CA_REVERSE, CA_DIM);
+    ASSERT_GE(normal, 0);
+    ASSERT_GE(reverse, 0);
+    ASSERT_GE(dim, 0);
+    Painted painted(s.view, false);
+    // Each cell holds only its pair's two colours (anti-aliasing aside, both present).
+    struct Case {
+        int column;
+        COLORREF fg, bg;
+    };
+    for (const Case& c : {Case{normal, red, navy}, Case{reverse, black, green}, Case{dim, red, navy}}) {
+        auto cell = painted.Cell(s.text, 3, c.column);
+        EXPECT_GT(cell[c.bg], cell[c.fg]) << "column " << c.column;
+        EXPECT_GT(cell[c.fg], 0) << "column " << c.column;
+    }
+    // Blank rows below and the margin around the text take the normal pair's background.
+    EXPECT_GT(painted.Cell(s.text, 10, 40)[navy], 0);
+    EXPECT_EQ(navy, painted.pixels.back());
 }
 
 TEST(WyseView, CaretFollowsTheCursorAndGoesWithTheFocus)

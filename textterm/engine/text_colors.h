@@ -1,0 +1,31 @@
+// The text screen's colour table: 40 foreground/background pairs chosen by a
+// cell's attributes (0-31), the selection, history, link and custom pairs, and
+// the switches of underline, dim and blink. Colours are 0x00BBGGRR words.
+#pragma once
+#include <cstdint>
+
+#include "settings_store.h"
+
+class CTextColors {
+public:
+    enum { PAIRS = 40, ATTRIBUTE_PAIRS = 32, SELECTION = 32, HISTORY = 33, INTERNET = 34, EMAIL = 35 };
+    struct Pair {
+        uint32_t fg, bg;
+    };
+    Pair pairs[PAIRS];
+    int enableBlink = 1, defaultTermColors = 0, unused = 0, enableUnderline = 1, enableDim = 1,
+        allowHostColors = 0, allowMultipleBackgrounds = 1;
+
+    CTextColors() { SetDefaults(); }
+    void SetDefaults();
+    // Pairs 0 to 31 equal.
+    bool IsEqual(const CTextColors& other) const;
+    // The pair of the same attributes with reverse switched (pairs 0 to 31 only).
+    bool FindPartner(int index, int* partner) const;
+    // The partner takes this pair's colours the other way round.
+    bool SyncPartner(int index);
+    // Section "TextColors" of the session file.
+    void Serialize(ISettingsStore* store);
+    // The pair of a cell: the selection, a link, history, or the attribute bits.
+    const Pair& PairOf(uint16_t attr, bool history) const;
+};
