@@ -366,12 +366,44 @@ void CTextDispView::OnDraw(CDC* dc)
     ::DeleteObject(margin);
     if (client.Size() != m_laidOutFor)
         Layout();
+    if (screen->Modes()[TM_BORDERSHADING])
+        PaintBorderShading(hdc, screen);
     int oldMode = ::SetBkMode(hdc, OPAQUE);
     m_blinkRows.assign(size_t(screen->Rows()), false);
     for (int r = 0; r < screen->Rows(); ++r)
         PaintRow(hdc, r);
     ::SetBkMode(hdc, oldMode);
     UpdateBlinkTimer(std::find(m_blinkRows.begin(), m_blinkRows.end(), true) != m_blinkRows.end());
+}
+
+// A band of the button face around the text with a two-pixel sunken frame.
+void CTextDispView::PaintBorderShading(HDC hdc, CTextScreen* screen)
+{
+    const CPoint at = CellToPoint(0, 0);
+    const CRect text(at, CSize(screen->Columns() * m_cell.cx, screen->Rows() * m_cell.cy));
+    CRect band = text;
+    band.InflateRect(5, 5);
+    ::FillRect(hdc, &band, ::GetSysColorBrush(COLOR_BTNFACE));
+    // Left and top edges, then right and bottom: outer line, then inner.
+    auto edge = [&](int inset, int colourTopLeft, int colourBottomRight) {
+        CRect r = text;
+        r.InflateRect(inset, inset);
+        HPEN topLeft = ::CreatePen(PS_SOLID, 1, ::GetSysColor(colourTopLeft));
+        HPEN bottomRight = ::CreatePen(PS_SOLID, 1, ::GetSysColor(colourBottomRight));
+        HGDIOBJ old = ::SelectObject(hdc, topLeft);
+        ::MoveToEx(hdc, r.left, r.bottom - 1, nullptr);
+        ::LineTo(hdc, r.left, r.top);
+        ::LineTo(hdc, r.right, r.top);
+        ::SelectObject(hdc, bottomRight);
+        ::MoveToEx(hdc, r.right - 1, r.top + 1, nullptr);
+        ::LineTo(hdc, r.right - 1, r.bottom - 1);
+        ::LineTo(hdc, r.left, r.bottom - 1);
+        ::SelectObject(hdc, old);
+        ::DeleteObject(topLeft);
+        ::DeleteObject(bottomRight);
+    };
+    edge(2, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+    edge(1, COLOR_WINDOWFRAME, COLOR_BTNFACE);
 }
 
 // ---- Blink ---------------------------------------------------------------------------------

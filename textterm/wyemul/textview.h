@@ -106,6 +106,7 @@ protected:
     void PaintRow(HDC hdc, int viewRow);
     void SetHistoryShown(int rows);
     void UpdateBlinkTimer(bool blinkShown);
+    void PaintBorderShading(HDC hdc, CTextScreen* screen);
 
     afx_msg void OnSetFocus(CWnd* old);
     afx_msg void OnKillFocus(CWnd* next);

@@ -773,6 +773,33 @@ TEST(WyseView, ColoursComeFromTheSessionFilesColourTable)
     EXPECT_EQ(navy, painted.pixels.back());
 }
 
+TEST(WyseView, BorderShadingFramesTheTextInASunkenBand)
+{
+    for (bool shading : {true, false}) {
+        SCOPED_TRACE(shading ? "border shading on" : "border shading off");
+        ShownSession s(std::string("[Dec]\r\nBorderShading=") + (shading ? "1" : "0") + "\r\n");
+        ASSERT_NE(nullptr, s.text);
+        // A window too wide for its height leaves margins left and right of the text.
+        s.view->GetParentFrame()->MoveWindow(0, 0, 1400, 400);
+        sessionpipe::PumpUntil(200, [] { return false; });
+        Painted painted(s.view, false);
+        const CPoint text = s.text->CellToPoint(0, 0);
+        ASSERT_GT(text.x, 8);
+        const int y = text.y + s.text->CellSize().cy * 3;
+        auto pixel = [&](int x) { return painted.pixels[size_t(y) * painted.width + x]; };
+        // Outward from the text's left edge: inner frame line, outer one, the band, the margin.
+        const COLORREF want[4] = {shading ? GetSysColor(COLOR_WINDOWFRAME) : RGB(0, 0, 0),
+                                  shading ? GetSysColor(COLOR_BTNSHADOW) : RGB(0, 0, 0),
+                                  shading ? GetSysColor(COLOR_BTNFACE) : RGB(0, 0, 0), RGB(0, 0, 0)};
+        const int offsets[4] = {1, 2, 4, 7};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(want[i], pixel(text.x - offsets[i])) << offsets[i] << " pixels left of the text";
+        // Right of the text the outer line is the highlight.
+        const int right = text.x + 80 * s.text->CellSize().cx;
+        EXPECT_EQ(shading ? GetSysColor(COLOR_BTNHIGHLIGHT) : RGB(0, 0, 0), pixel(right + 1));
+    }
+}
+
 TEST(WyseView, CaretFollowsTheCursorAndGoesWithTheFocus)
 {
     ShownSession s;
