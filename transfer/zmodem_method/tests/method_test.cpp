@@ -330,32 +330,53 @@ TEST(XferSession, MenuTransfersAskForFilesAndRefuseASecondOne)
 
 // ---- Against lrzsz (started by the driver) -------------------------------------------
 
-// ORVA_PEER_PORT: the bridge; ORVA_DOWNLOAD_DIR: where received files go;
-// ORVA_EXPECT: "name|name" files the peer sends, compared with ORVA_SOURCE_DIR.
-TEST(XferPeer, ReceivesWhatTheHostSends)
+// ORVA_PEER_PORT: the driver's bridge; ORVA_DOWNLOAD_DIR: where received files
+// go; ORVA_EXPECT_RESULT: the last result wanted ("" success, "any" either).
+bool PeerRun()
 {
-    std::string port = Env("ORVA_PEER_PORT");
-    if (port.empty())
-        GTEST_SKIP() << "run by xfer_peer_driver.py";
-    std::string expectResult = Env("ORVA_EXPECT_RESULT");
-    Session s(CLSID_RawTcpCommMethod);
+    return !Env("ORVA_PEER_PORT").empty();
+}
+
+// Splices the object in and connects over raw TCP to the bridge; the line
+// settings from before the transfer go to before.
+void ConnectToPeer(Session& s, XferLineConfig& before)
+{
     s.AttachTransfer();
     ASSERT_TRUE(s.initialized);
     std::string downloads = Env("ORVA_DOWNLOAD_DIR");
-    s.Fire("XferSetXferDir", reinterpret_cast<EVENTWORD>(downloads.c_str()));
-    XferLineConfig before = s.Line();
-    ASSERT_TRUE(s.Connect(port));
-    // A damaged line ends by the engine's retry limits.
-    ASSERT_TRUE(s.PumpUntil([&] { return s.filesReceived.count > 0 && s.State() == XFER_STATE_IDLE; }, 300000))
-        << s.received;
-    int result = int(s.Fire("XferLastError", 0));
+    if (!downloads.empty())
+        s.Fire("XferSetXferDir", reinterpret_cast<EVENTWORD>(downloads.c_str()));
+    before = s.Line();
+    ASSERT_TRUE(s.Connect(Env("ORVA_PEER_PORT")));
+}
+
+// The line settings are back; the result is what the driver wants.
+void ExpectEnd(Session& s, const XferLineConfig& before, int result)
+{
+    std::string expectResult = Env("ORVA_EXPECT_RESULT");
     if (expectResult != "any")
         EXPECT_EQ(result, expectResult.empty() ? XFER_RESULT_SUCCESS : atoi(expectResult.c_str()));
     XferLineConfig after = s.Line();
     EXPECT_EQ(memcmp(&before, &after, sizeof before), 0);
+}
+
+// ORVA_EXPECT: "name|name" files the peer sends, compared with ORVA_SOURCE_DIR.
+TEST(XferPeer, ReceivesWhatTheHostSends)
+{
+    if (!PeerRun())
+        GTEST_SKIP() << "run by xfer_peer_driver.py";
+    Session s(CLSID_RawTcpCommMethod);
+    XferLineConfig before;
+    ASSERT_NO_FATAL_FAILURE(ConnectToPeer(s, before));
+    // A damaged line ends by the engine's retry limits.
+    ASSERT_TRUE(s.PumpUntil([&] { return s.filesReceived.count > 0 && s.State() == XFER_STATE_IDLE; }, 300000))
+        << s.received;
+    int result = int(s.Fire("XferLastError", 0));
+    ExpectEnd(s, before, result);
     if (result == XFER_RESULT_SUCCESS)
         for (const std::string& name : Split(Env("ORVA_EXPECT"), '|'))
-            EXPECT_TRUE(ReadFileText(downloads + "\\" + name) == ReadFileText(Env("ORVA_SOURCE_DIR") + "\\" + name))
+            EXPECT_TRUE(ReadFileText(Env("ORVA_DOWNLOAD_DIR") + "\\" + name) ==
+                        ReadFileText(Env("ORVA_SOURCE_DIR") + "\\" + name))
                 << name;
     // The driver reads which files were reported good.
     printf("RESULT %d\n", result);
@@ -364,14 +385,11 @@ TEST(XferPeer, ReceivesWhatTheHostSends)
 // ORVA_SEND: "path|path" sent with the automation's SendFile.
 TEST(XferPeer, SendsFilesWithAutomation)
 {
-    std::string port = Env("ORVA_PEER_PORT");
-    if (port.empty())
+    if (!PeerRun())
         GTEST_SKIP() << "run by xfer_peer_driver.py";
     Session s(CLSID_RawTcpCommMethod);
-    s.AttachTransfer();
-    ASSERT_TRUE(s.initialized);
-    XferLineConfig before = s.Line();
-    ASSERT_TRUE(s.Connect(port));
+    XferLineConfig before;
+    ASSERT_NO_FATAL_FAILURE(ConnectToPeer(s, before));
     IDispatch* d = nullptr;
     ASSERT_EQ(s.xfer->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d)), S_OK);
     VARIANT r;
@@ -379,28 +397,19 @@ TEST(XferPeer, SendsFilesWithAutomation)
     ASSERT_EQ(Invoke(d, L"SendFile", DISPATCH_METHOD, {Text(Env("ORVA_SEND"))}, &r), S_OK);
     d->Release();
     int result = int(s.Fire("XferLastError", 0));
-    std::string expectResult = Env("ORVA_EXPECT_RESULT");
-    if (expectResult != "any")
-        EXPECT_EQ(result, expectResult.empty() ? XFER_RESULT_SUCCESS : atoi(expectResult.c_str()));
+    ExpectEnd(s, before, result);
     EXPECT_EQ(Truth(r), result == XFER_RESULT_SUCCESS);
-    XferLineConfig after = s.Line();
-    EXPECT_EQ(memcmp(&before, &after, sizeof before), 0);
     printf("RESULT %d\n", result);
 }
 
 // The peer sends a large file; the session shuts down in the middle.
 TEST(XferPeer, ShutdownDuringATransferEndsInBoundedTime)
 {
-    std::string port = Env("ORVA_PEER_PORT");
-    if (port.empty())
+    if (!PeerRun())
         GTEST_SKIP() << "run by xfer_peer_driver.py";
     Session s(CLSID_RawTcpCommMethod);
-    s.AttachTransfer();
-    ASSERT_TRUE(s.initialized);
-    std::string downloads = Env("ORVA_DOWNLOAD_DIR");
-    s.Fire("XferSetXferDir", reinterpret_cast<EVENTWORD>(downloads.c_str()));
-    XferLineConfig before = s.Line();
-    ASSERT_TRUE(s.Connect(port));
+    XferLineConfig before;
+    ASSERT_NO_FATAL_FAILURE(ConnectToPeer(s, before));
     ASSERT_TRUE(s.PumpUntil([&] { return s.State() == XFER_STATE_RECEIVE; }, 20000));
     s.PumpUntil([] { return false; }, 500);
     DWORD start = GetTickCount();
