@@ -163,7 +163,7 @@ void CTextDispView::ClearFonts()
     m_fonts.clear();
 }
 
-HFONT CTextDispView::CellFont(int set, uint16_t attr, bool* fixed)
+HFONT CTextDispView::CellFont(int set, uint16_t attr, CSize size, bool* fixed)
 {
     *fixed = false;
     const char* face = ScreenFaceOfSet(set);
@@ -173,11 +173,11 @@ HFONT CTextDispView::CellFont(int set, uint16_t attr, bool* fixed)
     }
     attr &= kFontBits;
     for (const FaceFont& f : m_fonts)
-        if (f.set == set && f.attr == attr && f.size == m_cell) {
+        if (f.set == set && f.attr == attr && f.size == size) {
             *fixed = f.fixed;
             return f.font;
         }
-    HFONT font = ::CreateFontA(m_cell.cy, m_cell.cx, 0, 0, (attr & CA_BOLD) ? FW_BOLD : FW_NORMAL, FALSE,
+    HFONT font = ::CreateFontA(size.cy, size.cx, 0, 0, (attr & CA_BOLD) ? FW_BOLD : FW_NORMAL, FALSE,
                                (attr & CA_UNDERLINE) ? TRUE : FALSE, FALSE, SYMBOL_CHARSET, OUT_TT_ONLY_PRECIS,
                                CLIP_DEFAULT_PRECIS, 0, 0, face);
     if (!font)
@@ -189,11 +189,11 @@ HFONT CTextDispView::CellFont(int set, uint16_t attr, bool* fixed)
         HGDIOBJ old = ::SelectObject(dc, font);
         INT widths[2] = {};
         exact = ::GetCharWidth32A(dc, 'M', 'M', &widths[0]) && ::GetCharWidth32A(dc, 'i', 'i', &widths[1]) &&
-                widths[0] == m_cell.cx && widths[1] == m_cell.cx;
+                widths[0] == size.cx && widths[1] == size.cx;
         ::SelectObject(dc, old);
         ::DeleteDC(dc);
     }
-    m_fonts.insert(m_fonts.begin(), FaceFont{set, attr, m_cell, font, exact});
+    m_fonts.insert(m_fonts.begin(), FaceFont{set, attr, size, font, exact});
     *fixed = exact;
     return font;
 }
@@ -299,7 +299,13 @@ void CTextDispView::PaintRow(HDC hdc, int viewRow)
     auto cellAt = [&](int c) -> const SCREEN_CELL& {
         return row && row->cells && c < row->cellCount ? row->cells[c] : blank;
     };
-    std::vector<INT> advances(size_t(columns), m_cell.cx);
+    // Double-width rows hold each character in two cells and draw it over both;
+    // double-height rows draw the upper or lower half of a glyph twice as tall.
+    const int lineSize = row ? row->lineSize : 0;
+    const int step = IsDoubleWidth(lineSize) ? 2 : 1;
+    const bool tall = lineSize >= 2, lowerHalf = lineSize == 3 || lineSize == 5;
+    const CSize glyph(m_cell.cx * step, m_cell.cy * (tall ? 2 : 1));
+    std::vector<INT> advances(size_t(columns), glyph.cx);
     int c = 0;
     while (c < columns) {
         // Runs of cells with the same colours, face and font style go out as one call.
@@ -308,7 +314,7 @@ void CTextDispView::PaintRow(HDC hdc, int viewRow)
         const int set = first.set;
         std::string run;
         const int start = c;
-        for (; c < columns; ++c) {
+        for (; c < columns; c += step) {
             const SCREEN_CELL& cell = cellAt(c);
             if (ShownStyle(cell, screen->Colors()) != style || cell.set != set)
                 break;
@@ -332,10 +338,12 @@ void CTextDispView::PaintRow(HDC hdc, int viewRow)
         ::SetTextColor(hdc, fg);
         ::SetBkColor(hdc, bg);
         bool fixed = false;
-        HFONT font = CellFont(set, style, &fixed);
+        HFONT font = CellFont(set, style, glyph, &fixed);
         HGDIOBJ old = font ? ::SelectObject(hdc, font) : nullptr;
         CPoint at = CellToPoint(viewRow, start);
-        RECT box = {at.x, at.y, at.x + (c - start) * m_cell.cx, at.y + m_cell.cy};
+        RECT box = {at.x, at.y, at.x + (std::min(c, columns) - start) * m_cell.cx, at.y + m_cell.cy};
+        if (lowerHalf)
+            at.y -= m_cell.cy;
         // The opaque box covers the whole run; blanks at its end need no glyphs
         // (unless underlined, where the line is drawn with them).
         size_t drawn = run.size();

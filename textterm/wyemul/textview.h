@@ -95,7 +95,7 @@ protected:
         HFONT font;
         bool fixed;   // every glyph advances by the cell width
     };
-    HFONT CellFont(int set, uint16_t attr, bool* fixed);
+    HFONT CellFont(int set, uint16_t attr, CSize size, bool* fixed);
     void ClearFonts();
     void Layout();
     void UpdateScrollBar();

@@ -800,6 +800,43 @@ TEST(WyseView, BorderShadingFramesTheTextInASunkenBand)
     }
 }
 
+TEST(WyseView, DoubleWidthAndDoubleHeightRowsDrawTheirGlyphsLarger)
+{
+    auto at = [](int row) { return "\x1b=" + std::string(1, char(0x20 + row)) + std::string(1, char(0x20)); };
+    // Row 2 double width, rows 6 and 7 the two halves of a double-size line, row 4 normal.
+    const std::string bytes = at(2) + "\x1bGAHI" + at(4) + "H I" + at(6) + "\x1bGDH" + at(7) + "\x1bGEH";
+    ShownSession s;
+    ASSERT_NE(nullptr, s.text);
+    ASSERT_TRUE(s.Feed(bytes));
+    Painted painted(s.view, false);
+    const COLORREF black = RGB(0, 0, 0);
+    const CSize cell = s.text->CellSize();
+    auto litIn = [&](int row, int column) {
+        std::vector<COLORREF> px = painted.CellPixels(s.text, row, column);
+        return std::ptrdiff_t(px.size()) - std::count(px.begin(), px.end(), black);
+    };
+    // Lit pixels in the first or last two pixel rows of a cell.
+    auto litAtEdge = [&](int row, int column, bool bottom) {
+        std::vector<COLORREF> px = painted.CellPixels(s.text, row, column);
+        const size_t from = bottom ? size_t(cell.cx) * size_t(cell.cy - 2) : 0;
+        return std::count_if(px.begin() + std::ptrdiff_t(from), px.begin() + std::ptrdiff_t(from + size_t(cell.cx) * 2),
+                             [&](COLORREF c) { return c != black; });
+    };
+    // A normal H stays in its cell; a double-width one covers two, the I the next two.
+    EXPECT_GT(litIn(4, 0), 0);
+    EXPECT_EQ(0, litIn(4, 1));
+    EXPECT_GT(litIn(2, 0), 0);
+    EXPECT_GT(litIn(2, 1), 0);
+    EXPECT_GT(litIn(2, 2) + litIn(2, 3), 0);
+    // The halves of a tall H: its strokes run through the upper row's bottom and the
+    // lower row's top, where a normal H has the blank above and below its letter.
+    EXPECT_EQ(0, litAtEdge(4, 0, true));
+    EXPECT_EQ(0, litAtEdge(4, 0, false));
+    EXPECT_GT(litAtEdge(6, 0, true), 0);
+    EXPECT_GT(litAtEdge(7, 0, false), 0);
+    EXPECT_GT(litIn(6, 1), 0) << "a double-size line is double width too";
+}
+
 TEST(WyseView, CaretFollowsTheCursorAndGoesWithTheFocus)
 {
     ShownSession s;
