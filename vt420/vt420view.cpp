@@ -174,34 +174,6 @@ int CVT420View::OnCreate(LPCREATESTRUCT cs)
     return 0;
 }
 
-namespace {
-// Glyphs drawn into a monochrome bitmap of width x (count x height) and its
-// bits copied into a zeroed block of count x bytesPerRow x height bytes.
-template <class Draw>
-BYTE* GlyphBits(int width, int height, int count, int bytesPerRow, Draw draw)
-{
-    const size_t size = size_t(count) * size_t(bytesPerRow) * size_t(height);
-    BYTE* bits = static_cast<BYTE*>(::GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, size));
-    if (!bits)
-        return nullptr;
-    HDC screen = ::GetDC(nullptr);
-    HDC mem = ::CreateCompatibleDC(screen);
-    ::ReleaseDC(nullptr, screen);
-    HBITMAP target = ::CreateBitmap(width, height * count, 1, 1, nullptr);
-    if (mem && target) {
-        HGDIOBJ old = ::SelectObject(mem, target);
-        draw(mem);
-        ::SelectObject(mem, old);
-        ::GetBitmapBits(target, LONG(size), bits);
-    }
-    if (target)
-        ::DeleteObject(target);
-    if (mem)
-        ::DeleteDC(mem);
-    return bits;
-}
-}  // namespace
-
 LRESULT CVT420View::OnWGGetFont(UINT, LONG request)
 {
     auto* r = reinterpret_cast<VTFontRequest*>(INT_PTR(request));
@@ -214,7 +186,7 @@ LRESULT CVT420View::OnWGGetFont(UINT, LONG request)
         return 1;
     int out = 0, last = 0;
     INT_PTR font = doc->Scan().GetClientFont(r->charset, width, height, &out, r->value, &last);
-    const short bytesPerRow = short((((width + 7) / 8) + 1) & ~1);
+    const short bytesPerRow = GlyphBytesPerRow(width);
     if (font == -1) {
         int sourceWidth = -1, sourceHeight = 0, count = 0;
         HBITMAP soft = nullptr;
@@ -244,29 +216,10 @@ LRESULT CVT420View::OnWGGetFont(UINT, LONG request)
         return 1;
     const int count = std::min(std::max(last - 32, 0), 256 - 32);
     HFONT hfont = reinterpret_cast<HFONT>(font);
-    BOOL drawn = FALSE;
-    r->bytesPerRow = bytesPerRow;
-    r->firstChar = 32;
-    r->glyphCount = short(count);
     r->limitCode = short(r->charset == 1 ? 32 : 255);
-    r->glyphBits = GlyphBits(width, height, std::max(count, 1), bytesPerRow, [&](HDC mem) {
-        HGDIOBJ oldFont = ::SelectObject(mem, hfont);
-        TEXTMETRICA tm = {};
-        ::GetTextMetricsA(mem, &tm);
-        r->ascent = tm.tmAscent & 0xFF;
-        ::SetTextColor(mem, RGB(255, 255, 255));
-        ::SetBkColor(mem, RGB(0, 0, 0));
-        ::SetBkMode(mem, OPAQUE);
-        drawn = TRUE;
-        for (int c = 32; c < 32 + count; ++c) {
-            char ch = char(c);
-            RECT cell = {0, (c - 32) * height, width, (c - 31) * height};
-            drawn &= ::ExtTextOutA(mem, 0, cell.top, ETO_OPAQUE | ETO_CLIPPED, &cell, &ch, 1, nullptr);
-        }
-        ::SelectObject(mem, oldFont);
-    });
+    const bool drawn = FontGlyphBits(hfont, count, r);
     ::DeleteObject(hfont);
-    return drawn && r->glyphBits ? 0 : 1;
+    return drawn ? 0 : 1;
 }
 
 void CVT420View::DoEmulPrint(EMPRINT_TYPE type, CDC* dc)

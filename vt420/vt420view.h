@@ -5,6 +5,7 @@
 
 #include "vtapi.h"
 
+#include <glyphbits.h>
 #include <allemview.h>
 #include <events.h>
 
@@ -17,25 +18,8 @@ class CEmulationPropData;
 class CScan420;
 class CVTPopupKeyboard;
 
-// An outside client's request for the session's font as glyph bitmaps
-// (WM_WGGETFONT, lParam); the view fills the results. The glyph bits are
-// global memory (GMEM_FIXED) that the client frees.
-struct VTFontRequest {
-    BYTE charset;
-    BYTE pad[3];
-    int value;             // handed on to the library
-    short cellWidth;
-    short cellHeight;
-    short bytesPerRow;     // results from here on
-    short firstChar;
-    short glyphCount;
-    short limitCode;
-    int ascent;
-    BYTE* glyphBits;       // glyphCount glyphs one below the other, cellHeight rows each
-};
-static_assert(offsetof(VTFontRequest, value) == 4 && offsetof(VTFontRequest, bytesPerRow) == 12 &&
-                  offsetof(VTFontRequest, ascent) == 20 && offsetof(VTFontRequest, glyphBits) == 24,
-              "font request layout");
+// An outside client's request for the session's font (WM_WGGETFONT, lParam).
+using VTFontRequest = WGFontRequest;
 
 // "VTPropDlgStart": the view's own subscriber runs the settings sheet.
 ORVA_EVENT_HANDLER(CVTPropDlgStartHandler, OnVTPropDlgStart, EVENTWORD, EVENTWORD);

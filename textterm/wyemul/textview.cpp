@@ -9,6 +9,7 @@
 #include "textdoc.h"
 
 #include <modstart.h>
+#include <glyphbits.h>
 #include <popupkbd.h>
 
 IMPLEMENT_DYNAMIC(CTextDispView, CAllEmView)
@@ -50,6 +51,10 @@ const char* const kFaces[30] = {
     "OvfIsoLatin2", nullptr, "OvfWProc", "OvfDGLn", "OvfDGMos", "OvfDGInt", "OvfKata", nullptr, nullptr, nullptr,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "OvfCRM", "OvfPC0",
     "OvfSymbol"};
+
+// The last character code + 1 of each set's glyphs.
+const short kLastCodes[30] = {256, 127, 127, 127, 129, 127, 127, 127, 256, 127, 57,  127, 127, 96,  128,
+                              128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 127, 113, 179};
 
 const int kMinCellWidth = 5, kMinCellHeight = 6;
 const uint16_t kColourBits = CA_DIM | CA_UNDERLINE | CA_BLINK | CA_REVERSE | CA_PROTECT | CA_CONCEAL | CA_SELECTED | CA_LINK1 | CA_LINK2;
@@ -412,6 +417,27 @@ void CTextDispView::PaintBorderShading(HDC hdc, CTextScreen* screen)
     };
     edge(2, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
     edge(1, COLOR_WINDOWFRAME, COLOR_BTNFACE);
+}
+
+// ---- Glyphs for an outside client --------------------------------------------------------
+
+LRESULT CTextDispView::OnWGGetFont(UINT, LONG request)
+{
+    auto* r = reinterpret_cast<WGFontRequest*>(INT_PTR(request));
+    if (!r || r->charset >= std::size(kLastCodes))
+        return 1;
+    // The client's sizes are bounded by what a glyph cell can be.
+    const int width = r->cellWidth, height = r->cellHeight;
+    if (width < 1 || width > 64 || height < 1 || height > 128)
+        return 1;
+    if (r->value)
+        ClearFonts();
+    bool fixed = false;
+    HFONT font = CellFont(r->charset, 0, CSize(width, height), &fixed);
+    if (!font)
+        return 1;
+    r->limitCode = 32;
+    return FontGlyphBits(font, kLastCodes[r->charset] - 32, r) ? 0 : 1;
 }
 
 // ---- Blink ---------------------------------------------------------------------------------

@@ -60,6 +60,8 @@ public:
     // Hotlinks: highlighted cells of the screen, the kind of the one under the pointer.
     int HighlightLinkCmd(LINKCMD_TYPE command, int row, int first, int last) override;
     LINKCMD_TYPE OnInternetLink(int& row, int& column) override;
+    // Glyph bitmaps of a set's screen face for an outside client (WGFontRequest in request).
+    LRESULT OnWGGetFont(UINT, LONG request) override;
     CTextDispDoc* GetTextDoc() const;
 
     // Colours of a cell's attribute word from the screen's colour table; history

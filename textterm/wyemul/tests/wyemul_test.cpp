@@ -2,6 +2,7 @@
 // opened from a .cvw file on the loopback method, host data through the
 // whole pipeline into the Wyse engine, the screen read back through the
 // host's document interface and the view's painted cells.
+#include <glyphbits.h>
 #include <gtest/gtest.h>
 
 #include <afxwin.h>
@@ -835,6 +836,49 @@ TEST(WyseView, DoubleWidthAndDoubleHeightRowsDrawTheirGlyphsLarger)
     EXPECT_GT(litAtEdge(6, 0, true), 0);
     EXPECT_GT(litAtEdge(7, 0, false), 0);
     EXPECT_GT(litIn(6, 1), 0) << "a double-size line is double width too";
+}
+
+TEST(WyseView, AnOutsideClientGetsTheScreenFacesAsGlyphBitmaps)
+{
+    ShownSession s;
+    ASSERT_NE(nullptr, s.text);
+    auto ask = [&](WGFontRequest* r) {
+        return s.view->SendMessage(RegisterWindowMessageA("WM_WGGETFONT"), 0, LPARAM(INT_PTR(r)));
+    };
+    // A glyph's rows: is any bit set?
+    auto inked = [](const WGFontRequest& r, int ch) {
+        const BYTE* glyph = r.glyphBits + size_t(ch - r.firstChar) * size_t(r.bytesPerRow) * size_t(r.cellHeight);
+        return std::any_of(glyph, glyph + size_t(r.bytesPerRow) * size_t(r.cellHeight), [](BYTE b) { return b != 0; });
+    };
+    struct Case {
+        BYTE set;
+        short count;
+        int letter;   // a code with ink in the set's face
+    };
+    for (const Case& c : {Case{1, 95, 'H'}, Case{6, 95, 0x44}, Case{8, 224, 'H'}}) {
+        WGFontRequest r = {};
+        r.charset = c.set;
+        r.cellWidth = 10;
+        r.cellHeight = 20;
+        ASSERT_EQ(0, ask(&r)) << "set " << int(c.set);
+        ASSERT_NE(nullptr, r.glyphBits);
+        EXPECT_EQ(2, r.bytesPerRow);
+        EXPECT_EQ(32, r.firstChar);
+        EXPECT_EQ(c.count, r.glyphCount);
+        EXPECT_EQ(32, r.limitCode);
+        EXPECT_GT(r.ascent, 0);
+        if (c.set != 6)   // the PC face draws its own glyph at 0x20
+            EXPECT_FALSE(inked(r, ' ')) << "set " << int(c.set);
+        EXPECT_TRUE(inked(r, c.letter)) << "set " << int(c.set);
+        GlobalFree(r.glyphBits);
+    }
+    // Requests out of bounds are refused and get no memory.
+    EXPECT_EQ(1, ask(nullptr));
+    for (WGFontRequest r : {WGFontRequest{1, {}, 0, 0, 20}, WGFontRequest{1, {}, 0, 10, 1000},
+                            WGFontRequest{200, {}, 0, 10, 20}}) {
+        EXPECT_EQ(1, ask(&r));
+        EXPECT_EQ(nullptr, r.glyphBits);
+    }
 }
 
 TEST(WyseView, CaretFollowsTheCursorAndGoesWithTheFocus)
