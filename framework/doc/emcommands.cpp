@@ -11,10 +11,12 @@
 #include <vector>
 
 #include <capture.h>
+#include <xferdlg.h>
 #include "../view/allemview.h"
 #include "../xferclient/xferclient.h"
 #include "allemdoc.h"
 #include "connection.h"
+#include "docinternal.h"
 #include <display_callback.h>
 #include <mouseactions.h>
 
@@ -29,9 +31,9 @@ BEGIN_MESSAGE_MAP(CEmDocCommands, CCmdTarget)
     ON_UPDATE_COMMAND_UI(ID_EM_FTP_COMMAND, OnUpdateTransfer)
     ON_COMMAND(ID_EM_XFER_PROPERTIES, OnXferProperties)
     ON_UPDATE_COMMAND_UI(ID_EM_XFER_PROPERTIES, OnUpdateXferProperties)
-    // The protocol choice and Keyboard Maps dialogs are not part of this
-    // session yet: their commands stay disabled.
-    ON_UPDATE_COMMAND_UI(ID_EM_XFER_PROTOCOL, OnUpdateUnavailable)
+    ON_COMMAND(ID_EM_XFER_PROTOCOL, OnXferProtocol)
+    ON_UPDATE_COMMAND_UI(ID_EM_XFER_PROTOCOL, OnUpdateXferProtocol)
+    // The Keyboard Maps dialog is not part of this session yet: its command stays disabled.
     ON_UPDATE_COMMAND_UI(ID_EM_KEYBOARD_MAPS, OnUpdateUnavailable)
     ON_COMMAND(ID_EM_BUTTONS_EDIT, OnButtonsEdit)
     ON_COMMAND(ID_EM_BUTTONS_SHOW, OnButtonsShow)
@@ -144,6 +146,29 @@ void CEmDocCommands::OnXferProperties()
 {
     if (CTransferClient* client = m_doc->GetTransferClient())
         client->Properties(m_doc->GetView());
+}
+
+void CEmDocCommands::OnXferProtocol()
+{
+    if (!m_doc->GetTransferClient())
+        return;
+    CTransferProtocolDlg dialog(m_doc->GetInventoryManager(), m_doc, m_doc->GetView());
+    if (dialog.DoModal() != IDOK || !dialog.m_bFound)
+        return;
+    // The method's inventory name becomes the session's "Xfer Method".
+    if (m_doc->TryTransferMethod(dialog.m_chosenInfo.name, dialog.m_chosenInfo.clsid) == 0) {
+        m_doc->UpdateMenu(m_doc->GetView());
+        m_doc->SetModifiedFlag(TRUE);
+    } else {
+        DocMessageBoxWnd(m_doc->GetView(),
+                         SessionString(m_doc, 3781, "Unable to initialize the selected file transfer protocol."), "", 0);
+    }
+}
+
+void CEmDocCommands::OnUpdateXferProtocol(CCmdUI* ui)
+{
+    CTransferClient* client = m_doc->GetTransferClient();
+    ui->Enable(client && !(client->GetMethod() && client->IsTransferActive()));
 }
 
 void CEmDocCommands::OnUpdateXferProperties(CCmdUI* ui)
