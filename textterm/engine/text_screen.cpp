@@ -268,6 +268,7 @@ void CTextScreen::SerializeModes(ISettingsStore* store) {
     store->ExchangeInt("BorderShading", m_modes[TM_BORDERSHADING]);
     store->ExchangeInt("ShowConnectTime", m_modes[TM_SHOWCONNECTTIME]);
     store->ExchangeInt("CursorStyle", m_modes[TM_CURSORSTYLE]);
+    store->ExchangeInt("AutoSizeWindow", autoSizeWindow);
     if (store->IsLoading()) {
         // Session files are outside data: keep the values in their ranges.
         m_modes[TM_SCROLLBACK_SIZE] = std::max(0, std::min(m_modes[TM_SCROLLBACK_SIZE], kMaxScrollbackSetting));

@@ -155,6 +155,7 @@ public:
     SCREEN_REGION& Region() { return m_region; }
     bool insertMode = false;
     bool revealOnOutput = false;
+    int autoSizeWindow = 0;   // the session frame is resized to fit the text
     int marginBell80 = 72;
     int marginBell132 = 124;
 

@@ -15,10 +15,14 @@
 IMPLEMENT_DYNAMIC(CTextDispView, CAllEmView)
 IMPLEMENT_DYNAMIC(CTextDispFrameWnd, COrvaBaseFrame)
 
+ORVA_REGISTERED(OrvaMsgMoveWindow, "WM_MOVEWINDOW")
+static UINT s_msgMoveWindow = OrvaMsgMoveWindow();
+
 BEGIN_MESSAGE_MAP(CTextDispView, CAllEmView)
     ON_WM_SETFOCUS()
     ON_WM_KILLFOCUS()
     ON_WM_TIMER()
+    ON_REGISTERED_MESSAGE(s_msgMoveWindow, OnMoveWindowMsg)
     ON_WM_SIZE()
     ON_WM_ERASEBKGND()
     ON_WM_VSCROLL()
@@ -220,6 +224,27 @@ void CTextDispView::Layout()
     m_origin.x = std::max(0, int(client.Width() - columns * m_cell.cx) / 2);
     m_origin.y = std::max(0, int(client.Height() - rows * m_cell.cy) / 2);
     m_laidOutFor = client.Size();
+    // With auto size the frame shrinks to the text, unless maximized or dragging.
+    CFrameWnd* frame = GetParentFrame();
+    if (screen->autoSizeWindow && frame && !frame->IsZoomed() && !frame->IsIconic() && ::GetCapture() != m_hWnd) {
+        const int dx = m_origin.x > 1 ? int(client.Width() - columns * m_cell.cx) : 0;
+        const int dy = m_origin.y > 1 ? int(client.Height() - rows * m_cell.cy) : 0;
+        if (dx || dy)
+            PostMessage(OrvaMsgMoveWindow(), WPARAM(dx), LPARAM(dy));
+    }
+}
+
+LRESULT CTextDispView::OnMoveWindowMsg(WPARAM dx, LPARAM dy)
+{
+    CFrameWnd* frame = GetParentFrame();
+    if (!frame)
+        return 0;
+    CRect r;
+    frame->GetWindowRect(&r);
+    if (CWnd* parent = frame->GetParent())
+        parent->ScreenToClient(&r);
+    frame->MoveWindow(r.left, r.top, std::max(1, r.Width() - int(dx)), std::max(1, r.Height() - int(dy)), TRUE);
+    return 0;
 }
 
 CPoint CTextDispView::CellToPoint(int row, int column) const
@@ -379,7 +404,7 @@ void CTextDispView::OnDraw(CDC* dc)
     ::DeleteObject(margin);
     if (client.Size() != m_laidOutFor)
         Layout();
-    if (screen->Modes()[TM_BORDERSHADING])
+    if (screen->Modes()[TM_BORDERSHADING] && !screen->autoSizeWindow)
         PaintBorderShading(hdc, screen);
     int oldMode = ::SetBkMode(hdc, OPAQUE);
     m_blinkRows.assign(size_t(screen->Rows()), false);

@@ -22,6 +22,9 @@
 #endif
 
 class CTextDispDoc;
+
+// "WM_MOVEWINDOW"(dx, dy): the session frame loses dx at the right and dy at the bottom.
+UINT OrvaMsgMoveWindow();
 class CTextScreen;
 class CTextSelection;
 struct SCREEN_ROW;
@@ -113,6 +116,7 @@ protected:
     afx_msg void OnSetFocus(CWnd* old);
     afx_msg void OnKillFocus(CWnd* next);
     afx_msg void OnTimer(UINT_PTR id);
+    afx_msg LRESULT OnMoveWindowMsg(WPARAM dx, LPARAM dy);
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);

@@ -881,6 +881,24 @@ TEST(WyseView, AnOutsideClientGetsTheScreenFacesAsGlyphBitmaps)
     }
 }
 
+TEST(WyseView, AutoSizeShrinksTheFrameToTheText)
+{
+    for (bool autoSize : {true, false}) {
+        SCOPED_TRACE(autoSize ? "auto size on" : "auto size off");
+        ShownSession s(std::string("[Dec]\r\nAutoSizeWindow=") + (autoSize ? "1" : "0") + "\r\n");
+        ASSERT_NE(nullptr, s.text);
+        // Too wide for its height: the text leaves margins left and right.
+        s.view->GetParentFrame()->MoveWindow(0, 0, 1400, 400);
+        auto textFills = [&] {
+            CRect client;
+            s.view->GetClientRect(&client);
+            return client.Width() - 80 * s.text->CellSize().cx <= 1 && client.Height() - 25 * s.text->CellSize().cy <= 1;
+        };
+        s.view->Invalidate();
+        EXPECT_EQ(autoSize, sessionpipe::PumpUntil(autoSize ? 5000 : 500, textFills));
+    }
+}
+
 TEST(WyseView, CaretFollowsTheCursorAndGoesWithTheFocus)
 {
     ShownSession s;
