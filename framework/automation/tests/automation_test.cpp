@@ -609,7 +609,7 @@ End Sub
                    {"TransmitFile", "True"},
                    {"TransmitFile missing", "False"},
                    {"TypeFile", "True"},
-                   {"ScreenToFile", "False"},
+                   {"ScreenToFile", "True"},
                    {"Capture no folder", "False"},
                    {"EndCapture", "0"},
                    {"SendKey", "True"},   // the Wyse F1 key of the view's mouse-action map
@@ -639,7 +639,10 @@ End Sub
     EXPECT_EQ("0 True", script["Protocol ZMODEM"]);   // zmodem.dll is registered beside the program
     EXPECT_EQ("ab\rlitfrom file\r\x01@\r", s.Sent());
     EXPECT_NE(std::string::npos, orvatest::ReadFile(capture).find("captured line")) << orvatest::ReadFile(capture);
+    const std::string screen = orvatest::ReadFile(typed + ".screen");   // the rows as lines
+    EXPECT_NE(std::string::npos, screen.find("ECHOEDTYPED")) << screen;
     DeleteFileA(capture.c_str());
+    DeleteFileA((typed + ".screen").c_str());
     DeleteFileA(typed.c_str());
     DeleteFileA(sent.c_str());
 }
