@@ -104,22 +104,31 @@ BOOL COptionsStore::WriteString(LPCSTR lpszSection, LPCSTR lpszValue, LPCSTR lps
 // ---- Waits ----------------------------------------------------------------------------------
 
 namespace {
-// Dispatches what is queued; FALSE when WM_QUIT came (posted again).
-BOOL PumpMessages()
+// Dispatches what is queued; the handles are checked after every message,
+// as the queue may never run dry while another thread keeps posting.
+// WAIT_TIMEOUT once the queue is empty, the wait's result when the handles
+// were signalled (an auto-reset object is taken then), CVU_WAIT_QUIT when
+// WM_QUIT came (posted again).
+DWORD PumpMessages(DWORD nCount, const HANDLE* pHandles, BOOL bWaitAll)
 {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             PostQuitMessage((int)msg.wParam);
-            return FALSE;
+            return CVU_WAIT_QUIT;
         }
         CWinThread* pThread = AfxGetThread();
         if (!pThread || !pThread->PreTranslateMessage(&msg)) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
+        if (nCount) {
+            DWORD r = WaitForMultipleObjects(nCount, pHandles, bWaitAll, 0);
+            if (r != WAIT_TIMEOUT)
+                return r;
+        }
     }
-    return TRUE;
+    return WAIT_TIMEOUT;
 }
 }  // namespace
 
@@ -151,8 +160,9 @@ DWORD WaitWithMessageLoop(DWORD nCount, const HANDLE* pHandles, BOOL bWaitAll, D
             return r;
         if (!bWaitAll && r >= WAIT_ABANDONED_0 && r < WAIT_ABANDONED_0 + nCount)
             return r;
-        if (!PumpMessages())
-            return CVU_WAIT_QUIT;
+        DWORD pumped = PumpMessages(nCount, pHandles, bWaitAll);
+        if (pumped != WAIT_TIMEOUT)
+            return pumped;
     }
 }
 

@@ -76,6 +76,42 @@ TEST(Waits, TimeOutWaitAllAndQuit)
     CloseHandle(events[1]);
 }
 
+// A window that keeps its own queue full: each message posts the next, and
+// the tenth sets an auto-reset event.
+LONG g_flood = 0;
+HANDLE g_floodEvent = nullptr;
+LRESULT CALLBACK FloodProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg != WM_APP)
+        return DefWindowProcA(hwnd, msg, wp, lp);
+    if (++g_flood == 10)
+        SetEvent(g_floodEvent);
+    if (g_flood < 100000)
+        PostMessageA(hwnd, WM_APP, 0, 0);
+    return 0;
+}
+
+TEST(Waits, EndWhileMessagesKeepComing)
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = FloodProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "WaitFloodWindow";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    g_floodEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    PostMessageA(hwnd, WM_APP, 0, 0);
+    // The wait ends with the event it took, not once the queue runs dry.
+    EXPECT_EQ(WaitWithMessageLoop(1, &g_floodEvent, FALSE, 30000), WAIT_OBJECT_0);
+    EXPECT_LT(g_flood, 1000);
+    DestroyWindow(hwnd);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    CloseHandle(g_floodEvent);
+}
+
 TEST(Waits, ScriptStopAndInhibit)
 {
     HANDLE stop = GetScriptStopEvent(nullptr);
