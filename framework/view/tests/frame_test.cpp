@@ -238,6 +238,22 @@ TEST(FrameEvents, RecorderToolBarShowsOnceAndGoes) {
     EXPECT_EQ(nullptr, s.frame->RecorderToolBar());
 }
 
+TEST(FrameEvents, FloatingRecorderToolBarGoesWithItsSession) {
+    // The bar floats in a popup owned by the main window: it must not
+    // outlive the session frame it docks to.
+    HWND floating = nullptr;
+    {
+        ViewSession s;
+        EXPECT_EQ(0, s.frame->ToggleSRToolbar(TRUE));
+        ASSERT_NE(nullptr, s.frame->RecorderToolBar());
+        floating = ::GetAncestor(s.frame->RecorderToolBar()->m_hWnd, GA_ROOT);
+        ASSERT_NE(floating, ::GetAncestor(s.frame->m_hWnd, GA_ROOT));
+        EXPECT_EQ(0, s.frame->ToggleSRToolbar(FALSE));
+        EXPECT_TRUE(::IsWindow(floating));
+    }
+    EXPECT_FALSE(::IsWindow(floating));
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,8 @@
 // titles, menu help, accelerators and the layout of control bars.
 #include "afximpl.h"
 
+#include <vector>
+
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
@@ -396,6 +398,34 @@ void CFrameWnd::OnClose()
 
 void CFrameWnd::OnFileClose() { SendMessage(WM_CLOSE); }
 
+// A floating bar's frame is a popup: when this frame is a child window its
+// owner is the top-level window, so it would outlive this frame and keep
+// pointing at it. It goes with this frame.
+namespace {
+struct FloatingFrames {
+  CFrameWnd* pDockSite;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectFloatingFrame(HWND hWnd, LPARAM lParam)
+{
+  auto* frames = reinterpret_cast<FloatingFrames*>(lParam);
+  auto* pMini = dynamic_cast<CMiniDockFrameWnd*>(CWnd::FromHandlePermanent(hWnd));
+  if (pMini && pMini->m_wndDockBar.m_pDockSite == frames->pDockSite)
+    frames->found.push_back(hWnd);
+  return TRUE;
+}
+
+void DestroyFloatingFrames(CFrameWnd* pFrame)
+{
+  FloatingFrames frames{pFrame, {}};
+  ::EnumThreadWindows(::GetCurrentThreadId(), CollectFloatingFrame, reinterpret_cast<LPARAM>(&frames));
+  for (HWND hWnd : frames.found)
+    if (::IsWindow(hWnd))
+      ::DestroyWindow(hWnd);
+}
+}  // namespace
+
 void CFrameWnd::OnDestroy()
 {
   // The menu bar may be a template's shared menu: put the frame's own back
@@ -404,6 +434,7 @@ void CFrameWnd::OnDestroy()
     ::SetMenu(m_hWnd, m_hMenuDefault);
   if (m_pViewActive)
     SetActiveView(nullptr, FALSE);
+  DestroyFloatingFrames(this);
   CWnd::OnDestroy();
 }
 
