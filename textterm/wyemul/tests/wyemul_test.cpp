@@ -774,14 +774,22 @@ TEST(WyseView, ColoursComeFromTheSessionFilesColourTable)
     EXPECT_EQ(navy, painted.pixels.back());
 }
 
+// A session with one switch of the session file's Dec section, its window too
+// wide for its height: margins left and right of the text.
+struct WideSession : ShownSession {
+    WideSession(const char* key, bool on) : ShownSession(std::string("[Dec]\r\n") + key + (on ? "=1\r\n" : "=0\r\n"))
+    {
+        if (view)
+            view->GetParentFrame()->MoveWindow(0, 0, 1400, 400);
+    }
+};
+
 TEST(WyseView, BorderShadingFramesTheTextInASunkenBand)
 {
     for (bool shading : {true, false}) {
         SCOPED_TRACE(shading ? "border shading on" : "border shading off");
-        ShownSession s(std::string("[Dec]\r\nBorderShading=") + (shading ? "1" : "0") + "\r\n");
+        WideSession s("BorderShading", shading);
         ASSERT_NE(nullptr, s.text);
-        // A window too wide for its height leaves margins left and right of the text.
-        s.view->GetParentFrame()->MoveWindow(0, 0, 1400, 400);
         sessionpipe::PumpUntil(200, [] { return false; });
         Painted painted(s.view, false);
         const CPoint text = s.text->CellToPoint(0, 0);
@@ -885,10 +893,8 @@ TEST(WyseView, AutoSizeShrinksTheFrameToTheText)
 {
     for (bool autoSize : {true, false}) {
         SCOPED_TRACE(autoSize ? "auto size on" : "auto size off");
-        ShownSession s(std::string("[Dec]\r\nAutoSizeWindow=") + (autoSize ? "1" : "0") + "\r\n");
+        WideSession s("AutoSizeWindow", autoSize);
         ASSERT_NE(nullptr, s.text);
-        // Too wide for its height: the text leaves margins left and right.
-        s.view->GetParentFrame()->MoveWindow(0, 0, 1400, 400);
         auto textFills = [&] {
             CRect client;
             s.view->GetClientRect(&client);
