@@ -40,7 +40,11 @@ BEGIN_DISPATCH_MAP(CVT420Doc, CAllEmDoc)
     DISP_FUNCTION(CVT420Doc, "ClearScreen", ClearScreenMethod, VT_EMPTY, VTS_NONE)
 END_DISPATCH_MAP()
 
-CVT420Doc::CVT420Doc() { COrvaBaseDoc::SetTermType(COMM_TERM_VT420); }
+CVT420Doc::CVT420Doc()
+{
+    COrvaBaseDoc::SetTermType(COMM_TERM_VT420);
+    m_keymapFamily = 1;   // the VT keyboard maps
+}
 
 CVT420Doc::~CVT420Doc()
 {

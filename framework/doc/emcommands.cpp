@@ -12,6 +12,8 @@
 
 #include <capture.h>
 #include <xferdlg.h>
+#include <kbmapdlg.h>
+#include <sesskeymap.h>
 #include "../view/allemview.h"
 #include "../xferclient/xferclient.h"
 #include "allemdoc.h"
@@ -33,8 +35,8 @@ BEGIN_MESSAGE_MAP(CEmDocCommands, CCmdTarget)
     ON_UPDATE_COMMAND_UI(ID_EM_XFER_PROPERTIES, OnUpdateXferProperties)
     ON_COMMAND(ID_EM_XFER_PROTOCOL, OnXferProtocol)
     ON_UPDATE_COMMAND_UI(ID_EM_XFER_PROTOCOL, OnUpdateXferProtocol)
-    // The Keyboard Maps dialog is not part of this session yet: its command stays disabled.
-    ON_UPDATE_COMMAND_UI(ID_EM_KEYBOARD_MAPS, OnUpdateUnavailable)
+    ON_COMMAND(ID_EM_KEYBOARD_MAPS, OnKeyboardMaps)
+    ON_UPDATE_COMMAND_UI(ID_EM_KEYBOARD_MAPS, OnUpdateKeyboardMaps)
     ON_COMMAND(ID_EM_BUTTONS_EDIT, OnButtonsEdit)
     ON_COMMAND(ID_EM_BUTTONS_SHOW, OnButtonsShow)
     ON_UPDATE_COMMAND_UI(ID_EM_BUTTONS_EDIT, OnUpdateButtonsEdit)
@@ -170,6 +172,28 @@ void CEmDocCommands::OnUpdateXferProtocol(CCmdUI* ui)
     CTransferClient* client = m_doc->GetTransferClient();
     ui->Enable(client && !(client->GetMethod() && client->IsTransferActive()));
 }
+
+void CEmDocCommands::OnKeyboardMaps()
+{
+    CSessionKeymap* holder = m_doc->GetSessionKeymap();
+    if (!holder)
+        return;
+    CString name = holder->MapName();
+    m_doc->GetAuxiliaryMapName(name);
+    holder->MapName() = name;
+    CView* view = holder->GetView() ? holder->GetView() : m_doc->GetView();
+    CKeyboardMapsDlg dialog(holder->GetEngine(), holder->GetTerminalFamily(), view, m_doc);
+    dialog.ExchangeSettings(holder, FALSE);
+    dialog.DoModal();
+    if (!dialog.m_bAccepted)
+        return;
+    dialog.ExchangeSettings(holder, TRUE);
+    CString chosen = holder->MapName();
+    m_doc->LoadKeymap(&chosen);
+    m_doc->SetModifiedFlag(TRUE);
+}
+
+void CEmDocCommands::OnUpdateKeyboardMaps(CCmdUI* ui) { ui->Enable(m_doc->GetSessionKeymap() != nullptr); }
 
 void CEmDocCommands::OnUpdateXferProperties(CCmdUI* ui)
 {

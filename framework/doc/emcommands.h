@@ -77,7 +77,8 @@ protected:
     afx_msg void OnUpdateXferProperties(CCmdUI* ui);
     afx_msg void OnXferProtocol();
     afx_msg void OnUpdateXferProtocol(CCmdUI* ui);
-    afx_msg void OnUpdateUnavailable(CCmdUI* ui) { ui->Enable(FALSE); }
+    afx_msg void OnKeyboardMaps();
+    afx_msg void OnUpdateKeyboardMaps(CCmdUI* ui);
     afx_msg void OnCapture();
     afx_msg void OnUpdateCapture(CCmdUI* ui);
     afx_msg void OnPasteFromFile();

@@ -26,7 +26,11 @@ BSTR ModuleString(UINT id, const char* fallback)
 }
 }  // namespace
 
-CWyseDoc::CWyseDoc() { SetTermType(COMM_TERM_WY60); }
+CWyseDoc::CWyseDoc()
+{
+    SetTermType(COMM_TERM_WY60);
+    m_keymapFamily = 7;   // the Wyse keyboard maps
+}
 
 CTextEngine* CWyseDoc::CreateTextEngine() { return new CWyseEngine; }
 

@@ -1,0 +1,152 @@
+// The Keyboard Maps command of a Wyse session, with the user's map folder
+// (the current directory without a host program) holding .kbo files: the
+// maps of the Wyse family are offered, the choice becomes the session's map,
+// Cancel keeps it, Delete removes a file, Edit keeps the map the editor
+// leaves.
+#include <gtest/gtest.h>
+
+#include <afx/testhook.h>
+#include <allemdoc.h>
+#include <sesskeymap.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "wyse_session.h"
+
+namespace {
+
+CWinApp theApp("keyboard maps dialog test");
+
+const UINT kMapsCommand = 13788;
+const UINT kMapsDialog = 132;
+const int kMapList = 1019, kEdit = 1015, kDelete = 1017;
+
+// A Wyse session in a fresh map folder: office.kbo (a Wyse map) and vt.kbo
+// (the same map marked for the VT family).
+struct MapSession : wysetest::Session {
+    std::string folder;
+    MapSession()
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        static int count = 0;
+        folder = std::string(temp) + "kbmaps" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++count);
+        CreateDirectoryA(folder.c_str(), nullptr);
+        std::ifstream in(KBO_SAMPLE, std::ios::binary);
+        std::string map((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_GT(map.size(), 190u) << KBO_SAMPLE;
+        orvatest::WriteFile(folder + "\\office.kbo", map);
+        map[189] = 1;
+        orvatest::WriteFile(folder + "\\vt.kbo", map);
+        SetCurrentDirectoryA(folder.c_str());
+    }
+    ~MapSession()
+    {
+        if (doc)
+            doc->SetModifiedFlag(FALSE);
+        Close();
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        SetCurrentDirectoryA(temp);
+        for (const char* name : {"\\office.kbo", "\\vt.kbo"})
+            DeleteFileA((folder + name).c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+    CAllEmDoc* Em() { return static_cast<CAllEmDoc*>(static_cast<COrvaBaseDoc*>(doc)); }
+    std::string MapName() { return std::string(Em()->GetSessionKeymap()->MapName()); }
+    // The name of the map the session uses.
+    std::string LoadedMap()
+    {
+        CString name;
+        Em()->GetAuxiliaryMapName(name);
+        return std::string(name);
+    }
+    // Runs the command; answer (queued already) answers its dialog.
+    void Run(const AfxTestAnswer&)
+    {
+        Command(kMapsCommand);
+        EXPECT_EQ(0u, AfxTestHook::PendingAnswers()) << "a dialog or message box did not show";
+        AfxTestHook::Reset();
+    }
+    AfxTestAnswer& Dialog() { return AfxTestHook::Expect(AfxTestKind::Dialog).Template(kMapsDialog); }
+    bool Exists(const char* name) { return GetFileAttributesA((folder + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES; }
+};
+
+TEST(KeyboardMapsCommand, AWyseMapChosenBecomesTheSessionsMapAndOnlyWyseMapsAreOffered)
+{
+    MapSession s;
+    ASSERT_NE(nullptr, s.doc);
+    ASSERT_NE(nullptr, s.Em()->GetSessionKeymap());
+    EXPECT_TRUE(s.Enabled(kMapsCommand));
+    s.Run(s.Dialog().Select(kMapList, "office").Press(IDOK));
+    EXPECT_EQ(".\\office.kbo", s.MapName());
+    EXPECT_EQ(".\\office.kbo", s.LoadedMap());
+    EXPECT_TRUE(s.doc->IsModified());
+
+    // The VT family's map is not in the list: selecting it selects nothing and the map stays.
+    s.Run(s.Dialog().Select(kMapList, "vt").Press(IDOK));
+    EXPECT_EQ(".\\office.kbo", s.MapName());
+
+    // The built-in map's entry has no file.
+    s.Run(s.Dialog().Select(kMapList, "<Default keyboard map>").Press(IDOK));
+    EXPECT_EQ("", s.MapName());
+    EXPECT_EQ("", s.LoadedMap());
+}
+
+TEST(KeyboardMapsCommand, CancelKeepsTheMapAndTheFile)
+{
+    MapSession s;
+    ASSERT_NE(nullptr, s.doc);
+    s.Run(s.Dialog().Select(kMapList, "office").Press(IDOK));
+    s.doc->SetModifiedFlag(FALSE);
+    s.Run(s.Dialog().Select(kMapList, "<Default keyboard map>").Press(IDCANCEL));
+    EXPECT_EQ(".\\office.kbo", s.MapName());
+    EXPECT_EQ(".\\office.kbo", s.LoadedMap());
+    EXPECT_FALSE(s.doc->IsModified());
+}
+
+TEST(KeyboardMapsCommand, DeleteAsksAndOnYesRemovesTheFileAndReturnsToTheBuiltInMap)
+{
+    MapSession s;
+    ASSERT_NE(nullptr, s.doc);
+    s.Run(s.Dialog().Select(kMapList, "office").Press(IDOK));
+
+    AfxTestHook::Expect(AfxTestKind::MessageBox).Text("Permanently delete office?").Result(IDNO);
+    s.Run(s.Dialog().Press(kDelete).Press(IDCANCEL));
+    EXPECT_TRUE(s.Exists("office.kbo"));
+    EXPECT_EQ(".\\office.kbo", s.LoadedMap());
+
+    AfxTestHook::Expect(AfxTestKind::MessageBox).Text("Permanently delete office?").Result(IDYES);
+    s.Run(s.Dialog().Press(kDelete).Press(IDOK));
+    EXPECT_FALSE(s.Exists("office.kbo"));
+    EXPECT_TRUE(s.Exists("vt.kbo"));
+    EXPECT_EQ("", s.MapName());
+    EXPECT_EQ("", s.LoadedMap());
+}
+
+TEST(KeyboardMapsCommand, EditEndsTheDialogWithTheMapTheEditorLeft)
+{
+    MapSession s;
+    ASSERT_NE(nullptr, s.doc);
+    if (!s.Em()->GetSessionKeymap()->GetEngine())
+        GTEST_SKIP() << "no keymap engine: Edit is disabled";
+    // The host's editor stand-in leaves the map as it is.
+    s.Run(s.Dialog().Select(kMapList, "office").Press(kEdit));
+    EXPECT_EQ(".\\office.kbo", s.MapName());
+    EXPECT_TRUE(s.doc->IsModified());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    orvatest::TestMainOptions options;
+    options.servers = {"orvasvc.dll", "textxfer.dll"};
+    options.optionalServers = {"orvacomp.dll"};
+    options.winInit = true;
+    options.setUp = [] { return wysetest::SetUpModule(theApp); };
+    options.tearDown = orvatest::CloseMainWindow;
+    return orvatest::RunTests(argc, argv, options);
+}
