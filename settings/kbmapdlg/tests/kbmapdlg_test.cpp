@@ -140,13 +140,4 @@ TEST(KeyboardMapsCommand, EditEndsTheDialogWithTheMapTheEditorLeft)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    orvatest::TestMainOptions options;
-    options.servers = {"orvasvc.dll", "textxfer.dll"};
-    options.optionalServers = {"orvacomp.dll"};
-    options.winInit = true;
-    options.setUp = [] { return wysetest::SetUpModule(theApp); };
-    options.tearDown = orvatest::CloseMainWindow;
-    return orvatest::RunTests(argc, argv, options);
-}
+int main(int argc, char** argv) { return wysetest::RunSessionTests(argc, argv, theApp); }
