@@ -1,5 +1,5 @@
-// The Keyboard Maps command of a Wyse session, with the user's map folder
-// (the current directory without a host program) holding .kbo files: the
+// The Keyboard Maps command of a Wyse session under a host program whose
+// user and workgroup map folders are temporary folders holding .kbo files: the
 // maps of the Wyse family are offered, the choice becomes the session's map,
 // Cancel keeps it, Delete removes a file, Edit keeps the map the editor
 // leaves.
@@ -7,6 +7,7 @@
 
 #include <afx/testhook.h>
 #include <allemdoc.h>
+#include <host/hostapp.h>
 #include <sesskeymap.h>
 
 #include <fstream>
@@ -17,7 +18,28 @@
 
 namespace {
 
-CWinApp theApp("keyboard maps dialog test");
+// The host program with the map folders the test sets.
+class CMapsHostApp : public CHostApp {
+public:
+    CMapsHostApp() : CHostApp("Keyboard maps test") {}
+    BOOL GetDirectory(CString& out, int kind, LPCSTR def) override
+    {
+        if (kind == HOSTDIR_KEYMAP)
+            out = user.c_str();
+        else if (kind == HOSTDIR_KEYMAP_ALT)
+            out = workgroup.c_str();
+        else
+            return CHostApp::GetDirectory(out, kind, def);
+        return TRUE;
+    }
+    std::string user = ".", workgroup = "<NONE>";
+};
+
+}  // namespace
+
+CMapsHostApp theApp;
+
+namespace {
 
 const UINT kMapsCommand = 13788;
 const UINT kMapsDialog = 132;
@@ -40,20 +62,22 @@ struct MapSession : wysetest::Session {
         orvatest::WriteFile(folder + "\\office.kbo", map);
         map[189] = 1;
         orvatest::WriteFile(folder + "\\vt.kbo", map);
-        SetCurrentDirectoryA(folder.c_str());
+        theApp.user = folder;
+        theApp.workgroup = "<NONE>";
     }
     ~MapSession()
     {
         if (doc)
             doc->SetModifiedFlag(FALSE);
         Close();
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        SetCurrentDirectoryA(temp);
-        for (const char* name : {"\\office.kbo", "\\vt.kbo"})
-            DeleteFileA((folder + name).c_str());
-        RemoveDirectoryA(folder.c_str());
+        for (const std::string& dir : {folder, Workgroup()}) {
+            for (const char* name : {"\\office.kbo", "\\vt.kbo", "\\OFFICE.KBO", "\\team.kbo"})
+                DeleteFileA((dir + name).c_str());
+            RemoveDirectoryA(dir.c_str());
+        }
     }
+    std::string Workgroup() { return folder + "_team"; }
+    std::string Path(const char* name) { return folder + "\\" + name; }
     CAllEmDoc* Em() { return static_cast<CAllEmDoc*>(static_cast<COrvaBaseDoc*>(doc)); }
     std::string MapName() { return std::string(Em()->GetSessionKeymap()->MapName()); }
     // The name of the map the session uses.
@@ -81,18 +105,41 @@ TEST(KeyboardMapsCommand, AWyseMapChosenBecomesTheSessionsMapAndOnlyWyseMapsAreO
     ASSERT_NE(nullptr, s.Em()->GetSessionKeymap());
     EXPECT_TRUE(s.Enabled(kMapsCommand));
     s.Run(s.Dialog().Select(kMapList, "office").Press(IDOK));
-    EXPECT_EQ(".\\office.kbo", s.MapName());
-    EXPECT_EQ(".\\office.kbo", s.LoadedMap());
+    EXPECT_EQ(s.Path("office.kbo"), s.MapName());
+    EXPECT_EQ(s.Path("office.kbo"), s.LoadedMap());
     EXPECT_TRUE(s.doc->IsModified());
 
     // The VT family's map is not in the list: selecting it selects nothing and the map stays.
     s.Run(s.Dialog().Select(kMapList, "vt").Press(IDOK));
-    EXPECT_EQ(".\\office.kbo", s.MapName());
+    EXPECT_EQ(s.Path("office.kbo"), s.MapName());
 
     // The built-in map's entry has no file.
     s.Run(s.Dialog().Select(kMapList, "<Default keyboard map>").Press(IDOK));
     EXPECT_EQ("", s.MapName());
     EXPECT_EQ("", s.LoadedMap());
+}
+
+// The workgroup folder's OFFICE.KBO is left out for the user's office.kbo;
+// its other maps are offered, and none while the folder is "<NONE>".
+TEST(KeyboardMapsCommand, AWorkgroupMapOfAUserMapsNameIsLeftOut)
+{
+    MapSession s;
+    ASSERT_NE(nullptr, s.doc);
+    CreateDirectoryA(s.Workgroup().c_str(), nullptr);
+    std::ifstream in(KBO_SAMPLE, std::ios::binary);
+    std::string map((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    orvatest::WriteFile(s.Workgroup() + "\\OFFICE.KBO", map);
+    orvatest::WriteFile(s.Workgroup() + "\\team.kbo", map);
+
+    s.Run(s.Dialog().Select(kMapList, "team").Press(IDOK));
+    EXPECT_EQ("", s.MapName()) << "a workgroup folder of <NONE> is searched";
+
+    theApp.workgroup = s.Workgroup();
+    s.Run(s.Dialog().Select(kMapList, "team").Press(IDOK));
+    EXPECT_EQ(s.Workgroup() + "\\team.kbo", s.MapName());
+    // The one entry of that name, found without regard to case, is the user's file.
+    s.Run(s.Dialog().Select(kMapList, "OFFICE").Press(IDOK));
+    EXPECT_EQ(s.Path("office.kbo"), s.MapName());
 }
 
 TEST(KeyboardMapsCommand, CancelKeepsTheMapAndTheFile)
@@ -102,8 +149,8 @@ TEST(KeyboardMapsCommand, CancelKeepsTheMapAndTheFile)
     s.Run(s.Dialog().Select(kMapList, "office").Press(IDOK));
     s.doc->SetModifiedFlag(FALSE);
     s.Run(s.Dialog().Select(kMapList, "<Default keyboard map>").Press(IDCANCEL));
-    EXPECT_EQ(".\\office.kbo", s.MapName());
-    EXPECT_EQ(".\\office.kbo", s.LoadedMap());
+    EXPECT_EQ(s.Path("office.kbo"), s.MapName());
+    EXPECT_EQ(s.Path("office.kbo"), s.LoadedMap());
     EXPECT_FALSE(s.doc->IsModified());
 }
 
@@ -116,7 +163,7 @@ TEST(KeyboardMapsCommand, DeleteAsksAndOnYesRemovesTheFileAndReturnsToTheBuiltIn
     AfxTestHook::Expect(AfxTestKind::MessageBox).Text("Permanently delete office?").Result(IDNO);
     s.Run(s.Dialog().Press(kDelete).Press(IDCANCEL));
     EXPECT_TRUE(s.Exists("office.kbo"));
-    EXPECT_EQ(".\\office.kbo", s.LoadedMap());
+    EXPECT_EQ(s.Path("office.kbo"), s.LoadedMap());
 
     AfxTestHook::Expect(AfxTestKind::MessageBox).Text("Permanently delete office?").Result(IDYES);
     s.Run(s.Dialog().Press(kDelete).Press(IDOK));
@@ -134,7 +181,7 @@ TEST(KeyboardMapsCommand, EditEndsTheDialogWithTheMapTheEditorLeft)
         GTEST_SKIP() << "no keymap engine: Edit is disabled";
     // The host's editor stand-in leaves the map as it is.
     s.Run(s.Dialog().Select(kMapList, "office").Press(kEdit));
-    EXPECT_EQ(".\\office.kbo", s.MapName());
+    EXPECT_EQ(s.Path("office.kbo"), s.MapName());
     EXPECT_TRUE(s.doc->IsModified());
 }
 
