@@ -104,14 +104,15 @@ BOOL COptionsStore::WriteString(LPCSTR lpszSection, LPCSTR lpszValue, LPCSTR lps
 // ---- Waits ----------------------------------------------------------------------------------
 
 namespace {
-// Dispatches what is queued; the handles are checked after every message,
-// as the queue may never run dry while another thread keeps posting.
+// Dispatches what is queued; the handles are checked every 10 ms or so, as
+// the queue may never run dry while another thread keeps posting.
 // WAIT_TIMEOUT once the queue is empty, the wait's result when the handles
 // were signalled (an auto-reset object is taken then), CVU_WAIT_QUIT when
 // WM_QUIT came (posted again).
 DWORD PumpMessages(DWORD nCount, const HANDLE* pHandles, BOOL bWaitAll)
 {
     MSG msg;
+    DWORD checked = GetTickCount();
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             PostQuitMessage((int)msg.wParam);
@@ -122,10 +123,11 @@ DWORD PumpMessages(DWORD nCount, const HANDLE* pHandles, BOOL bWaitAll)
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-        if (nCount) {
+        if (nCount && GetTickCount() - checked >= 10) {
             DWORD r = WaitForMultipleObjects(nCount, pHandles, bWaitAll, 0);
             if (r != WAIT_TIMEOUT)
                 return r;
+            checked = GetTickCount();
         }
     }
     return WAIT_TIMEOUT;

@@ -104,7 +104,7 @@ TEST(Waits, EndWhileMessagesKeepComing)
     PostMessageA(hwnd, WM_APP, 0, 0);
     // The wait ends with the event it took, not once the queue runs dry.
     EXPECT_EQ(WaitWithMessageLoop(1, &g_floodEvent, FALSE, 30000), WAIT_OBJECT_0);
-    EXPECT_LT(g_flood, 1000);
+    EXPECT_LT(g_flood, 50000);
     DestroyWindow(hwnd);
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
