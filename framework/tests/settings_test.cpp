@@ -134,20 +134,29 @@ TEST(Settings, ANewSessionTakesThePersonalitysMethodOrFailsWithoutOne)
 
 TEST(Settings, ASessionWithoutEventManagerFailsAndCleansUpTwice)
 {
-    // Take the event manager's class away for the construction.
-    const char* key = "CLSID\\{9D53C842-D621-11CD-A333-0000C01A734A}";
-    char server[MAX_PATH] = "";
-    LONG size = sizeof server;
-    RegQueryValueA(HKEY_CLASSES_ROOT, (std::string(key) + "\\InprocServer32").c_str(), server, &size);
-    ASSERT_NE(server[0], 0);
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, key);
-    CoFreeUnusedLibraries();
+    // The event manager's class fails in this process only for the
+    // construction: other test programs share the registry.
+    struct FailingFactory : IClassFactory {
+        STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+        {
+            *out = iid == IID_IUnknown || iid == IID_IClassFactory ? this : nullptr;
+            return *out ? S_OK : E_NOINTERFACE;
+        }
+        STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+        STDMETHODIMP_(ULONG) Release() override { return 1; }
+        STDMETHODIMP CreateInstance(IUnknown*, REFIID, void** out) override
+        {
+            *out = nullptr;
+            return E_OUTOFMEMORY;
+        }
+        STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+    } factory;
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromString(L"{9D53C842-D621-11CD-A333-0000C01A734A}", &clsid), S_OK);
+    DWORD cookie = 0;
+    ASSERT_EQ(CoRegisterClassObject(clsid, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
     auto* s = new TestSession;
-    RegSetValueA(HKEY_CLASSES_ROOT, (std::string(key) + "\\InprocServer32").c_str(), REG_SZ, server, 0);
-    HKEY k;
-    RegOpenKeyA(HKEY_CLASSES_ROOT, (std::string(key) + "\\InprocServer32").c_str(), &k);
-    RegSetValueExA(k, "ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>("Both"), 5);
-    RegCloseKey(k);
+    CoRevokeClassObject(cookie);
 
     EXPECT_EQ(s->doc->GetDocState(), DOCSTATE_FAILED);
     EXPECT_EQ(s->doc->GetEventManager(), nullptr);
