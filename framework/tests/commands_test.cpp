@@ -3,6 +3,7 @@
 #include "personality.h"
 
 #include <afx/testhook.h>
+#include <host/components.h>
 #include <host/cvutil32.h>
 #include <gtest/gtest.h>
 
@@ -114,10 +115,10 @@ TEST(Commands, HostNameEventCopiesTheNameOrAnswersOneWithoutConnection)
 
 TEST(Commands, TraceStartsAndStopsThroughTheTraceComponent)
 {
-    const char* key = "CLSID\\{B866DE40-5E20-11CE-A0A4-0000C02C620B}";
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, key);
     {
-        TestSession s;   // no trace component: the item is disabled
+        orvatest::ClassFailsHere absent(CLSID_TraceUtility);   // no trace component: the item is disabled
+        ASSERT_TRUE(absent.Registered());
+        TestSession s;
         auto item = Update(s.doc, 3778);
         EXPECT_EQ(item.enabled, FALSE);
         EXPECT_EQ(item.text, "&Start Trace...");

@@ -136,27 +136,14 @@ TEST(Settings, ASessionWithoutEventManagerFailsAndCleansUpTwice)
 {
     // The event manager's class fails in this process only for the
     // construction: other test programs share the registry.
-    struct FailingFactory : IClassFactory {
-        STDMETHODIMP QueryInterface(REFIID iid, void** out) override
-        {
-            *out = iid == IID_IUnknown || iid == IID_IClassFactory ? this : nullptr;
-            return *out ? S_OK : E_NOINTERFACE;
-        }
-        STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-        STDMETHODIMP_(ULONG) Release() override { return 1; }
-        STDMETHODIMP CreateInstance(IUnknown*, REFIID, void** out) override
-        {
-            *out = nullptr;
-            return E_OUTOFMEMORY;
-        }
-        STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-    } factory;
     CLSID clsid;
     ASSERT_EQ(CLSIDFromString(L"{9D53C842-D621-11CD-A333-0000C01A734A}", &clsid), S_OK);
-    DWORD cookie = 0;
-    ASSERT_EQ(CoRegisterClassObject(clsid, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
-    auto* s = new TestSession;
-    CoRevokeClassObject(cookie);
+    TestSession* s = nullptr;
+    {
+        orvatest::ClassFailsHere absent(clsid, E_OUTOFMEMORY);
+        ASSERT_TRUE(absent.Registered());
+        s = new TestSession;
+    }
 
     EXPECT_EQ(s->doc->GetDocState(), DOCSTATE_FAILED);
     EXPECT_EQ(s->doc->GetEventManager(), nullptr);

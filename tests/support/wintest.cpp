@@ -136,4 +136,28 @@ void FreeTestBlock(CommDataBlock* b)
     HeapFree(GetProcessHeap(), 0, b);
 }
 
+ClassFailsHere::ClassFailsHere(const CLSID& clsid, HRESULT failure) : failure(failure)
+{
+    if (CoRegisterClassObject(clsid, this, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie) != S_OK)
+        cookie = 0;
+}
+
+ClassFailsHere::~ClassFailsHere()
+{
+    if (cookie)
+        CoRevokeClassObject(cookie);
+}
+
+STDMETHODIMP ClassFailsHere::QueryInterface(REFIID iid, void** out)
+{
+    *out = iid == IID_IUnknown || iid == IID_IClassFactory ? static_cast<IClassFactory*>(this) : nullptr;
+    return *out ? S_OK : E_NOINTERFACE;
+}
+
+STDMETHODIMP ClassFailsHere::CreateInstance(IUnknown*, REFIID, void** out)
+{
+    *out = nullptr;
+    return failure;
+}
+
 }  // namespace orvatest

@@ -47,6 +47,28 @@ T* Create(const CLSID& clsid, const IID& iid)
     return SUCCEEDED(hr) ? p : nullptr;
 }
 
+// While it lives, creating clsid in this process fails with failure (as a
+// class left out of the registry does); the registry, which the other test
+// programs of the prefix share, stays as it is.
+class ClassFailsHere : IClassFactory {
+public:
+    explicit ClassFailsHere(const CLSID& clsid, HRESULT failure = REGDB_E_CLASSNOTREG);
+    ~ClassFailsHere();
+    ClassFailsHere(const ClassFailsHere&) = delete;
+    ClassFailsHere& operator=(const ClassFailsHere&) = delete;
+    bool Registered() const { return cookie != 0; }
+
+private:
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP CreateInstance(IUnknown*, REFIID, void** out) override;
+    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+
+    HRESULT failure;
+    DWORD cookie = 0;
+};
+
 // Reproducible text of size bytes: letters with CR, LF and other bytes among
 // them, as line-end translations meet them.
 std::string LineEndText(size_t size, unsigned seed);
