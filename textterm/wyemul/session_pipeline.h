@@ -109,4 +109,19 @@ inline std::vector<std::string> ScreenText(CBaseDocInfo* doc)
     return rows;
 }
 
+// Fires a session event with a block of three words, as the on-screen
+// keyboard does; the third word as the handlers left it, -1 when the event
+// could not be fired.
+inline EVENTWORD FireBlock(CBaseDocInfo* doc, const char* name, EVENTWORD word0, EVENTWORD word1)
+{
+    IEventManager* events = doc->GetEventManager();
+    DWORD cookie = 0;
+    EVENTWORD block[3] = {word0, word1, EVENTWORD(-7)};
+    if (!events || FAILED(events->RegisterEvent(&cookie, name)))
+        return EVENTWORD(-1);
+    events->FireEvent(cookie, 0, block);
+    events->UnregisterEvent(cookie);
+    return block[2];
+}
+
 }  // namespace sessionpipe

@@ -1000,18 +1000,6 @@ TEST(VtMouse, MouseSectionRoundTripsThroughTheSessionFile)
     DeleteFileA(saved.c_str());
 }
 
-EVENTWORD FireVK(CBaseDocInfo* doc, const char* name, EVENTWORD word0, EVENTWORD word1)
-{
-    IEventManager* events = doc->GetEventManager();
-    DWORD cookie = 0;
-    EVENTWORD block[3] = {word0, word1, EVENTWORD(-7)};
-    if (!events || FAILED(events->RegisterEvent(&cookie, name)))
-        return EVENTWORD(-1);
-    events->FireEvent(cookie, 0, block);
-    events->UnregisterEvent(cookie);
-    return block[2];
-}
-
 TEST(VtPopupKeyboard, ClickedKeysReachTheHostAsTheTerminalSendsThem)
 {
     VtSession s;
@@ -1037,7 +1025,7 @@ TEST(VtPopupKeyboard, ClickedKeysReachTheHostAsTheTerminalSendsThem)
                          Key{fr, 47, 0x1, mine, "1"}, Key{es, 61, 0, mine, "\xf1"}}) {
         s.doc->SetSessionLangID(k.language);
         const size_t before = s.Sent().size();
-        EXPECT_EQ(0, FireVK(s.doc, "VKPressed", k.window | (EVENTWORD(k.flags) << 16), EVENTWORD(k.code)));
+        EXPECT_EQ(0, sessionpipe::FireBlock(s.doc, "VKPressed", k.window | (EVENTWORD(k.flags) << 16), EVENTWORD(k.code)));
         if (!k.sent.empty())
             sessionpipe::PumpUntil(3000, [&] { return s.Sent().size() >= before + k.sent.size(); });
         else
@@ -1047,9 +1035,9 @@ TEST(VtPopupKeyboard, ClickedKeysReachTheHostAsTheTerminalSendsThem)
     }
     s.doc->SetSessionLangID(us);
     // F1 is the terminal's Hold Screen key: the session holds and lets go again.
-    FireVK(s.doc, "VKPressed", mine, 1);
+    sessionpipe::FireBlock(s.doc, "VKPressed", mine, 1);
     EXPECT_TRUE(s.doc->GetHoldState());
-    FireVK(s.doc, "VKPressed", mine, 1);
+    sessionpipe::FireBlock(s.doc, "VKPressed", mine, 1);
     EXPECT_FALSE(s.doc->GetHoldState());
     POPUP_KEY_RECORD up = {0, 86, 2, 1};
     CString name;

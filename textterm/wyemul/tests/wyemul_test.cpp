@@ -1125,19 +1125,6 @@ TEST(WyseView, CopyAndCopyTableReachTheXClipboard)
     EXPECT_NE(std::string::npos, all.find(row2));
 }
 
-// Fires an event with a block of three words (the on-screen keyboard's events).
-EVENTWORD FireVK(CBaseDocInfo* doc, const char* name, EVENTWORD word0, EVENTWORD word1)
-{
-    IEventManager* events = doc->GetEventManager();
-    DWORD cookie = 0;
-    EVENTWORD block[3] = {word0, word1, EVENTWORD(-7)};
-    if (!events || FAILED(events->RegisterEvent(&cookie, name)))
-        return EVENTWORD(-1);
-    events->FireEvent(cookie, 0, block);
-    events->UnregisterEvent(cookie);
-    return block[2];
-}
-
 TEST(WyseView, PopupKeyboardOpensClosesAndSendsItsKeysToTheHost)
 {
     for (auto c : {std::array<int, 2>{0x0407, 3}, {0x040A, 7}, {0x0C0A, 7}, {0x040C, 5}, {0x0409, 1}, {0x0411, 1}})
@@ -1166,7 +1153,7 @@ TEST(WyseView, PopupKeyboardOpensClosesAndSendsItsKeysToTheHost)
     for (const Key& k : {Key{19, 0, mine, "a"}, Key{19, 0x1, mine, "A"}, Key{21, 0x10, mine, "\x03"},
                          Key{1, 0, mine, "\x01@\r"}, Key{45, 0, mine, "1"}, Key{19, 0, mine + 1, ""}}) {
         loop->ClearSent();
-        EXPECT_EQ(0, FireVK(s.doc, "VKPressed", k.window | (EVENTWORD(k.flags) << 16), EVENTWORD(k.code)));
+        EXPECT_EQ(0, sessionpipe::FireBlock(s.doc, "VKPressed", k.window | (EVENTWORD(k.flags) << 16), EVENTWORD(k.code)));
         if (!k.sent.empty())
             loop->WaitSent(DWORD(k.sent.size()), 3000);
         EXPECT_EQ(k.sent, s.Sent()) << "key " << k.code << " flags " << k.flags;
@@ -1176,9 +1163,9 @@ TEST(WyseView, PopupKeyboardOpensClosesAndSendsItsKeysToTheHost)
     // The window moved and was resized by the user; closed and opened again it
     // comes back there.
     int place[2] = {123, 45};
-    FireVK(s.doc, "VKUpdateLoc", EVENTWORD(place), EVENTWORD(popup->Handle()));
-    FireVK(s.doc, "VKUpdateSize", 2, EVENTWORD(popup->Handle()));
-    FireVK(s.doc, "VKUpdateLoc", EVENTWORD(place + 1), EVENTWORD(popup->Handle() + 1));   // another window's
+    sessionpipe::FireBlock(s.doc, "VKUpdateLoc", EVENTWORD(place), EVENTWORD(popup->Handle()));
+    sessionpipe::FireBlock(s.doc, "VKUpdateSize", 2, EVENTWORD(popup->Handle()));
+    sessionpipe::FireBlock(s.doc, "VKUpdateLoc", EVENTWORD(place + 1), EVENTWORD(popup->Handle() + 1));   // another window's
     EXPECT_EQ(123, popup->Left());
     EXPECT_EQ(45, popup->Top());
     EXPECT_EQ(2, popup->Size());
@@ -1192,9 +1179,9 @@ TEST(WyseView, PopupKeyboardOpensClosesAndSendsItsKeysToTheHost)
     CWnd* frame = s.view->GetParentFrame();
     CWnd* other = AfxGetMainWnd();
     MDIActivateArgs away = {FALSE, other, frame}, back = {TRUE, frame, other};
-    FireVK(s.doc, "MDIActivate", 0, EVENTWORD(&away));
+    sessionpipe::FireBlock(s.doc, "MDIActivate", 0, EVENTWORD(&away));
     EXPECT_FALSE(popup->VisibleFlag());
-    FireVK(s.doc, "MDIActivate", 0, EVENTWORD(&back));
+    sessionpipe::FireBlock(s.doc, "MDIActivate", 0, EVENTWORD(&back));
     EXPECT_TRUE(popup->VisibleFlag());
     // Minimized the session hides its keyboard; restored (the active session) it shows it.
     frame->ShowWindow(SW_MINIMIZE);
@@ -1210,7 +1197,7 @@ TEST(WyseView, PopupKeyboardOpensClosesAndSendsItsKeysToTheHost)
         EXPECT_NE(std::string::npos, text.find(line, section)) << line << "\n" << text.substr(section);
 
     // The user closed the keyboard window.
-    FireVK(s.doc, "VKDestroyed", EVENTWORD(popup->Handle()), 0);
+    sessionpipe::FireBlock(s.doc, "VKDestroyed", EVENTWORD(popup->Handle()), 0);
     EXPECT_EQ(-1, popup->Handle());
 
     ShownSession again("[Popup Keyboard]\r\nVisible=1\r\nLeft=77\r\nTop=66\r\nSize=3\r\n");
