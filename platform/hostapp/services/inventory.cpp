@@ -33,6 +33,30 @@ void CopyText(char* out, size_t size, const std::string& text)
     lstrcpynA(out, text.c_str(), int(size));
 }
 
+std::vector<std::string> ListOnce(HKEY key)
+{
+    std::vector<std::string> names;
+    char name[256];
+    for (DWORD i = 0; RegEnumKeyA(key, i, name, sizeof name) == ERROR_SUCCESS; ++i)
+        names.push_back(name);
+    return names;
+}
+
+// The names of a key's subkeys. Enumeration goes by index, so a sibling that
+// another process adds or removes meanwhile can shift a name past the cursor;
+// the list is taken again until two readings agree.
+std::vector<std::string> SubkeyNames(HKEY key)
+{
+    std::vector<std::string> names = ListOnce(key);
+    for (int tries = 0; tries < 8; ++tries) {
+        std::vector<std::string> again = ListOnce(key);
+        if (again == names)
+            break;
+        names.swap(again);
+    }
+    return names;
+}
+
 class Inventory : public ComObject<IInventoryManager2> {
 public:
     Inventory() { Load(); }
@@ -136,16 +160,14 @@ private:
         HKEY modules;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kModulesKey, 0, KEY_READ, &modules) != ERROR_SUCCESS)
             return;
-        char category[256];
-        for (DWORD i = 0; RegEnumKeyA(modules, i, category, sizeof category) == ERROR_SUCCESS; ++i) {
+        for (const std::string& category : SubkeyNames(modules)) {
             HKEY ck;
-            if (RegOpenKeyExA(modules, category, 0, KEY_READ, &ck) != ERROR_SUCCESS)
+            if (RegOpenKeyExA(modules, category.c_str(), 0, KEY_READ, &ck) != ERROR_SUCCESS)
                 continue;
             Node* cat = Child(root_, category, INVENTORY_CATEGORY);
-            char item[256];
-            for (DWORD j = 0; RegEnumKeyA(ck, j, item, sizeof item) == ERROR_SUCCESS; ++j) {
+            for (const std::string& item : SubkeyNames(ck)) {
                 HKEY ik;
-                if (RegOpenKeyExA(ck, item, 0, KEY_READ, &ik) != ERROR_SUCCESS)
+                if (RegOpenKeyExA(ck, item.c_str(), 0, KEY_READ, &ik) != ERROR_SUCCESS)
                     continue;
                 char clsid[64];
                 CLSID id;
@@ -155,7 +177,7 @@ private:
                     ReadText(ik, "Description", n->info.description, sizeof n->info.description);
                     ReadText(ik, "Path", n->info.path, sizeof n->info.path);
                     ReadText(ik, "ShortName", n->info.shortName, sizeof n->info.shortName);
-                    CopyText(n->info.moduleKey, sizeof n->info.moduleKey, std::string(category) + "\\" + item);
+                    CopyText(n->info.moduleKey, sizeof n->info.moduleKey, category + "\\" + item);
                 }
                 RegCloseKey(ik);
             }

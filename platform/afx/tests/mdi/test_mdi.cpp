@@ -564,7 +564,8 @@ TEST(MdiSample, PrintsThroughThePrintDialogToARealPrinter)
   EXPECT_EQ(pView->m_nBeginPrinting, 1);
   EXPECT_EQ(pView->m_nPagesPrinted, 1);
   EXPECT_EQ(pView->m_nEndPrinting, 1);
-  EXPECT_TRUE(PumpUntil([&] { return ReadFile(out).rfind("%!PS-Adobe", 0) == 0; }));
+  // The spooler copies the job to the port on its own time; a loaded machine can take seconds.
+  EXPECT_TRUE(PumpUntil([&] { return ReadFile(out).rfind("%!PS-Adobe", 0) == 0; }, 30000));
 
   // The application's printer is the system default.
   PRINTDLGA pd = {};
@@ -579,7 +580,8 @@ TEST(MdiSample, PrintsThroughThePrintDialogToARealPrinter)
   ::DeleteFileA(out.c_str());
   MainFrame()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_FILE_PRINT_DIRECT, 0), 0);
   EXPECT_EQ(pView->m_nPagesPrinted, 2);
-  EXPECT_TRUE(PumpUntil([&] { return ReadFile(out).rfind("%!PS-Adobe", 0) == 0; }));
+  // The spooler copies the job to the port on its own time; a loaded machine can take seconds.
+  EXPECT_TRUE(PumpUntil([&] { return ReadFile(out).rfind("%!PS-Adobe", 0) == 0; }, 30000));
   AfxTestHook::Uninstall();
   ::DeleteFileA(out.c_str());
 }

@@ -2,6 +2,8 @@
 #include "svc_fixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -46,6 +48,38 @@ bool KeyExists(HKEY root, const std::string& path)
         return false;
     RegCloseKey(k);
     return true;
+}
+
+// Another program installing or removing a module while the inventory reads
+// the registry must not hide the categories around it.
+TEST(Inventory, SiblingKeysComingAndGoingHideNothing)
+{
+    const std::string sibling = "Software\\Orvanel\\Modules\\AAInventoryRace" + std::to_string(GetCurrentProcessId());
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        while (!stop) {
+            HKEY k;
+            if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, sibling.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE,
+                                nullptr, &k, nullptr) == ERROR_SUCCESS)
+                RegCloseKey(k);
+            Sleep(1);
+            RegDeleteKeyA(HKEY_LOCAL_MACHINE, sibling.c_str());
+            Sleep(1);
+        }
+    });
+    int missing = 0;
+    for (int i = 0; i < 300; ++i) {
+        IInventoryManager2* inv = Create<IInventoryManager2>(CLSID_InventoryManager, IID_IInventoryManager2);
+        HANDLE category = nullptr;
+        if (!inv || inv->OpenItem(nullptr, "CommMethod", &category) != S_OK)
+            ++missing;
+        if (inv)
+            inv->Release();
+    }
+    stop = true;
+    churn.join();
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, sibling.c_str());
+    EXPECT_EQ(missing, 0);
 }
 
 // Registration and unregistration write and remove the classes and the
