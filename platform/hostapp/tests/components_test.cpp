@@ -12,6 +12,8 @@
 
 #include "hostrun.h"
 
+#include <testsupport/wintest.h>
+
 namespace {
 
 // An automation object the scripts call.
@@ -237,18 +239,15 @@ TEST_F(Components, EveryStandInIsCreatableAndOneLeftOutIsAbsent)
     EXPECT_EQ(osk->Show(handle), E_INVALIDARG);   // a closed handle
     osk->Release();
 
-    // The buttons palette left out: a session sees it absent.
-    LPOLESTR text = nullptr;
-    StringFromCLSID(CLSID_ButtonPalette, &text);
-    char clsid[64] = {};
-    WideCharToMultiByte(CP_ACP, 0, text, -1, clsid, sizeof clsid, nullptr, nullptr);
-    CoTaskMemFree(text);
-    ASSERT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + clsid).c_str()), ERROR_SUCCESS);
+    // The buttons palette left out (in this program only): a session sees it absent.
     IButtonPalette* palette = nullptr;
-    EXPECT_EQ(CoCreateInstance(CLSID_ButtonPalette, nullptr, CLSCTX_INPROC_SERVER, IID_IButtonPalette,
-                               reinterpret_cast<void**>(&palette)),
-              REGDB_E_CLASSNOTREG);
-    EXPECT_TRUE(RegisterServer("orvacomp.dll"));
+    {
+        orvatest::ClassFailsHere refused(CLSID_ButtonPalette);
+        ASSERT_TRUE(refused.Registered());
+        EXPECT_EQ(CoCreateInstance(CLSID_ButtonPalette, nullptr, CLSCTX_INPROC_SERVER, IID_IButtonPalette,
+                                   reinterpret_cast<void**>(&palette)),
+                  REGDB_E_CLASSNOTREG);
+    }
     palette = Create<IButtonPalette>(CLSID_ButtonPalette, IID_IButtonPalette);
     ASSERT_TRUE(palette);
     palette->Release();

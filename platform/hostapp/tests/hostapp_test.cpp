@@ -12,6 +12,8 @@
 #include "components/ftp.h"
 #include "hostrun.h"
 
+#include <testsupport/wintest.h>
+
 COrvaHostApp theApp;
 
 namespace {
@@ -186,15 +188,25 @@ TEST(HostApp, FtpUtilityStartsWhenInstalledAndIsAbsentOtherwise)
     EXPECT_EQ(lang, 0x407u);
 
     // Without its class the utility is absent, and starting it fails cleanly.
-    LPOLESTR text = nullptr;
-    StringFromCLSID(CLSID_FtpUtility, &text);
-    char clsid[64] = {};
-    WideCharToMultiByte(CP_ACP, 0, text, -1, clsid, sizeof clsid, nullptr, nullptr);
-    CoTaskMemFree(text);
-    ASSERT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + clsid).c_str()), ERROR_SUCCESS);
-    EXPECT_FALSE(theApp.IsUtilityInstalled("FTP"));
-    EXPECT_FALSE(theApp.StartUtility("FTP", nullptr, 0x409, 0));
-    EXPECT_TRUE(RegisterServer("orvacomp.dll"));
+    // The class is hidden from this program only: the classes root is a private
+    // empty key and COM's own lookup meets a factory that refuses.
+    {
+        const std::string privateRoot = "Software\\OrvaHostAppNoClasses" + std::to_string(GetCurrentProcessId());
+        HKEY empty = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, privateRoot.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                                  KEY_ALL_ACCESS, nullptr, &empty, nullptr),
+                  ERROR_SUCCESS);
+        orvatest::ClassFailsHere refused(CLSID_FtpUtility);
+        ASSERT_TRUE(refused.Registered());
+        ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, empty), ERROR_SUCCESS);
+        BOOL installed = theApp.IsUtilityInstalled("FTP");
+        BOOL started = theApp.StartUtility("FTP", nullptr, 0x409, 0);
+        RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+        RegCloseKey(empty);
+        RegDeleteKeyA(HKEY_CURRENT_USER, privateRoot.c_str());
+        EXPECT_FALSE(installed);
+        EXPECT_FALSE(started);
+    }
     EXPECT_TRUE(theApp.IsUtilityInstalled("FTP"));
 }
 
