@@ -13,7 +13,9 @@ public:
         uint32_t fg, bg;
     };
     Pair pairs[PAIRS];
-    int enableBlink = 1, defaultTermColors = 0, unused = 0, enableUnderline = 1, enableDim = 1,
+    // synchronise: the colours page keeps reverse pairs the inverse of their
+    // normal partners (colour schemes store it; the session file does not).
+    int enableBlink = 1, defaultTermColors = 0, synchronise = 0, enableUnderline = 1, enableDim = 1,
         allowHostColors = 0, allowMultipleBackgrounds = 1;
 
     CTextColors() { SetDefaults(); }

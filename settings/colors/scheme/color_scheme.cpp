@@ -1,0 +1,256 @@
+#include "color_scheme.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+namespace colorscheme {
+namespace {
+
+const uint32_t kCyan = 0xFFFF00, kSilver = 0xC0C0C0;
+
+// Stored words beyond RGB keep their colour part.
+uint32_t ColourOf(long value) { return uint32_t(value) & 0xFFFFFF; }
+
+uint32_t& Slot(CTextColors& colors, int attribute, bool backgrounds)
+{
+    return backgrounds ? colors.pairs[attribute].bg : colors.pairs[attribute].fg;
+}
+
+uint32_t DefaultColour(const CTextColors& colors, int attribute, bool backgrounds)
+{
+    static const CTextColors builtIn;
+    const CTextColors::Pair& normal = colors.pairs[0];
+    if (attribute < CTextColors::ATTRIBUTE_PAIRS)
+        return backgrounds ? builtIn.pairs[attribute].bg : builtIn.pairs[attribute].fg;
+    if (!backgrounds)
+        return attribute <= CTextColors::HISTORY ? normal.bg : kCyan;
+    switch (attribute) {
+    case CTextColors::SELECTION: return normal.fg;
+    case CTextColors::HISTORY: return normal.bg == kSilver ? 0 : kSilver;
+    default: return normal.bg;
+    }
+}
+
+int Flag(int value) { return value ? 1 : 0; }
+
+}  // namespace
+
+void ParseColorList(CTextColors& colors, bool backgrounds, const std::string& text)
+{
+    int attribute = 0;
+    size_t at = 0;
+    while (at <= text.size() && attribute < ATTRIBUTES) {
+        size_t end = text.find_first_of(",\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string token = text.substr(at, end - at);
+        at = end + 1;
+        if (!token.empty() && token.find_first_not_of(" \t\r") != std::string::npos) {
+            errno = 0;
+            long value = std::strtol(token.c_str(), nullptr, 10);
+            Slot(colors, attribute++, backgrounds) = ColourOf(value);
+        }
+    }
+    for (; attribute < ATTRIBUTES; ++attribute)
+        Slot(colors, attribute, backgrounds) = DefaultColour(colors, attribute, backgrounds);
+}
+
+std::string FormatColorList(const CTextColors& colors, bool backgrounds)
+{
+    std::string out;
+    for (int i = 0; i < ATTRIBUTES; ++i) {
+        if (i)
+            out += ',';
+        out += std::to_string(backgrounds ? colors.pairs[i].bg : colors.pairs[i].fg);
+    }
+    return out;
+}
+
+void SyncNormalIntoReverse(CTextColors& colors)
+{
+    if (!colors.synchronise)
+        return;
+    for (int i = 0; i < CTextColors::ATTRIBUTE_PAIRS; ++i) {
+        int partner = 0;
+        if (colors.FindPartner(i, &partner) && i <= partner)
+            colors.SyncPartner(i);
+    }
+}
+
+void ExchangeScheme(ISettingsStore* store, CTextColors& colors)
+{
+    const bool reading = store->IsLoading();
+    if (reading)
+        colors.defaultTermColors = colors.enableBlink = colors.allowMultipleBackgrounds = colors.synchronise = 1;
+    else
+        SyncNormalIntoReverse(colors);
+    store->ExchangeInt("DefaultTextColors", colors.defaultTermColors);
+    store->ExchangeInt("EnableBlink", colors.enableBlink);
+    store->ExchangeInt("SynchColors", colors.synchronise);
+    store->ExchangeInt("AllowMultipleBackgrounds", colors.allowMultipleBackgrounds);
+    if (reading) {
+        for (int* flag : {&colors.defaultTermColors, &colors.enableBlink, &colors.synchronise,
+                          &colors.allowMultipleBackgrounds})
+            *flag = Flag(*flag);
+        std::string backgrounds, foregrounds;
+        store->ExchangeString("RGBBackgrounds", backgrounds);
+        store->ExchangeString("RGBForegrounds", foregrounds);
+        // Backgrounds twice: the defaults of missing ones follow the foregrounds read.
+        ParseColorList(colors, true, backgrounds);
+        ParseColorList(colors, false, foregrounds);
+        ParseColorList(colors, true, backgrounds);
+        SyncNormalIntoReverse(colors);
+        const CTextColors builtIn;
+        for (int k = 0; k < CUSTOM; ++k)
+            colors.pairs[ATTRIBUTES + k] = builtIn.pairs[ATTRIBUTES + k];
+    } else {
+        std::string backgrounds = FormatColorList(colors, true), foregrounds = FormatColorList(colors, false);
+        store->ExchangeString("RGBBackgrounds", backgrounds);
+        store->ExchangeString("RGBForegrounds", foregrounds);
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (int k = 0; k < CUSTOM; ++k) {
+            const std::string key = std::string(pass ? "RGBCustomB" : "RGBCustomF") + std::to_string(k + 1);
+            uint32_t& colour = pass ? colors.pairs[ATTRIBUTES + k].bg : colors.pairs[ATTRIBUTES + k].fg;
+            int value = int(colour);
+            store->ExchangeInt(key.c_str(), value);
+            if (reading)
+                colour = ColourOf(value);
+        }
+}
+
+namespace {
+bool EqualNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+}  // namespace
+
+bool ValidName(const std::string& name)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    return !name.empty() && !blank(name.front()) && !blank(name.back()) && name.front() != '[' &&
+           name.find_first_of("]\r\n") == std::string::npos && !EqualNoCase(name, "Schemes");
+}
+
+}  // namespace colorscheme
+
+using colorscheme::EqualNoCase;
+
+CColorSchemeList::CColorSchemeList(std::unique_ptr<CSchemeFile> file) : m_file(std::move(file))
+{
+    ISettingsStore* store = m_file ? m_file->Open(false) : nullptr;
+    if (!store)
+        return;
+    int count = 0;
+    store->SelectSection("Schemes");
+    store->ExchangeInt("NumSchemes", count);
+    count = std::clamp(count, 0, int(colorscheme::MAX_SCHEMES));
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        std::string name;
+        store->ExchangeString(("Scheme" + std::to_string(i)).c_str(), name);
+        // Sections are found without regard to case: of names listed twice
+        // the first stands; a name no section can have is left out.
+        if (colorscheme::ValidName(name) &&
+            std::none_of(names.begin(), names.end(), [&](const std::string& n) { return EqualNoCase(n, name); }))
+            names.push_back(name);
+    }
+    for (const std::string& name : names) {
+        CColorSchemeEntry entry{name, CTextColors()};
+        store->SelectSection(name.c_str());
+        colorscheme::ExchangeScheme(store, entry.colors);
+        m_entries.push_back(entry);
+    }
+    m_file->Close();
+}
+
+CColorSchemeList::~CColorSchemeList() = default;
+
+CColorSchemeEntry* CColorSchemeList::FindScheme(const std::string& name)
+{
+    for (CColorSchemeEntry& e : m_entries)
+        if (e.name == name)
+            return &e;
+    return nullptr;
+}
+
+CColorSchemeEntry* CColorSchemeList::FindSchemeNoCase(const std::string& name)
+{
+    for (CColorSchemeEntry& e : m_entries)
+        if (EqualNoCase(e.name, name))
+            return &e;
+    return nullptr;
+}
+
+std::string CColorSchemeList::RemoveScheme(const std::string& name)
+{
+    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const CColorSchemeEntry& e) { return e.name == name; });
+    if (it != m_entries.end())
+        it = m_entries.erase(it);
+    if (it != m_entries.end())
+        return it->name;
+    return m_entries.empty() ? std::string() : m_entries.front().name;
+}
+
+bool CColorSchemeList::InsertSorted(const std::string& name, const CTextColors& colors)
+{
+    auto it = m_entries.begin();
+    for (; it != m_entries.end(); ++it) {
+        if (it->name == name)
+            return false;
+        if (it->name > name)
+            break;
+    }
+    m_entries.insert(it, CColorSchemeEntry{name, colors});
+    return true;
+}
+
+int CColorSchemeList::WriteIndex()
+{
+    ISettingsStore* store = m_file ? m_file->Open(true) : nullptr;
+    if (!store)
+        return 0;
+    store->SelectSection("Schemes");
+    m_file->ClearSection();
+    int count = int(m_entries.size());
+    store->ExchangeInt("NumSchemes", count);
+    for (int i = 0; i < count; ++i) {
+        std::string name = m_entries[size_t(i)].name;
+        store->ExchangeString(("Scheme" + std::to_string(i)).c_str(), name);
+    }
+    return count;
+}
+
+bool CColorSchemeList::SaveAll()
+{
+    if (WriteIndex() == 0) {
+        if (m_file) {
+            m_file->Close();
+            m_file->Delete();
+        }
+        return false;
+    }
+    ISettingsStore* store = m_file->Open(true);
+    for (CColorSchemeEntry& e : m_entries) {
+        store->SelectSection(e.name.c_str());
+        colorscheme::ExchangeScheme(store, e.colors);
+    }
+    m_file->Close();
+    return true;
+}
+
+bool CColorSchemeList::ClearSchemeSection(const std::string& name)
+{
+    ISettingsStore* store = m_file ? m_file->Open(true) : nullptr;
+    if (!store)
+        return false;
+    store->SelectSection(name.c_str());
+    m_file->ClearSection();
+    m_file->Close();
+    return true;
+}
