@@ -207,7 +207,12 @@ int CAllEmView::ExchangeViewSettings(IConfigReadWrite* store) {
         store->ExchangeIntByName("ToggleTime", &m_storedToggleTime);
         if (!store->IsWriting()) m_toggleTime = m_oldWindows ? 0 : (int)m_storedToggleTime;
     }
-    return 0;  // no printer device section yet
+    const int result = m_printerDevice.ExchangeConfig(store);
+    if (result) {
+        CString name = m_printerDevice.m_name;
+        OnPrinterDeviceLoaded(name);
+    }
+    return result;
 }
 
 // ---- keys -------------------------------------------------------------------------------
@@ -371,10 +376,11 @@ BOOL CAllEmView::TranslateDialog(CWnd* parent, CString&) {
 // ---- printing --------------------------------------------------------------------------------
 
 void CAllEmView::OnFilePrintCmd() {
-    // The printer of the session's settings is the host's default until the
-    // session keeps a printer device of its own.
-    if (CHostApp* app = OrvaGetHostApp()) app->OnBeforePrint(0, 0);
+    // The host sees the session's printer before the job; the block is ours again after it.
+    HGLOBAL names = m_printerDevice.CreateDevNames();
+    if (CHostApp* app = OrvaGetHostApp()) app->OnBeforePrint((DWORD_PTR)names, 0);
     CView::OnFilePrint();
+    if (names) ::GlobalFree(names);
 }
 
 BOOL CAllEmView::OnPreparePrinting(CPrintInfo* info) {
@@ -389,7 +395,26 @@ BOOL CAllEmView::OnPreparePrinting(CPrintInfo* info) {
                                           CanPrintHistory(), GetSessionLangID());
     info->SetMinPage(1);
     info->SetMaxPage(1);
-    return DoPreparePrinting(info);
+    // The dialog starts on the session's printer, and Print Direct prints on it.
+    if (!m_printerDevice.m_name.IsEmpty()) info->m_pPD->m_pd.hDevNames = m_printerDevice.CreateDevNames();
+    if (!DoPreparePrinting(info)) {
+        // The dialog answers for itself; a direct job has no one else to say it.
+        if (info->m_bDirect) CPrinterDevice::ReportNoPrinter(m_printerDevice.m_name);
+        if (info->m_pPD->m_pd.hDevNames) ::GlobalFree(info->m_pPD->m_pd.hDevNames);
+        info->m_pPD->m_pd.hDevNames = nullptr;
+        return FALSE;
+    }
+    m_printerDevice.SetFromDevNames(info->m_pPD->m_pd.hDevNames);
+    return TRUE;
+}
+
+void CAllEmView::OnEndPrinting(CDC* dc, CPrintInfo* info) {
+    COrvaBaseView::OnEndPrinting(dc, info);
+    if (CPrintDialog* dialog = info->m_pPD) {
+        if (dialog->m_pd.hDevNames) ::GlobalFree(dialog->m_pd.hDevNames);
+        if (dialog->m_pd.hDevMode) ::GlobalFree(dialog->m_pd.hDevMode);
+        dialog->m_pd.hDevNames = dialog->m_pd.hDevMode = nullptr;
+    }
 }
 
 EMPRINT_TYPE CAllEmView::PrintKind(const CPrintInfo* info) {

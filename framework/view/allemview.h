@@ -6,6 +6,7 @@
 
 #include "orvaview.h"
 #include "../doc/allemdoc.h"
+#include "../../settings/printer/printerdev.h"
 
 struct IViewRegistry;
 struct IConfigReadWrite;
@@ -56,6 +57,9 @@ public:
 
     BOOL OnPreparePrinting(CPrintInfo* info) override;
     void OnPrint(CDC* dc, CPrintInfo* info) override;
+    void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
+    // The session's printer: the print dialog and Print Direct print on it.
+    CPrinterDevice& GetPrinterDevice() { return m_printerDevice; }
     // What OnPrint asks the personality to print for the print information.
     static EMPRINT_TYPE PrintKind(const CPrintInfo* info);
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -151,6 +155,7 @@ protected:
     int m_toggleTime = 0;
     DWORD m_storedToggleTime = 0;
     CMouseActionMap* m_mouseActions = nullptr;
+    CPrinterDevice m_printerDevice;
     CHotspotTable* m_hotspots;
     int m_hoverKind = 0, m_hoverRow = 0, m_hoverColumn = 0;
 

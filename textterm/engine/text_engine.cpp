@@ -6,38 +6,6 @@
 #include "settings_store.h"
 #include "text_screen.h"
 
-// ---- printer stand-in -------------------------------------------------------------
-
-int CTextPrinter::AppendPrintData(const char* data, int n) {
-    if (!m_controller) return 1;
-    if (m_engine->Host()) m_engine->Host()->PrintData(data, size_t(n));
-    return 0;
-}
-
-int CTextPrinter::AppendLineEnd() {
-    if (!m_controller) return 1;
-    if (m_engine->Host()) m_engine->Host()->PrintData("\r\n", 2);
-    return 0;
-}
-
-void CTextPrinter::PrintPage(bool formatted, bool unprotectedOnly) {
-    CTextScreen* s = m_engine->Screen();
-    ITextHost* host = m_engine->Host();
-    if (!s || !host) return;
-    std::string text;
-    for (int row = 0; row < s->DataRows(); ++row) {
-        const SCREEN_ROW* r = s->RowAt(row);
-        for (int c = 0; c < s->Columns(); ++c) {
-            const SCREEN_CELL* cell = r && c < r->cellCount ? &r->cells[c] : nullptr;
-            bool skip = unprotectedOnly && cell && (cell->attr & CA_PROTECT);
-            text.push_back(!cell || skip ? ' ' : char(cell->ch));
-        }
-        if (formatted) while (!text.empty() && text.back() == ' ') text.pop_back();
-        text += "\r\n";
-    }
-    host->PrintScreen(text);
-}
-
 // ---- screen text source -----------------------------------------------------------
 
 void CEngineTextSource::GetCellColors(const uint8_t* attributes, int* foreground, int* background, int row) {
@@ -116,6 +84,11 @@ CTextEngine::~CTextEngine() { Term(); }
 CTextScreen* CTextEngine::CreateScreen() { return new CTextScreen(this); }
 CCharsetTranslator* CTextEngine::CreateCharsetTranslator() { return new CCharsetTranslator; }
 
+CTextPrinter* CTextEngine::CreatePrinter() {
+    CTextPrinter* printer = m_host ? m_host->CreatePrinter(this) : nullptr;
+    return printer ? printer : new CTextPrinter(this);
+}
+
 bool CTextEngine::Init(ITextHost* host) {
     m_translator = CreateCharsetTranslator();
     m_host = host;
@@ -173,6 +146,7 @@ void CTextEngine::ApplySettings() {
     }
     m_emulator->OnSevenBitModeChanged();
     m_screen->ApplyTerminalModes();
+    if (m_printer) m_printer->UpdatePrintMode();
     if (m_host) {
         if (m_host->IsOnline()) m_screen->RequestFullRedraw();
         else m_host->TermTypeChanged(m_model);
@@ -212,6 +186,7 @@ bool CTextEngine::SerializeSettings(ISettingsStore* store) {
     m_screen->SerializeModes(store);
     m_screen->Colors().Serialize(store);
     if (m_emulator) m_emulator->SerializeOptions(store);
+    if (m_printer) m_printer->SerializeSettings(store);
     return true;
 }
 

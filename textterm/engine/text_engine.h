@@ -6,6 +6,7 @@
 #include <string>
 #include "display_callback.h"
 #include "screen_types.h"
+#include "text_printer.h"
 
 class CTextScreen;
 class CCharsetTranslator;
@@ -27,8 +28,11 @@ public:
     virtual void SetPrintableCount(int n) { (void)n; }
     virtual void TermTypeChanged(int model) { (void)model; }  // "CommSetTermType"
     virtual void SetCapsLock(bool on) { (void)on; }
-    virtual void PrintData(const char* bytes, size_t length) { (void)bytes; (void)length; }  // print-controller output
-    virtual void PrintScreen(const std::string& text) { (void)text; }
+    // Printing: the session's printer (null: one that keeps the modes only), the
+    // Print Direct job asked for, and the print modes shown (CTextPrinter::PANE_...).
+    virtual CTextPrinter* CreatePrinter(CTextEngine* engine) { (void)engine; return nullptr; }
+    virtual void PostPrintCommand() {}
+    virtual void UpdatePrintPane(int state) { (void)state; }
     virtual int OutsideDisplayTarget() { return -1; }  // target id, -1 = own window
     // Creates the callback for an outside target (only asked when the id is not -1).
     virtual CDisplayCallback* CreateDisplayAdapter(CScreenTextSource* source, int targetId) {
@@ -54,27 +58,6 @@ enum {
 struct KEYBOARD_SETTINGS {
     int v[KS_COUNT] = {1, 0, 0, 0, 0, 0, 0, 0};
     int& operator[](int i) { return v[i]; }
-};
-
-// Printer state that the stream needs: controller mode diverts host data.
-class CTextPrinter {
-public:
-    explicit CTextPrinter(CTextEngine* engine) : m_engine(engine) {}
-    virtual ~CTextPrinter() = default;
-    void SetControllerMode(bool on) { m_controller = on; }
-    bool IsControllerMode() const { return m_controller; }
-    void SetAutoPrintMode(bool on) { m_autoPrint = on; }
-    bool IsAutoPrintMode() const { return m_autoPrint; }
-    void PrintModesOff() { m_controller = false; m_autoPrint = false; }
-    // 0 when the data went to the printer only (controller mode).
-    int AppendPrintData(const char* data, int n);
-    int AppendLineEnd();
-    void PrintPage(bool formatted, bool unprotectedOnly);
-
-private:
-    CTextEngine* m_engine;
-    bool m_controller = false;
-    bool m_autoPrint = false;
 };
 
 class CTextEmulator {
@@ -147,7 +130,7 @@ public:
     virtual CTextEmulator* CreateEmulator() = 0;
     virtual CTextScreen* CreateScreen();
     virtual CCharsetTranslator* CreateCharsetTranslator();
-    virtual CTextPrinter* CreatePrinter() { return new CTextPrinter(this); }
+    virtual CTextPrinter* CreatePrinter();
 
     bool SendBytes(const char* bytes, int length);
     void SendBreak();

@@ -723,14 +723,14 @@ int SendUnprotectedBlock(CStreamParserState* ps) { return SendBlock(ps, true); }
 
 // ---- print ----------------------------------------------------------------------------------------
 
-static int Print(CStreamParserState* ps, bool formatted, bool unprotectedOnly) {
-    if (CTextPrinter* p = Eng(ps)->Printer()) p->PrintPage(formatted, unprotectedOnly);
+static int Print(CStreamParserState* ps, bool protectedAsBlank) {
+    if (CTextPrinter* p = Eng(ps)->Printer()) p->PrintRows(0, protectedAsBlank);
     Ops(ps)->SendAck();
     return 1;
 }
-int PrintFormattedPage(CStreamParserState* ps) { return Print(ps, true, false); }
-int PrintFormattedUnprotectedPage(CStreamParserState* ps) { return Print(ps, true, Ops(ps)->IsProtectMode()); }
-int PrintUnformattedPage(CStreamParserState* ps) { return Print(ps, false, false); }
+int PrintFormattedPage(CStreamParserState* ps) { return Print(ps, false); }
+int PrintFormattedUnprotectedPage(CStreamParserState* ps) { return Print(ps, Ops(ps)->IsProtectMode()); }
+int PrintUnformattedPage(CStreamParserState* ps) { return Print(ps, false); }
 int TurnTransparentPrintModeOn(CStreamParserState* ps) {
     if (Eng(ps)->Printer()) Eng(ps)->Printer()->SetControllerMode(true);
     return 1;

@@ -19,8 +19,26 @@ public:
     void SendData(const char* b, size_t n) override { sent.append(b, n); }
     void CaptureText(const char* b, size_t n) override { captured.append(b, n); }
     void MessageBeep() override { ++beeps; }
-    void PrintData(const char* b, size_t n) override { printed.append(b, n); }
-    void PrintScreen(const std::string& text) override { screenPrints += text; }
+    // The Print Direct job at once: collected text to printed, a page's rows
+    // (printer form: a set byte before each character) as plain text to screenPrints.
+    void PostPrintCommand() override {
+        ++printJobs;
+        std::string text;
+        bool rows = false;
+        if (!engine || !engine->Printer()->TakeDirectText(&text, &rows)) return;
+        if (!rows) {
+            printed += text;
+            return;
+        }
+        for (size_t i = 1; i + 1 < text.size(); i += 2) {
+            screenPrints.push_back(text[i + 1]);
+            if (text[i + 1] == '\r') screenPrints.push_back(text[++i + 1]);
+        }
+    }
+    void UpdatePrintPane(int state) override { panes.push_back(state); }
+    CTextEngine* engine = nullptr;
+    int printJobs = 0;
+    std::vector<int> panes;
 };
 
 // Unicode text of a set-6 line-drawing glyph (the PC line set, code + 0x80), else 0.
@@ -44,6 +62,7 @@ inline const char* LineGlyphText(uint8_t ch) {
 class WyseTerminal {
 public:
     explicit WyseTerminal(int model = '1') {
+        host.engine = &engine;
         engine.Init(&host);
         engine.Wyse()->SetTerminalModel(model);
         engine.OnDocumentLoaded();

@@ -8,6 +8,7 @@
 #include "textview.h"
 
 #include <popupkbd.h>
+#include <textprint.h>
 
 IMPLEMENT_DYNAMIC(CTextDispDoc, CAllEmDoc)
 
@@ -37,6 +38,18 @@ void CTextDispDoc::CEngineHost::SendData(const char* bytes, size_t length)
 {
     if (length)
         m_doc.SendData(reinterpret_cast<BYTE*>(const_cast<char*>(bytes)), DWORD(length));
+}
+
+CTextPrinter* CTextDispDoc::CEngineHost::CreatePrinter(CTextEngine* engine)
+{
+    return new CWinTextPrinter(engine, ScreenFaceOfSet);
+}
+
+void CTextDispDoc::CEngineHost::PostPrintCommand()
+{
+    CView* view = m_doc.GetView();
+    if (view && ::IsWindow(view->GetSafeHwnd()))
+        view->PostMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT, 0);
 }
 
 void CConfigSettingsStore::ExchangeInt(const char* key, int& value)

@@ -122,6 +122,10 @@ protected:
         }
         void MessageBeep() override { ::MessageBeep(MB_OK); }
         void SetPrintableCount(int n) override { m_doc.SetPrintableCount(n); }
+        // Printing: the session's printer, its jobs run by the view's Print Direct command.
+        CTextPrinter* CreatePrinter(CTextEngine* engine) override;
+        void PostPrintCommand() override;
+        void UpdatePrintPane(int state) override { m_doc.UpdatePane(2, state, nullptr); }
         CHostExtCommands* CreateHostExtCommands(CTextEngine* engine) override
         {
             return CreateDocHostExtCommands(&m_doc, engine);

@@ -1,5 +1,7 @@
 #include "textview.h"
 
+#include <textprint.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -66,6 +68,14 @@ const uint16_t kFontBits = CA_BOLD | CA_UNDERLINE;
 }  // namespace
 
 const char* ScreenFaceOfSet(int set) { return set > 0 && set < 30 ? kFaces[set] : nullptr; }
+
+void CTextDispView::DoEmulPrint(EMPRINT_TYPE kind, CDC* printer)
+{
+    CTextDispDoc* doc = DYNAMIC_DOWNCAST(CTextDispDoc, GetDocument());
+    CTextEngine* engine = doc ? doc->GetEngine() : nullptr;
+    if (auto* text = engine ? dynamic_cast<CWinTextPrinter*>(engine->Printer()) : nullptr)
+        text->Print(int(kind), printer);
+}
 
 CSize CalcCellSizeForWindow(int width, int height, int rows, int columns, int minWidth, int minHeight)
 {

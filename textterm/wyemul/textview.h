@@ -65,6 +65,8 @@ public:
     LINKCMD_TYPE OnInternetLink(int& row, int& column) override;
     // Glyph bitmaps of a set's screen face for an outside client (WGFontRequest in request).
     LRESULT OnWGGetFont(UINT, LONG request) override;
+    // The print job: the session's printer prints on the printer's context.
+    void DoEmulPrint(EMPRINT_TYPE kind, CDC* printer) override;
     CTextDispDoc* GetTextDoc() const;
 
     // Colours of a cell's attribute word from the screen's colour table; history

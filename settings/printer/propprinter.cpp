@@ -1,0 +1,189 @@
+#include "propprinter.h"
+
+#include <modstart.h>
+#include <text_engine.h>
+#include <textprint.h>
+
+#include <cstdlib>
+
+#include "printerres.h"
+
+namespace {
+
+const UINT kNormalControls[6] = {IDC_PRN_NORMAL_FACE, IDC_PRN_NORMAL_STYLE, IDC_PRN_NORMAL_SIZE,
+                                 IDC_PRN_NORMAL_FONT_LBL, IDC_PRN_NORMAL_STYLE_LBL, IDC_PRN_NORMAL_SIZE_LBL};
+const UINT kCompressedControls[6] = {IDC_PRN_COMPRESSED_FACE, IDC_PRN_COMPRESSED_STYLE, IDC_PRN_COMPRESSED_SIZE,
+                                     IDC_PRN_COMPRESSED_FONT_LBL, IDC_PRN_COMPRESSED_STYLE_LBL,
+                                     IDC_PRN_COMPRESSED_SIZE_LBL};
+const UINT kModeNames[3] = {IDS_PRINTER_MODE_NORMAL, IDS_PRINTER_MODE_CONTROLLER, IDS_PRINTER_MODE_AUTOPRINT};
+
+enum { IDS_HELP_FILE = 5119 };
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CPropPrinter, CPropBase)
+
+BEGIN_MESSAGE_MAP(CPropPrinter, CPropBase)
+    ON_BN_CLICKED(IDC_PRN_NORMAL_DEFAULT, OnNormalDefault)
+    ON_BN_CLICKED(IDC_PRN_COMPRESSED_DEFAULT, OnCompressedDefault)
+    ON_BN_CLICKED(IDC_PRN_SET_NORMAL, OnSetNormalFont)
+    ON_BN_CLICKED(IDC_PRN_SET_COMPRESSED, OnSetCompressedFont)
+END_MESSAGE_MAP()
+
+CPropPrinter::CPropPrinter() : CPropBase(IDD) {}
+
+CPropPrinter::FontFields CPropPrinter::Fields(int which)
+{
+    if (which == 0)
+        return {&m_normalDefault, &m_normalFace, &m_normalStyle, &m_normalSize, &m_normalLogFont, kNormalControls};
+    return {&m_compressedDefault, &m_compressedFace, &m_compressedStyle, &m_compressedSize, &m_compressedLogFont,
+            kCompressedControls};
+}
+
+void CPropPrinter::ExchangeFont(const FontFields& f, CPrinterFontInfo* font, BOOL toRecord)
+{
+    if (toRecord) {
+        font->useDefault = *f.useDefault;
+        font->faceName = *f.face;
+        font->style = *f.style;
+        font->logFont = *f.logFont;
+        font->pointSize = atoi(*f.size);
+        return;
+    }
+    *f.useDefault = font->useDefault;
+    *f.face = font->faceName;
+    *f.style = font->style;
+    *f.logFont = font->logFont;
+    // A size the page cannot offer shows as none (and goes back as 0).
+    if (font->pointSize <= 0 || font->pointSize > SIZE_MAX_POINTS)
+        f.size->Empty();
+    else
+        f.size->Format("%d", font->pointSize);
+}
+
+void CPropPrinter::ExchangeNormalFont(CPrinterFontInfo* font, BOOL toRecord) { ExchangeFont(Fields(0), font, toRecord); }
+
+void CPropPrinter::ExchangeCompressedFont(CPrinterFontInfo* font, BOOL toRecord)
+{
+    ExchangeFont(Fields(1), font, toRecord);
+}
+
+void CPropPrinter::ExchangeSettings(PRINTER_SETTINGS* s, BOOL toRecord)
+{
+    ExchangeNormalFont(&s->normalFont, toRecord);
+    ExchangeCompressedFont(&s->compressedFont, toRecord);
+    if (toRecord) {
+        s->formFeedAtEnd = m_formFeed;
+        if (m_printerMode >= 0)
+            s->printerMode = m_printerMode;
+    } else {
+        m_formFeed = s->formFeedAtEnd;
+        m_printerMode = s->printerMode;
+    }
+}
+
+void CPropPrinter::ExchangeRecords(CPropRecords& records, BOOL toRecords)
+{
+    CWinTextPrinter* printer = records.engine ? dynamic_cast<CWinTextPrinter*>(records.engine->Printer()) : nullptr;
+    if (!printer)
+        return;
+    PRINTER_SETTINGS s = printer->GetSettings();
+    ExchangeSettings(&s, toRecords);
+    if (toRecords)
+        printer->SetSettings(s);
+}
+
+void CPropPrinter::EnableFontControls(const FontFields& f, BOOL useDefault)
+{
+    *f.useDefault = useDefault;
+    if (!m_hWnd)
+        return;
+    for (int i = 0; i < 6; ++i)
+        if (CWnd* control = GetDlgItem(f.controls[i]))
+            control->EnableWindow(!useDefault);
+}
+
+void CPropPrinter::EnableNormalFontControls(BOOL useDefault) { EnableFontControls(Fields(0), useDefault); }
+void CPropPrinter::EnableCompressedFontControls(BOOL useDefault) { EnableFontControls(Fields(1), useDefault); }
+
+void CPropPrinter::DoDataExchange(CDataExchange* pDX)
+{
+    CPropBase::DoDataExchange(pDX);
+    DDX_Text(pDX, IDC_PRN_NORMAL_SIZE, m_normalSize);
+    DDX_Text(pDX, IDC_PRN_NORMAL_STYLE, m_normalStyle);
+    DDX_Text(pDX, IDC_PRN_NORMAL_FACE, m_normalFace);
+    DDX_Text(pDX, IDC_PRN_COMPRESSED_SIZE, m_compressedSize);
+    DDX_Text(pDX, IDC_PRN_COMPRESSED_STYLE, m_compressedStyle);
+    DDX_Text(pDX, IDC_PRN_COMPRESSED_FACE, m_compressedFace);
+    DDX_Check(pDX, IDC_PRN_FORM_FEED, m_formFeed);
+    DDX_Check(pDX, IDC_PRN_COMPRESSED_DEFAULT, m_compressedDefault);
+    DDX_Check(pDX, IDC_PRN_NORMAL_DEFAULT, m_normalDefault);
+    DDX_CBIndex(pDX, IDC_PRN_MODE, m_printerMode);
+}
+
+BOOL CPropPrinter::OnInitDialog()
+{
+    FillComboFromTable(IDC_PRN_MODE, kModeNames, 3);
+    EnableNormalFontControls(m_normalDefault);
+    EnableCompressedFontControls(m_compressedDefault);
+    return CPropBase::OnInitDialog();
+}
+
+void CPropPrinter::OnNormalDefault()
+{
+    UpdateData(TRUE);
+    EnableNormalFontControls(m_normalDefault);
+}
+
+void CPropPrinter::OnCompressedDefault()
+{
+    UpdateData(TRUE);
+    EnableCompressedFontControls(m_compressedDefault);
+}
+
+void CPropPrinter::ChooseFont(int which)
+{
+    const FontFields f = Fields(which);
+    UpdateData(TRUE);
+    CPrinterFontInfo choice;
+    ExchangeFont(f, &choice, TRUE);
+    LOGFONTA lf = choice.logFont;
+    lstrcpynA(lf.lfFaceName, choice.faceName, LF_FACESIZE);
+
+    // The fonts of the application's printer; the screen's when there is no printer.
+    HDC printer = nullptr;
+    PRINTDLGA pd = {};
+    if (AfxGetApp() && AfxGetApp()->GetPrinterDeviceDefaults(&pd)) {
+        auto* names = static_cast<DEVNAMES*>(::GlobalLock(pd.hDevNames));
+        auto* mode = pd.hDevMode ? static_cast<DEVMODEA*>(::GlobalLock(pd.hDevMode)) : nullptr;
+        if (names) {
+            const char* base = reinterpret_cast<const char*>(names);
+            printer = ::CreateDCA(base + names->wDriverOffset, base + names->wDeviceOffset,
+                                  base + names->wOutputOffset, mode);
+        }
+        if (mode)
+            ::GlobalUnlock(pd.hDevMode);
+        if (names)
+            ::GlobalUnlock(pd.hDevNames);
+    }
+    const DWORD flags = (printer ? CF_PRINTERFONTS : CF_SCREENFONTS) | CF_INITTOLOGFONTSTRUCT | CF_USESTYLE |
+                        CF_FORCEFONTEXIST;
+    CLocalizedFontDialog dialog(&lf, flags, this, g_moduleDescriptor.moduleKey, GetLangID());
+    char style[LF_FACESIZE * 2] = {};
+    lstrcpynA(style, choice.style, sizeof style);
+    dialog.m_cf.lpszStyle = style;
+    dialog.m_cf.hDC = printer;
+    dialog.m_cf.hwndOwner = m_hWnd;
+    if (dialog.DoModal() == IDOK) {
+        choice.logFont = dialog.m_lf;
+        choice.pointSize = dialog.m_cf.iPointSize / 10;
+        choice.faceName = dialog.m_lf.lfFaceName;
+        choice.style = style;
+        choice.useDefault = 0;
+        EnableFontControls(f, FALSE);
+        ExchangeFont(f, &choice, FALSE);
+        UpdateData(FALSE);
+    }
+    if (printer)
+        ::DeleteDC(printer);
+}

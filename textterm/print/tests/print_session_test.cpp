@@ -1,0 +1,232 @@
+// Printing from Wyse sessions of wyemul.dll on the loopback method, on a real
+// printer of this process whose port is a file: the host's print commands and
+// print modes, the session's printer device and its printer settings.
+#include <gtest/gtest.h>
+
+#include <afx/testhook.h>
+#include <host/configstore.h>
+#include <testsupport/printer.h>
+
+#include <allemdoc.h>
+#include <allemview.h>
+
+#include <string>
+#include <vector>
+
+#include "../../mouse/tests/wyse_session.h"
+
+namespace {
+
+CWinApp theApp("print session test");
+using orvatest::FilePrinter;
+using wysetest::Session;
+using Lines = std::vector<std::string>;
+
+std::string PrinterSection(const FilePrinter& printer)
+{
+    return "[Printer Device]\r\nPrinterName=" + printer.Name() + "\r\nPrinterDriver=winspool\r\nPrinterPort=" +
+           printer.Port() + "\r\n";
+}
+
+// A session printing on a printer of its own.
+struct PrintingSession {
+    explicit PrintingSession(const std::string& settings = "") : printer("wyseprint"), session(Setup(settings)) {}
+    std::string Setup(const std::string& settings)
+    {
+        EXPECT_TRUE(printer.Installed()) << "no test printer";
+        return PrinterSection(printer) + settings;
+    }
+    bool Feed(const std::string& bytes)
+    {
+        std::string error;
+        bool ok = sessionpipe::Feed(session.doc, bytes, 10000, &error);
+        EXPECT_TRUE(ok) << error;
+        return ok;
+    }
+    // The pages of the job the session printed.
+    std::vector<Lines> Printed(int pages = 1)
+    {
+        last = printer.WaitForJob(pages);
+        EXPECT_FALSE(last.empty()) << "no print job reached the printer's port";
+        return FilePrinter::PrintedText(last);
+    }
+    Lines Screen() { return sessionpipe::ScreenText(session.doc); }
+    Lines ScreenRows(size_t n)
+    {
+        Lines rows = Screen();
+        rows.resize(n);
+        for (std::string& r : rows)
+            r.erase(r.find_last_not_of(' ') + 1);
+        return rows;
+    }
+    FilePrinter printer;
+    Session session;
+    std::string last;
+};
+
+TEST(WysePrinting, TheHostsPrintCommandPrintsTheScreen)
+{
+    PrintingSession p;
+    ASSERT_NE(nullptr, p.session.doc);
+    p.Feed("first row\r\nsecond row");
+    const Lines before = p.Screen();
+    p.Feed("\x1bP");
+    std::vector<Lines> pages = p.Printed();
+    ASSERT_EQ(1u, pages.size()) << "24 rows in the default font fit one page";
+    Lines rows = pages[0];
+    ASSERT_EQ(p.Screen().size(), rows.size());
+    EXPECT_EQ("first row", rows[0]);
+    EXPECT_EQ("second row", rows[1]);
+    EXPECT_EQ("", rows[2]);
+    EXPECT_EQ(before, p.Screen()) << "printing leaves the screen alone";
+    EXPECT_EQ("\x06", p.session.Sent()) << "the print command is acknowledged";
+}
+
+TEST(WysePrinting, AutoPrintShowsTheLinesAndPrintsThemInOneJob)
+{
+    PrintingSession p;
+    ASSERT_NE(nullptr, p.session.doc);
+    p.Feed("\x12one\r\ntwo\r\nthree\r\n");
+    EXPECT_EQ((Lines{"one", "two", "three"}), p.ScreenRows(3));
+    orvatest::PumpFor(300);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(p.printer.Port().c_str())) << "nothing prints in the mode";
+    p.Feed("\x14");
+    std::vector<Lines> pages = p.Printed();
+    ASSERT_EQ(1u, pages.size());
+    EXPECT_EQ((Lines{"one", "two", "three"}), pages[0]);
+}
+
+TEST(WysePrinting, ControllerTextGoesToThePrinterOnly)
+{
+    PrintingSession p;
+    ASSERT_NE(nullptr, p.session.doc);
+    p.Feed("\x18secret\r\ndata\x14shown");
+    EXPECT_EQ((Lines{"shown", ""}), p.ScreenRows(2)) << "neither the text nor its line feed reached the screen";
+    std::vector<Lines> pages = p.Printed();
+    ASSERT_EQ(1u, pages.size());
+    EXPECT_EQ((Lines{"secret", "data"}), pages[0]);
+}
+
+TEST(WysePrinting, ALongLineGoesOnAtTheScreensWidthAndNothingIsLost)
+{
+    PrintingSession p;
+    ASSERT_NE(nullptr, p.session.doc);
+    std::string line;
+    for (int i = 0; i < 300; ++i)
+        line.push_back(char('a' + i % 26));
+    p.Feed("\x1b" "d#" + line + "\x14");
+    std::vector<Lines> pages = p.Printed();
+    ASSERT_EQ(1u, pages.size());
+    EXPECT_EQ((Lines{line.substr(0, 80), line.substr(80, 80), line.substr(160, 80), line.substr(240)}), pages[0]);
+}
+
+TEST(WysePrinting, FormFeedAtTheEndFeedsABlankPage)
+{
+    for (int formFeed : {0, 1}) {
+        PrintingSession p("[Printer80]\r\nPrintFormFeed=" + std::to_string(formFeed) + "\r\n");
+        ASSERT_NE(nullptr, p.session.doc);
+        p.Feed("\x18page\x14");
+        std::vector<Lines> pages = p.Printed(1 + formFeed);
+        ASSERT_EQ(size_t(1 + formFeed), pages.size()) << "form feed " << formFeed;
+        EXPECT_EQ(Lines{"page"}, pages[0]);
+        if (formFeed)
+            EXPECT_TRUE(pages[1].empty());
+    }
+}
+
+TEST(WysePrinting, AChosenFontPrintsEverySetAndTheDefaultOneDoesNot)
+{
+    std::vector<std::string> fonts[2];
+    for (int chosen : {0, 1}) {
+        PrintingSession p(chosen ? "[Printer80]\r\nUseDefaultFont=0\r\nFaceName=Liberation Serif\r\nPointSize=12\r\n"
+                                 : "");
+        ASSERT_NE(nullptr, p.session.doc);
+        p.Feed("ab\x1bH2cd\x1bP");
+        Lines rows = p.Printed()[0];
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ("ab", rows[0].substr(0, 2)) << "the sets' runs continue on one line";
+        EXPECT_EQ("cd", rows[0].substr(3, 2));
+        fonts[chosen] = FilePrinter::Fonts(p.last);
+    }
+    EXPECT_EQ(std::vector<std::string>{"LiberationSerif"}, fonts[1]) << "one chosen font serves every set";
+    EXPECT_EQ(0, std::count(fonts[0].begin(), fonts[0].end(), "LiberationSerif"));
+}
+
+// The session file the document writes, as text.
+std::string SavedSession(CBaseDocInfo* doc)
+{
+    const std::string saved = orvatest::TempPath("printsaved.cvw");
+    IConfigReadWrite* store = orvatest::Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
+    if (!store || store->Open(saved.c_str(), CONFIG_WRITE, "Personality\\WYSE", nullptr) != S_OK) {
+        ADD_FAILURE() << "no session file store";
+        if (store)
+            store->Release();
+        return {};
+    }
+    EXPECT_TRUE(static_cast<CAllEmDoc*>(static_cast<CDocument*>(doc))->SaveDocument(store));
+    store->Close();
+    store->Release();
+    std::string text = orvatest::ReadFile(saved);
+    DeleteFileA(saved.c_str());
+    return text;
+}
+
+// The keys of a section in file order.
+Lines SectionKeys(const std::string& file, const std::string& section)
+{
+    Lines keys;
+    size_t at = file.find("[" + section + "]");
+    if (at == std::string::npos)
+        return keys;
+    at = file.find('\n', at);
+    while (at != std::string::npos && at + 1 < file.size() && file[at + 1] != '[') {
+        size_t end = file.find('\n', at + 1);
+        std::string line = file.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        if (line.find('=') != std::string::npos)
+            keys.push_back(line.substr(0, line.find('=')));
+        at = end;
+    }
+    return keys;
+}
+
+TEST(WysePrinting, SettingsAndPrinterGoBackToTheSessionFile)
+{
+    // The DEVMODE keys continue the printer's section.
+    PrintingSession p("IsDevModeInfo=1\r\nPrnPaperWidth;=2100\r\n[Printer80]\r\nUseDefaultFont=0\r\n"
+                      "FaceName=Liberation Serif\r\nPointSize=12\r\nPrintFormFeed=1\r\n");
+    ASSERT_NE(nullptr, p.session.doc);
+    std::string file = SavedSession(p.session.doc);
+    const Lines font = {"UseDefaultFont", "FaceName", "PointSize", "FontType", "Height", "Weight", "Italic",
+                        "CharSet", "OutPrecis", "ClipPrecis", "Quality", "PitchAndFamily"};
+    Lines normal = font;
+    normal.push_back("PrintFormFeed");
+    EXPECT_EQ(font, SectionKeys(file, "Printer132"));
+    EXPECT_EQ(normal, SectionKeys(file, "Printer80"));
+    EXPECT_NE(std::string::npos, file.find("FaceName=Liberation Serif")) << file;
+    EXPECT_NE(std::string::npos, file.find("PrintFormFeed=1"));
+    EXPECT_NE(std::string::npos, file.find("PrinterName=" + p.printer.Name()));
+    EXPECT_NE(std::string::npos, file.find("PrnPaperWidth;=2100")) << "the key keeps its semicolon";
+}
+
+TEST(WysePrinting, APrinterGoneSinceTheSessionOpenedIsReportedNotWaitedFor)
+{
+    auto* printer = new FilePrinter("wysegone");
+    ASSERT_TRUE(printer->Installed());
+    const std::string name = printer->Name();
+    Session s(PrinterSection(*printer));
+    ASSERT_NE(nullptr, s.doc);
+    delete printer;  // the session still names it
+    AfxTestHook::Expect(AfxTestKind::MessageBox).Result(IDOK);
+    std::string error;
+    ASSERT_TRUE(sessionpipe::Feed(s.doc, "\x18lost?\x14", 10000, &error)) << error;
+    ASSERT_TRUE(orvatest::PumpUntil([] { return AfxTestHook::PendingAnswers() == 0; }, 20000))
+        << "no message about the printer";
+    std::vector<AfxTestRecord> records = AfxTestHook::Records();
+    ASSERT_FALSE(records.empty());
+    EXPECT_NE(std::string::npos, records.back().text.find(name)) << records.back().text;
+    AfxTestHook::Reset();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return wysetest::RunSessionTests(argc, argv, theApp); }
