@@ -105,6 +105,12 @@ public:
     BOOL GetPCFileFormat() const { return m_bPCFileFormat; }
     BOOL GetTextTranslate() const { return m_bTextTranslate; }
     BOOL GetBinaryTranslate() const { return m_bBinaryTranslate; }
+    void SetTranslateFlags(BOOL text, BOOL binary, BOOL pcFileFormat)
+    {
+        m_bTextTranslate = text;
+        m_bBinaryTranslate = binary;
+        m_bPCFileFormat = pcFileFormat;
+    }
     CSessionKeymap* GetSessionKeymap() const { return m_keymap; }
 
     // The capture object (settings/capture), made by LoadDocument: capture to

@@ -5,6 +5,7 @@
 
 #include "orvaframe.h"
 #include "viewres.h"
+#include <sessopts.h>
 
 ORVA_REGISTERED(OrvaMsgAsynchDisconnect, "WM_ASYNCH_DISCONNECT")
 ORVA_REGISTERED(OrvaMsgNotifyBeginConnect, COMM_MSG_BEGINCONNECT)
@@ -155,11 +156,7 @@ void COrvaBaseView::OnOptions() {
 void COrvaBaseView::OnSessionOptions() { DoSessionOptionsDialog(AfxGetMainWnd(), 0); }
 
 BOOL COrvaBaseView::DoSessionOptionsDialog(CWnd* parent, int firstPage) {
-    // The session options pages live with the settings dialogs; without them
-    // the sheet cannot be built.
-    (void)parent;
-    (void)firstPage;
-    return FALSE;
+    return RunSessionOptionsSheet(this, parent, firstPage);
 }
 
 LRESULT COrvaBaseView::OnAsynchConnect(WPARAM, LPARAM) {

@@ -2,6 +2,7 @@
 
 #include <modstart.h>
 
+#include "propsheet.h"
 #include "text_screen.h"
 #include "textmouse.h"
 #include "wyse_engine.h"
@@ -15,6 +16,18 @@ extern const ModuleDescriptor g_moduleDescriptor = {
 IMPLEMENT_DYNCREATE(CWyseDoc, CTextDispDoc)
 IMPLEMENT_DYNCREATE(CWyseView, CTextDispView)
 IMPLEMENT_DYNCREATE(CWyseFrameWnd, CTextDispFrameWnd)
+
+// Commands of the emulation property sheet: the sheet, and the sheet at its Fonts or Colors page.
+enum { ID_PROPERTIES_EMULATION = 32764, ID_PROPERTIES_FONTS = 32906, ID_PROPERTIES_COLORS = 32907 };
+
+BEGIN_MESSAGE_MAP(CWyseView, CTextDispView)
+    ON_COMMAND(ID_PROPERTIES_EMULATION, OnPropertiesEmulation)
+    ON_COMMAND(ID_PROPERTIES_FONTS, OnPropertiesFonts)
+    ON_COMMAND(ID_PROPERTIES_COLORS, OnPropertiesColors)
+    ON_UPDATE_COMMAND_UI(ID_PROPERTIES_EMULATION, OnUpdatePropertiesEmulation)
+    ON_UPDATE_COMMAND_UI(ID_PROPERTIES_FONTS, OnUpdatePropertiesEmulation)
+    ON_UPDATE_COMMAND_UI(ID_PROPERTIES_COLORS, OnUpdatePropertiesEmulation)
+END_MESSAGE_MAP()
 
 namespace {
 BSTR ModuleString(UINT id, const char* fallback)
@@ -127,6 +140,39 @@ CString& CWysePopupKeyboard::GetKeyText(CString& out, const POPUP_KEY_RECORD* ke
     if (keymaps->DescribeKey(&name, record) == 0)
         out = name.c_str();
     return out;
+}
+
+BOOL CWyseDoc::fOverrideWinKey()
+{
+    return m_engine && m_engine->GetKeyboardSettings()[KS_WINDOWSKEYS] != 0;
+}
+
+void CWyseView::OnUpdatePropertiesEmulation(CCmdUI* ui)
+{
+    CTextDispDoc* doc = GetTextDoc();
+    ui->Enable(doc && doc->GetEngine() && doc->GetEngine()->Screen());
+}
+
+BOOL CWyseView::DoPropertiesDialog(LPCSTR startPage)
+{
+    CTextDispDoc* doc = GetTextDoc();
+    CTextEngine* engine = doc ? doc->GetEngine() : nullptr;
+    if (!engine || !engine->Screen())
+        return FALSE;
+    const BOOL overrideBefore = doc->fOverrideWinKey();
+    if (RunWysePropertiesSheet(this, engine, startPage) != IDOK)
+        return FALSE;
+    const BOOL overrideNow = doc->fOverrideWinKey();
+    if (overrideNow != overrideBefore) {
+        // With the Ctrl keys given to the terminal only the Ctrl+Shift accelerators stay.
+        if (auto* frame = dynamic_cast<CSessionFrameLink*>(GetParentFrame()))
+            frame->LoadAccelTable(overrideNow ? IDR_WYSE_SESSION_TERMKEYS : IDR_WYSE_SESSION,
+                                  g_moduleDescriptor.moduleKey, doc->GetSessionLangID());
+    }
+    doc->SetModifiedFlag(TRUE);
+    Layout();
+    doc->UpdateAllViews(nullptr);
+    return TRUE;
 }
 
 int CWyseStatBarChild::UpdatePane(int index, int code, LPCSTR data)

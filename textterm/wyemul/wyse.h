@@ -38,6 +38,8 @@ public:
     BSTR GetTerminalModelName() override;
     void GetScreenLimits(int* lastRow, int* lastColumn, int* lastPage) override;
     void UpdateModelPane(int model) override { UpdatePane(5, model, nullptr); }
+    // The terminal takes the keys Windows would use (the keyboard setting "UseWinStdKeys").
+    BOOL fOverrideWinKey() override;
 };
 
 // The text panes with the Wyse model in pane 5.
@@ -48,6 +50,18 @@ public:
 
 class CWyseView : public CTextDispView {
     DECLARE_DYNCREATE(CWyseView)
+public:
+    // The emulation property sheet, opened at the page of that class name
+    // (null: the first); on OK the settings go to the engine, which applies
+    // them, and the session is marked modified. TRUE after OK.
+    WYEMUL_API BOOL DoPropertiesDialog(LPCSTR startPage);
+
+protected:
+    afx_msg void OnPropertiesEmulation() { DoPropertiesDialog(nullptr); }
+    afx_msg void OnPropertiesFonts() { DoPropertiesDialog("CPropFonts"); }
+    afx_msg void OnPropertiesColors() { DoPropertiesDialog("CPropColors"); }
+    afx_msg void OnUpdatePropertiesEmulation(CCmdUI* ui);
+    DECLARE_MESSAGE_MAP()
 };
 
 class CWyseFrameWnd : public CTextDispFrameWnd {
