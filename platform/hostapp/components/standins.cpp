@@ -10,6 +10,7 @@
 #include <string>
 
 #include "components/ftp.h"
+#include "components/keyboardwnd.h"
 #include "components/orvacomp.h"
 
 namespace comp {
@@ -146,35 +147,74 @@ private:
     }
 };
 
-// The on-screen keyboard's state per handle (no keyboard window is drawn).
+// The on-screen keyboard's state per handle, with a window of the keypad
+// module's layout for the keyboard id where that module is installed.
 class OnScreenKeyboard : public Object<IOnScreenKeyboard> {
 public:
-    HRESULT STDMETHODCALLTYPE Initialize(IEventManager*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Open(HWND owner, int keyboardId, int languageCode, int size, int left, int top, int,
-                                   int* handle, int) override
+    ~OnScreenKeyboard() override
+    {
+        for (auto& board : m_boards)
+            if (board.second.window)
+                board.second.window->Close();
+        if (m_events)
+            m_events->Release();
+    }
+    HRESULT STDMETHODCALLTYPE Initialize(IEventManager* events) override
+    {
+        if (events)
+            events->AddRef();
+        if (m_events)
+            m_events->Release();
+        m_events = events;
+        return S_OK;
+    }
+    // Flag bit 1 shows the window at once (the sessions pass 23).
+    HRESULT STDMETHODCALLTYPE Open(HWND owner, int keyboardId, int languageCode, int size, int left, int top,
+                                   int flags, int* handle, int) override
     {
         if (!handle)
             return E_POINTER;
-        Board b;
-        b.owner = owner, b.id = keyboardId, b.language = languageCode, b.size = size, b.left = left, b.top = top;
         *handle = ++m_last;
-        m_boards[*handle] = b;
+        Board& b = m_boards[*handle];
+        b.owner = owner, b.id = keyboardId, b.language = languageCode, b.size = size, b.left = left, b.top = top;
+        b.window = KeyboardWindow::Open(owner, keyboardId, languageCode, size, left, top, *handle, m_events);
+        if (b.window)
+            b.window->SetSlot(&b.window);
+        if (flags & 1)
+            b.Show(TRUE);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Close(int h) override { return m_boards.erase(h) ? S_OK : E_INVALIDARG; }
-    HRESULT STDMETHODCALLTYPE Show(int h) override { return With(h, [](Board& b) { b.visible = TRUE; }); }
-    HRESULT STDMETHODCALLTYPE Hide(int h) override { return With(h, [](Board& b) { b.visible = FALSE; }); }
+    HRESULT STDMETHODCALLTYPE Close(int h) override
+    {
+        auto it = m_boards.find(h);
+        if (it == m_boards.end())
+            return E_INVALIDARG;
+        if (it->second.window)
+            it->second.window->Close();
+        m_boards.erase(it);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Show(int h) override { return With(h, [](Board& b) { b.Show(TRUE); }); }
+    HRESULT STDMETHODCALLTYPE Hide(int h) override { return With(h, [](Board& b) { b.Show(FALSE); }); }
     HRESULT STDMETHODCALLTYPE GetPosition(int h, int* left, int* top) override
     {
         return With(h, [&](Board& b) { if (left) *left = b.left; if (top) *top = b.top; });
     }
     HRESULT STDMETHODCALLTYPE SetStatusText(int h, LPCSTR text) override
     {
-        return With(h, [&](Board& b) { b.status = text ? text : ""; });
+        return With(h, [&](Board& b) {
+            b.status = text ? text : "";
+            if (b.window)
+                b.window->SetStatus(b.status);
+        });
     }
     HRESULT STDMETHODCALLTYPE SetPosition(int h, int left, int top) override
     {
-        return With(h, [&](Board& b) { b.left = left, b.top = top; });
+        return With(h, [&](Board& b) {
+            b.left = left, b.top = top;
+            if (b.window)
+                SetWindowPos(b.window->Window(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        });
     }
     HRESULT STDMETHODCALLTYPE GetSize(int h, int* size) override { return With(h, [&](Board& b) { if (size) *size = b.size; }); }
     BOOL STDMETHODCALLTYPE IsVisible(int h) override
@@ -192,16 +232,53 @@ public:
     {
         return With(h, [&](Board& b) { if (state) *state = b.keys.count(key) ? b.keys[key] : 0; });
     }
-    HRESULT STDMETHODCALLTYPE SetOwner(int h, HWND owner) override { return With(h, [&](Board& b) { b.owner = owner; }); }
+    HRESULT STDMETHODCALLTYPE SetOwner(int h, HWND owner) override
+    {
+        return With(h, [&](Board& b) {
+            b.owner = owner;
+            if (b.window)
+                SetWindowLongPtrA(b.window->Window(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+        });
+    }
     HRESULT STDMETHODCALLTYPE GetWindow(int h, HWND* out) override
     {
         if (out)
             *out = nullptr;
-        return m_boards.count(h) ? S_FALSE : E_INVALIDARG;
+        auto it = m_boards.find(h);
+        if (it == m_boards.end())
+            return E_INVALIDARG;
+        if (!it->second.window)
+            return S_FALSE;
+        if (out)
+            *out = it->second.window->Window();
+        return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Enable(int h, BOOL enable) override { return With(h, [&](Board& b) { b.enabled = enable; }); }
-    HRESULT STDMETHODCALLTYPE Refresh(int h) override { return With(h, [](Board&) {}); }
-    HRESULT STDMETHODCALLTYPE ToggleSize(int h, int size) override { return With(h, [&](Board& b) { b.size = size; }); }
+    HRESULT STDMETHODCALLTYPE Enable(int h, BOOL enable) override
+    {
+        return With(h, [&](Board& b) {
+            b.enabled = enable;
+            if (b.window)
+                EnableWindow(b.window->Window(), enable);
+        });
+    }
+    HRESULT STDMETHODCALLTYPE Refresh(int h) override
+    {
+        return With(h, [](Board& b) {
+            if (b.window)
+                InvalidateRect(b.window->Window(), nullptr, TRUE);
+        });
+    }
+    // -1 switches between the large (3) and the small (2) keyboard.
+    HRESULT STDMETHODCALLTYPE ToggleSize(int h, int size) override
+    {
+        return With(h, [&](Board& b) {
+            b.size = size == -1 ? (b.size >= 3 ? 2 : 3) : size;
+            if (b.window) {
+                b.window->SetSize(b.size);
+                b.window->Fire("VKUpdateSize", EVENTWORD(b.size), EVENTWORD(h));
+            }
+        });
+    }
 
 protected:
     void* Query(REFIID iid) override
@@ -216,9 +293,18 @@ private:
         BOOL visible = FALSE, enabled = TRUE;
         std::string status;
         std::map<int, int> keys;
+        KeyboardWindow* window = nullptr;   // cleared when the window goes
+
+        void Show(BOOL show)
+        {
+            visible = show;
+            if (window)
+                ShowWindow(window->Window(), show ? SW_SHOWNOACTIVATE : SW_HIDE);
+        }
     };
     std::map<int, Board> m_boards;
     int m_last = 0;
+    IEventManager* m_events = nullptr;
 
     template <class F>
     HRESULT With(int h, F f)
