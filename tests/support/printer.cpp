@@ -25,7 +25,8 @@ const char kPpd[] =
     "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n"
     "*DefaultFont: Courier\n*Font Courier: Standard \"(002.004S)\" Standard ROM\n";
 
-// The character of a glyph name; 0 for names this reader does not know.
+// The character of a glyph name (standard names, "uniXXXX", the screen faces'
+// "cXX"); 0 for names this reader does not know.
 char GlyphChar(const std::string& name)
 {
     static const std::map<std::string, char> names = {
@@ -37,8 +38,15 @@ char GlyphChar(const std::string& name)
     auto it = names.find(name);
     if (it != names.end())
         return it->second;
+    auto hex = [](const std::string& digits) {
+        return digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos ? char(std::stoi(digits, nullptr, 16))
+                                                                                      : '\0';
+    };
     if (name.size() == 7 && name.rfind("uni00", 0) == 0)
-        return char(std::stoi(name.substr(5), nullptr, 16));
+        return hex(name.substr(5));
+    // The generated screen faces name each glyph by its code: "c41".
+    if (name.size() == 3 && name[0] == 'c')
+        return hex(name.substr(1));
     return 0;
 }
 

@@ -99,8 +99,9 @@ TEST(PrinterDevice, ItsOwnBlockHoldsThePrinterAndTellsTheDefault)
     CPrinterDevice fresh;
     const CString def = CPrinterDevice::GetDefaultPrinterName();
     EXPECT_EQ(std::string(def), std::string(fresh.m_name));
-    if (!def.IsEmpty())
+    if (!def.IsEmpty()) {
         EXPECT_EQ(1, Read(fresh.CreateDevNames()).isDefault);
+    }
 
     // A chosen block replaces the three strings; a null one changes nothing.
     device.SetFromDevNames(fresh.CreateDevNames());
@@ -195,8 +196,9 @@ TEST(PrinterDevice, APrinterThatIsGoneGivesTheDefaultWithoutItsDevmodeValues)
     d.m_name = "elsewhere";
     d.m_hasDevMode = 1;
     EXPECT_EQ(1, d.ExchangeConfig(nullptr));
-    if (!def.empty())
+    if (!def.empty()) {
         EXPECT_EQ(def, std::string(d.m_name));
+    }
     EXPECT_EQ(0, d.m_hasDevMode);
 }
 

@@ -129,8 +129,9 @@ TEST(WysePrinting, FormFeedAtTheEndFeedsABlankPage)
         std::vector<Lines> pages = p.Printed(1 + formFeed);
         ASSERT_EQ(size_t(1 + formFeed), pages.size()) << "form feed " << formFeed;
         EXPECT_EQ(Lines{"page"}, pages[0]);
-        if (formFeed)
+        if (formFeed) {
             EXPECT_TRUE(pages[1].empty());
+        }
     }
 }
 
