@@ -1,6 +1,7 @@
 // Block queues: writers feed readers; a queue joins a producer to a consumer
 // and splices attached pairs in between.
 #include "services.h"
+#include "slimlock.h"
 
 #include <algorithm>
 #include <deque>
@@ -8,24 +9,6 @@
 #include <vector>
 
 namespace svc {
-namespace {
-
-// A lock of the system's slim kind: contended, it waits on a futex under
-// Wine, with no round trip to the server (this toolchain's std::mutex takes
-// one whenever two threads meet, and the producer and consumer of a queue
-// meet on every block).
-class SlimMutex {
-public:
-    void lock() { AcquireSRWLockExclusive(&lock_); }
-    void unlock() { ReleaseSRWLockExclusive(&lock_); }
-    bool try_lock() { return TryAcquireSRWLockExclusive(&lock_) != 0; }
-    SRWLOCK* native() { return &lock_; }
-
-private:
-    SRWLOCK lock_ = SRWLOCK_INIT;
-};
-
-}  // namespace
 
 CommDataBlock* AllocBlock()
 {
@@ -99,22 +82,26 @@ public:
         if (!out)
             return E_POINTER;
         DWORD start = GetTickCount();
+        // A producer that is only a moment behind is waited for without
+        // sleeping at all.
+        if (ms != 0)
+            SpinWhile([this] { return count_ == 0; });
+        std::unique_lock<SlimMutex> lock(mutex_);
         for (;;) {
-            // A producer that is only a moment behind is waited for without
-            // the server's events.
-            if (ms != 0)
-                SpinWhile([this] { return count_ == 0; });
-            {
-                std::lock_guard<SlimMutex> lock(mutex_);
-                if (TakeLocked(out) == S_OK)
-                    return S_OK;
-            }
+            if (TakeLocked(out) == S_OK)
+                return S_OK;
             DWORD elapsed = GetTickCount() - start;
             if (ms != INFINITE && elapsed >= ms)
                 return HRESULT_FROM_WIN32(WAIT_TIMEOUT);
-            HANDLE h[2] = {event_, abortEvent};
-            DWORD r = WaitForMultipleObjects(abortEvent ? 2 : 1, h, FALSE, ms == INFINITE ? INFINITE : ms - elapsed);
-            if (r == WAIT_OBJECT_0 + 1)
+            // The wait is on the lock's condition (a futex, no server call);
+            // the abort event is looked at between slices.
+            DWORD slice = ms == INFINITE ? INFINITE : ms - elapsed;
+            if (abortEvent)
+                slice = std::min<DWORD>(slice, kAbortPollMs);
+            ++dataWaiters_;
+            BOOL woken = SleepConditionVariableSRW(&data_, mutex_.native(), slice, 0);
+            --dataWaiters_;
+            if (!woken && abortEvent && fifo_.empty() && WaitForSingleObject(abortEvent, 0) == WAIT_OBJECT_0)
                 return E_ABORT;
         }
     }
@@ -158,6 +145,14 @@ public:
     {
         if (!out)
             return E_POINTER;
+        std::lock_guard<SlimMutex> lock(mutex_);
+        if (!eventShared_) {
+            eventShared_ = true;
+            if (!fifo_.empty()) {
+                SetEvent(event_);
+                dataSignalled_ = true;
+            }
+        }
         *out = event_;
         return S_OK;
     }
@@ -318,14 +313,17 @@ private:
     }
     // Each event call is a round trip to the server (tens of microseconds
     // under Wine, more than a block's work), so the events change only when
-    // someone may wait: the data event is set by the block that ends an
-    // empty spell and reset by the next look that finds the reader empty;
-    // the room event is set only for a writer that waits for room.
+    // someone may wait: the data event, once someone has asked for it, is
+    // set by the block that ends an empty spell and reset by the next look
+    // that finds the reader empty; the room event is set only for a writer
+    // that waits for room. WaitBlock sleeps on the lock's condition.
     // Under mutex_.
     void Added()
     {
         count_ = int(fifo_.size());
-        if (!dataSignalled_) {
+        if (dataWaiters_)
+            WakeAllConditionVariable(&data_);
+        if (eventShared_ && !dataSignalled_) {
             SetEvent(event_);
             dataSignalled_ = true;
         }
@@ -366,6 +364,7 @@ private:
         return true;
     }
     static const int kSpinMicroseconds = 200;
+    static constexpr DWORD kAbortPollMs = 20;
     void WaitNoDeliveryLocked(std::unique_lock<SlimMutex>& lock)
     {
         const DWORD self = GetCurrentThreadId();
@@ -381,6 +380,9 @@ private:
 
     SlimMutex mutex_;
     CONDITION_VARIABLE idle_ = CONDITION_VARIABLE_INIT;
+    CONDITION_VARIABLE data_ = CONDITION_VARIABLE_INIT;   // a block arrived, for WaitBlock
+    int dataWaiters_ = 0;
+    bool eventShared_ = false;   // GetEvent was asked: event_ follows the blocks
     std::deque<CommDataBlock*> fifo_;
     int capacity_ = BLOCK_QUEUE_DEFAULT_CAPACITY;
     int depth_ = 0;

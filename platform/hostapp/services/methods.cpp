@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>
 
 #include "services.h"
+#include "slimlock.h"
 #include "telnet.h"
 
 #include <afxwin.h>
@@ -63,7 +64,6 @@ public:
         wake_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         recvWriter_ = ComPtr<IBlockWriter>(static_cast<IBlockWriter*>(CreateQueueObject(IID_IBlockWriter)), false);
         sendReader_ = ComPtr<IBlockReader>(static_cast<IBlockReader*>(CreateQueueObject(IID_IBlockReader)), false);
-        sendReader_->GetEvent(&sendEvent_);
     }
     ~MethodBase() override
     {
@@ -222,7 +222,7 @@ public:
             if (param == 0)
                 sendReader_->Flush();
             else
-                flushReceive_ = true;
+                FlushReceived();
             SetEvent(wake_);
             return 0;
         }
@@ -260,6 +260,7 @@ protected:
     virtual void OnTermType() {}
     virtual void OnLineConfig() {}
     virtual int CheckAddress() { return 0; }
+    virtual void FlushReceived() { flushReceive_ = true; }
     // The connection: runs on the worker thread until it ends.
     virtual void Run() = 0;
 
@@ -320,8 +321,9 @@ protected:
     }
 
     // Hands received bytes to the receive queue in blocks of at most 1,024
-    // bytes, waiting for room while the session is behind. False when stopped.
-    bool Deliver(const char* data, size_t length)
+    // bytes, waiting for room while the session is behind. False when
+    // stopped (abort set).
+    bool Deliver(const char* data, size_t length, HANDLE abort)
     {
         while (length > 0) {
             CommDataBlock* b = AllocBlock();
@@ -330,7 +332,7 @@ protected:
             size_t n = length < COMM_BLOCK_PAYLOAD ? length : COMM_BLOCK_PAYLOAD;
             memcpy(b->data, data, n);
             b->length = DWORD(n);
-            HRESULT hr = recvWriter_->PutBlockWait(b, INFINITE, stop_);
+            HRESULT hr = recvWriter_->PutBlockWait(b, INFINITE, abort);
             if (hr != S_OK) {
                 FreeBlock(b);
                 if (hr == E_ABORT)
@@ -345,7 +347,6 @@ protected:
 
     ComPtr<IBlockWriter> recvWriter_;
     ComPtr<IBlockReader> sendReader_;
-    HANDLE sendEvent_ = nullptr;
     ComPtr<IEventManager> events_;
     HWND view_ = nullptr;
     CView* viewObject_ = nullptr;
@@ -483,13 +484,87 @@ protected:
 
     void Run() override;
 
+    ~SocketMethod() override
+    {
+        CloseHandle(receiveQuit_);
+        CloseHandle(receiveWake_);
+    }
+
+    void STDMETHODCALLTYPE SetHold(BOOL hold) override
+    {
+        MethodBase::SetHold(hold);
+        SetEvent(receiveWake_);
+    }
+
+    // A flush of the receive side drops what has arrived and not been handed
+    // on: what the socket holds and a read held back while the session
+    // holds. Nothing there: later data is not touched.
+    void FlushReceived() override
+    {
+        std::lock_guard<SlimMutex> lock(sendLock_);
+        u_long waiting = 0;
+        if (sock_ != INVALID_SOCKET && ((ioctlsocket(sock_, FIONREAD, &waiting) == 0 && waiting > 0) || heldRead_)) {
+            flushReceive_ = true;
+            SetEvent(receiveWake_);
+        }
+    }
+
 private:
-    bool SendAll(SOCKET s, const std::string& bytes);
+    // The session's blocks go out on the thread that puts them: no wake of
+    // another thread per block.
+    class SendNotify : public CBlockReaderCallback {
+    public:
+        explicit SendNotify(SocketMethod* m) : method_(m) {}
+        void OnDataAvailable(BOOL) override { method_->Notified(); }
+
+    private:
+        SocketMethod* method_;
+    };
+
     int Open(SOCKET& out, const std::string& host, UINT port);
+    void Notified();
+    bool PumpSend();
+    bool PumpLocked(bool all);
+    void CallWorker();
+    bool SendAllPending();
+    void ReceiveLoop(SOCKET s);
+    int ReadOnce(SOCKET s, char* buf, int size, bool full);
+    bool DrainSocket(SOCKET s);
+    static DWORD WINAPI ReceiveMain(void* p)
+    {
+        auto* self = static_cast<SocketMethod*>(p);
+        self->ReceiveLoop(self->sock_);   // set before the thread starts, cleared after it ends
+        return 0;
+    }
+
+    enum { kPendingLimit = 65536 };
 
     bool telnet_;
     telnet::Codec codec_;    // under mutex_
     std::string control_;    // negotiation bytes waiting to be sent, under mutex_
+    SendNotify sendNotify_{this};
+    // The socket and the bytes it has not taken yet. sendLock_ is taken
+    // before mutex_, never the other way round.
+    SlimMutex sendLock_;
+    SOCKET sock_ = INVALID_SOCKET;
+    std::string pending_;
+    bool workerCalled_ = false;
+    std::atomic<bool> kick_{false};   // blocks put while another thread held sendLock_
+    LONGLONG lastSend_ = 0;     // performance counter at the last send
+    LONGLONG quietTicks_ = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart / 10000;   // 100 us: blocks closer than this are a stream
+    }();
+    std::atomic<bool> sendFailed_{false};
+    // The receive thread ends when receiveQuit_ is set or the line ends.
+    HANDLE receiveQuit_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE receiveWake_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);   // hold ended, flush asked
+    WSAOVERLAPPED read_{};   // the receive thread's read
+    bool readStale_ = false;
+    std::atomic<bool> heldRead_{false};   // a completed read waits for the hold to end
+    std::atomic<bool> receiveDone_{false};
+    std::atomic<int> receiveEnd_{ERROR_COMM_NONE};
 };
 
 int SocketMethod::Open(SOCKET& out, const std::string& host, UINT port)
@@ -541,31 +616,264 @@ int SocketMethod::Open(SOCKET& out, const std::string& host, UINT port)
         error = MapSocketError(e);
         closesocket(s);
     }
+    if (out != INVALID_SOCKET) {
+        // From here on the socket is non-blocking without events: reads are
+        // overlapped on the receive thread, writes never hold the caller.
+        WSAEventSelect(out, nullptr, 0);
+        u_long nonBlocking = 1;
+        ioctlsocket(out, FIONBIO, &nonBlocking);
+    }
     WSACloseEvent(net);
     freeaddrinfo(list);
     return out != INVALID_SOCKET ? 0 : error;
 }
 
-bool SocketMethod::SendAll(SOCKET s, const std::string& bytes)
+// A putting thread never waits for the line: while another thread sends,
+// that one takes these blocks too (it looks at kick_ after letting go).
+void SocketMethod::Notified()
 {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        int n = send(s, bytes.data() + done, int(bytes.size() - done), 0);
-        if (n > 0) {
-            done += size_t(n);
-            continue;
+    kick_ = true;
+    while (kick_ && sendLock_.try_lock()) {
+        kick_ = false;
+        PumpLocked(false);
+        sendLock_.unlock();
+    }
+}
+
+// The worker's and the receive thread's send: everything waiting, now.
+bool SocketMethod::PumpSend()
+{
+    bool ok;
+    do {
+        std::lock_guard<SlimMutex> lock(sendLock_);
+        kick_ = false;
+        ok = PumpLocked(true);
+    } while (ok && kick_);
+    return ok;
+}
+
+// Takes the session's blocks and sends them. A write that ends in a full
+// block usually goes on at once (a frame over two blocks): it is held for
+// its end, or for the worker, so that it leaves in one piece. What the
+// socket does not take now waits for the worker. Under sendLock_; all is
+// false on a putting thread. False on a failed line.
+bool SocketMethod::PumpLocked(bool all)
+{
+    if (sock_ == INVALID_SOCKET || sendFailed_)
+        return !sendFailed_;
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        pending_ += control_;   // negotiation asked for before these blocks goes first
+        control_.clear();
+    }
+    bool endsFull = false;
+    CommDataBlock* b;
+    while (pending_.size() < kPendingLimit && sendReader_->GetBlock(&b) == S_OK) {
+        DWORD n = b->length > COMM_BLOCK_PAYLOAD ? COMM_BLOCK_PAYLOAD : b->length;
+        if (telnet_) {
+            std::lock_guard<std::mutex> hold(mutex_);
+            pending_ += codec_.Encode(b->data, n);
+        } else {
+            pending_.append(reinterpret_cast<char*>(b->data), n);
         }
-        if (WSAGetLastError() != WSAEWOULDBLOCK)
+        endsFull = n == COMM_BLOCK_PAYLOAD;
+        FreeBlock(b);
+    }
+    if (pending_.empty())
+        return true;
+    // A stream is left to the worker, which sends it in large pieces (each
+    // send is a round trip to the server under Wine); a block after a quiet
+    // spell, which someone is likely to answer, leaves at once.
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    bool streaming = now.QuadPart - lastSend_ < quietTicks_;
+    if (!all && (streaming || endsFull) && pending_.size() < kPendingLimit) {
+        CallWorker();
+        return true;
+    }
+    lastSend_ = now.QuadPart;
+    size_t done = 0;
+    while (done < pending_.size()) {
+        int n = send(sock_, pending_.data() + done, int(pending_.size() - done), 0);
+        if (n <= 0) {
+            if (WSAGetLastError() != WSAEWOULDBLOCK) {
+                sendFailed_ = true;
+                SetEvent(wake_);
+                return false;
+            }
+            break;
+        }
+        done += size_t(n);
+    }
+    pending_.erase(0, done);
+    if (!pending_.empty())
+        CallWorker();
+    return true;
+}
+
+// Under sendLock_: one wake per round of the worker.
+void SocketMethod::CallWorker()
+{
+    if (!workerCalled_) {
+        workerCalled_ = true;
+        SetEvent(wake_);
+    }
+}
+
+// The worker's round: sends everything waiting, for room in the socket in
+// slices so that a stop is seen. False on a failed or stopped line.
+bool SocketMethod::SendAllPending()
+{
+    for (;;) {
+        SOCKET s;
+        {
+            std::lock_guard<SlimMutex> lock(sendLock_);
+            workerCalled_ = false;
+            s = sock_;
+        }
+        if (!PumpSend())
             return false;
+        bool idle, behind;
+        {
+            std::lock_guard<SlimMutex> lock(sendLock_);
+            int queued = 0;
+            sendReader_->GetCount(&queued);
+            behind = !pending_.empty();
+            idle = !behind && queued == 0;
+        }
+        if (kick_ || (!idle && !behind))
+            continue;   // blocks put meanwhile, or more than one round holds
+        if (idle)
+            return true;
         fd_set w;
         FD_ZERO(&w);
         FD_SET(s, &w);
         timeval tv{0, 100000};
         select(0, nullptr, &w, nullptr, &tv);
-        if (WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0)
+        if (stopping_ || WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0)
             return false;
     }
-    return true;
+}
+
+// Reads what the socket holds now and drops it (a flush). False when the
+// line ended meanwhile.
+bool SocketMethod::DrainSocket(SOCKET s)
+{
+    char junk[4096];
+    for (;;) {
+        int n = recv(s, junk, sizeof junk, 0);
+        if (n > 0)
+            continue;
+        if (n == 0) {
+            receiveEnd_ = ERROR_COMM_HOSTDISCONNECT;
+            return false;
+        }
+        int e = WSAGetLastError();
+        if (e == WSAEWOULDBLOCK)
+            return true;
+        receiveEnd_ = MapSocketError(e);
+        return false;
+    }
+}
+
+// One read for the receive thread: a plain one after a full read (most
+// likely more is there, and it takes one call), else an overlapped one that
+// waits for data or receiveQuit_. Answers the byte count (0: the peer
+// closed), -1 on an error (receiveEnd_ set) or -2 on receiveQuit_.
+int SocketMethod::ReadOnce(SOCKET s, char* buf, int size, bool full)
+{
+    if (full) {
+        int n = recv(s, buf, size, 0);
+        if (n >= 0)
+            return n;
+        if (WSAGetLastError() != WSAEWOULDBLOCK) {
+            receiveEnd_ = MapSocketError(WSAGetLastError());
+            return -1;
+        }
+    }
+    if (readStale_)
+        ResetEvent(read_.hEvent);   // a read that completed at once left it set
+    WSABUF wb{ULONG(size), buf};
+    DWORD got = 0, flags = 0;
+    readStale_ = WSARecv(s, &wb, 1, &got, &flags, &read_, nullptr) == 0;
+    if (readStale_)
+        return int(got);
+    if (WSAGetLastError() != WSA_IO_PENDING) {
+        receiveEnd_ = MapSocketError(WSAGetLastError());
+        return -1;
+    }
+    HANDLE h[2] = {read_.hEvent, receiveQuit_};
+    if (WaitForMultipleObjects(2, h, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        CancelIoEx(HANDLE(s), &read_);
+        WSAGetOverlappedResult(s, &read_, &got, TRUE, &flags);
+        return -2;
+    }
+    if (!WSAGetOverlappedResult(s, &read_, &got, FALSE, &flags)) {
+        receiveEnd_ = MapSocketError(WSAGetLastError());
+        return -1;
+    }
+    return int(got);
+}
+
+// The receive thread: each read is handed to the session the moment it
+// completes (every socket call and wait is a round trip to the server under
+// Wine; this takes the fewest per block). Ends on receiveQuit_, the peer's
+// close or an error.
+void SocketMethod::ReceiveLoop(SOCKET s)
+{
+    std::vector<char> buffer(kReceiveChunk);
+    read_ = WSAOVERLAPPED{};
+    read_.hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    readStale_ = false;
+    bool full = false;
+    for (;;) {
+        if (WaitForSingleObject(receiveQuit_, 0) == WAIT_OBJECT_0)
+            break;
+        int got = ReadOnce(s, buffer.data(), int(buffer.size()), full);
+        if (got < 0)
+            break;
+        if (got == 0) {
+            receiveEnd_ = ERROR_COMM_HOSTDISCONNECT;
+            break;
+        }
+        full = got == int(buffer.size());
+        // While the session holds, what was read waits here and nothing more
+        // is read; a flush drops it and what the socket holds.
+        bool quit = false, dropped = false;
+        heldRead_ = true;
+        while (!quit && !dropped && hold_) {
+            HANDLE h[2] = {receiveQuit_, receiveWake_};
+            quit = WaitForMultipleObjects(2, h, FALSE, INFINITE) == WAIT_OBJECT_0;
+            dropped = flushReceive_;
+        }
+        heldRead_ = false;
+        if (quit)
+            break;
+        if (flushReceive_.exchange(false)) {
+            if (!DrainSocket(s))
+                break;
+            continue;
+        }
+        std::string data, reply;
+        if (telnet_) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            codec_.Receive(reinterpret_cast<uint8_t*>(buffer.data()), size_t(got), data, reply);
+        } else {
+            data.assign(buffer.data(), size_t(got));
+        }
+        if (!reply.empty()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                control_ += reply;
+            }
+            PumpSend();
+        }
+        if (!Deliver(data.data(), data.size(), receiveQuit_))
+            break;
+    }
+    CloseHandle(read_.hEvent);
+    receiveDone_ = true;
+    SetEvent(wake_);
 }
 
 void SocketMethod::Run()
@@ -600,94 +908,51 @@ void SocketMethod::Run()
         std::lock_guard<std::mutex> lock(mutex_);
         control_ += codec_.Start();
     }
-    HANDLE net = WSACreateEvent();
-    WSAEventSelect(s, net, FD_READ | FD_CLOSE);
-    int end = ERROR_COMM_NONE;
-    bool peerClosed = false;
-    // Large reads: every socket call is a round trip to the server under Wine.
-    std::vector<char> buffer(kReceiveChunk);
-    char* buf = buffer.data();
-    for (;;) {
-        HANDLE h[4] = {stop_, wake_, net, sendEvent_};
-        DWORD w = WaitForMultipleObjects(4, h, FALSE, INFINITE);
-        if (w == WAIT_OBJECT_0)
-            break;
-        std::string out;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            out.swap(control_);
-        }
-        CommDataBlock* b;
-        while (sendReader_->GetBlock(&b) == S_OK) {
-            if (telnet_) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                out += codec_.Encode(b->data, b->length > COMM_BLOCK_PAYLOAD ? COMM_BLOCK_PAYLOAD : b->length);
-            } else {
-                out.append(reinterpret_cast<char*>(b->data), b->length > COMM_BLOCK_PAYLOAD ? COMM_BLOCK_PAYLOAD : b->length);
-            }
-            FreeBlock(b);
-        }
-        if (!out.empty() && !SendAll(s, out)) {
-            end = WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0 ? ERROR_COMM_NONE : ERROR_COMM_HOSTDISCONNECT;
+    {
+        std::lock_guard<SlimMutex> lock(sendLock_);
+        sock_ = s;
+        pending_.clear();
+    }
+    sendFailed_ = false;
+    receiveDone_ = false;
+    receiveEnd_ = ERROR_COMM_NONE;
+    ResetEvent(receiveQuit_);
+    HANDLE receiver = CreateThread(nullptr, 0, &SocketMethod::ReceiveMain, this, 0, nullptr);
+    int end = receiver ? ERROR_COMM_NONE : ERROR_COMM_MEMORY;
+    if (receiver)
+        sendReader_->SetNotify(&sendNotify_);
+    // The worker sends what the putting threads left: negotiation, blocks
+    // queued before the connection, and the backlog of a socket that was behind.
+    while (receiver) {
+        if (!SendAllPending()) {
+            if (sendFailed_)
+                end = ERROR_COMM_HOSTDISCONNECT;
             break;
         }
-        // The socket is looked at when its event or a wake (hold ended, flush
-        // asked) says so, not for every outgoing block: each socket call is a
-        // round trip to the server.
-        if (w != WAIT_OBJECT_0 + 1 && w != WAIT_OBJECT_0 + 2)
-            continue;
-        WSANETWORKEVENTS ne{};
-        WSAEnumNetworkEvents(s, net, &ne);
-        if (ne.lNetworkEvents & FD_CLOSE)
-            peerClosed = true;
-        bool discard = flushReceive_.exchange(false);
-        // Read what is there unless the session holds. FD_READ comes again
-        // after each recv while bytes remain, so a short read ends the round
-        // (a further recv would only answer "would block", a server round trip).
-        bool failed = false;
-        while (!hold_ || discard) {
-            int n = recv(s, buf, kReceiveChunk, 0);
-            if (n == 0) {
-                peerClosed = true;
-                break;
-            }
-            if (n < 0) {
-                int e = WSAGetLastError();
-                if (e != WSAEWOULDBLOCK) {
-                    end = MapSocketError(e);
-                    failed = true;
-                }
-                break;
-            }
-            if (discard)
-                continue;
-            std::string data, reply;
-            if (telnet_) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                codec_.Receive(reinterpret_cast<uint8_t*>(buf), size_t(n), data, reply);
-            } else {
-                data.assign(buf, size_t(n));
-            }
-            if (!reply.empty() && !SendAll(s, reply))
-                break;
-            if (!Deliver(data.data(), data.size()))
-                break;   // stopped while the session was behind
-            if (stopping_ || (!discard && n < kReceiveChunk))
-                break;
-        }
-        if (failed)
+        if (receiveDone_)
             break;
-        if (peerClosed && !hold_) {
-            end = ERROR_COMM_HOSTDISCONNECT;
+        HANDLE h[2] = {stop_, wake_};
+        if (WaitForMultipleObjects(2, h, FALSE, INFINITE) == WAIT_OBJECT_0)
             break;
-        }
+    }
+    sendReader_->SetNotify(nullptr);   // no putting thread sends from here on
+    if (receiver) {
+        SetEvent(receiveQuit_);
+        WaitForSingleObject(receiver, INFINITE);
+        CloseHandle(receiver);
+        if (end == ERROR_COMM_NONE && receiveDone_)
+            end = receiveEnd_;
     }
     if (end == ERROR_COMM_NONE && !userStop_ && WaitForSingleObject(stop_, 0) != WAIT_OBJECT_0)
         end = ERROR_COMM_HOSTDISCONNECT;
     Ended(end);
+    {
+        std::lock_guard<SlimMutex> lock(sendLock_);
+        sock_ = INVALID_SOCKET;
+        pending_.clear();
+    }
     shutdown(s, SD_BOTH);
     closesocket(s);
-    WSACloseEvent(net);
     WSACleanup();
     Closed(end);
 }
@@ -792,7 +1057,11 @@ int SocketMethod::SettingsDialog(CView* view)
 // the method's thread; what the session sends is kept.
 class LoopbackMethod : public MethodBase, public ILoopbackControl {
 public:
-    LoopbackMethod() { host_ = "loopback"; }
+    LoopbackMethod()
+    {
+        host_ = "loopback";
+        sendReader_->GetEvent(&sendEvent_);
+    }
 
     // IUnknown of the second interface goes to the object's own.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override { return MethodBase::QueryInterface(iid, out); }
@@ -950,7 +1219,7 @@ protected:
                 }
                 if (chunk.empty())
                     break;
-                bool ok = Deliver(reinterpret_cast<char*>(chunk.data()), chunk.size());
+                bool ok = Deliver(reinterpret_cast<char*>(chunk.data()), chunk.size(), stop_);
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
                     delivering_ = false;
@@ -968,6 +1237,7 @@ protected:
     }
 
 private:
+    HANDLE sendEvent_ = nullptr;
     std::deque<BYTE> fed_;
     std::vector<BYTE> sent_;
     std::condition_variable sentChanged_;

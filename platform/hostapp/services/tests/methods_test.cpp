@@ -408,6 +408,112 @@ TEST(CommMethods, RawTcpIsByteExact)
     EXPECT_EQ(gotByHost, toHost);
 }
 
+// A host that reads nothing for a while: the session's sends pile up past
+// what the socket takes, the host's data still reach the session meanwhile,
+// and once the host reads, every byte arrives in order.
+TEST(CommMethods, RawTcpStalledHostKeepsBothDirections)
+{
+    USHORT port = 0;
+    SOCKET listener = LoopbackSocket(&port);
+    ASSERT_EQ(listen(listener, 1), 0);
+    std::string toHost(24 << 20, '\0');
+    uint32_t x = 12345;
+    for (char& c : toHost)
+        c = char((x = x * 1103515245 + 12345) >> 24);
+    std::atomic<bool> readNow{false};
+    std::string gotByHost;
+    std::thread host([&] {
+        SOCKET c = accept(listener, nullptr, nullptr);
+        send(c, "while stalled", 13, 0);
+        while (!readNow)
+            Sleep(5);
+        std::vector<char> buf(65536);
+        while (gotByHost.size() < toHost.size()) {
+            int n = recv(c, buf.data(), int(buf.size()), 0);
+            if (n <= 0)
+                break;
+            gotByHost.append(buf.data(), size_t(n));
+        }
+        closesocket(c);
+    });
+    Session s(CLSID_RawTcpCommMethod);
+    s.m->SetAddress("127.0.0.1", port);
+    ASSERT_EQ(s.m->Connect(), 0);
+    ASSERT_TRUE(s.WaitPosted(COMM_MSG_CONNECTED));
+    size_t put = 0;
+    std::atomic<bool> putting{true};
+    std::thread producer([&] {
+        while (put < toHost.size()) {
+            CommDataBlock* b = TextBlock(toHost.substr(put, COMM_BLOCK_PAYLOAD));
+            if (s.sendWriter->PutBlockWait(b, 30000, nullptr) != S_OK) {
+                FreeTestBlock(b);
+                break;
+            }
+            put += COMM_BLOCK_PAYLOAD;
+        }
+        putting = false;
+    });
+    EXPECT_TRUE(s.PumpUntil([&] { return s.received == "while stalled"; }));
+    // The producer fills what the socket and the queues take and then waits.
+    EXPECT_TRUE(s.PumpUntil([&] { return !putting || put > (1 << 20); }));
+    readNow = true;
+    producer.join();
+    EXPECT_EQ(put, toHost.size());
+    LPARAM why = 0;
+    ASSERT_TRUE(s.WaitPosted(COMM_MSG_DISCONNECTED, &why, nullptr, 60000));   // the host closes after reading
+    host.join();
+    closesocket(listener);
+    ASSERT_EQ(gotByHost.size(), toHost.size());
+    EXPECT_TRUE(gotByHost == toHost) << "the bytes arrived out of order or changed";
+}
+
+// The session's hold keeps what arrives back until it ends; a receive
+// flush drops what has arrived and not been handed on, and only that.
+TEST(CommMethods, RawTcpHoldAndReceiveFlush)
+{
+    USHORT port = 0;
+    SOCKET listener = LoopbackSocket(&port);
+    ASSERT_EQ(listen(listener, 1), 0);
+    SOCKET c = INVALID_SOCKET;
+    std::thread accepter([&] { c = accept(listener, nullptr, nullptr); });
+    Session s(CLSID_RawTcpCommMethod);
+    s.m->SetAddress("127.0.0.1", port);
+    ASSERT_EQ(s.m->Connect(), 0);
+    ASSERT_TRUE(s.WaitPosted(COMM_MSG_CONNECTED));
+    accepter.join();
+    ASSERT_NE(c, INVALID_SOCKET);
+
+    s.m->SetHold(TRUE);
+    send(c, "held", 4, 0);
+    s.PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(s.received, "");
+    s.m->SetHold(FALSE);
+    EXPECT_TRUE(s.PumpUntil([&] { return s.received == "held"; }));
+
+    // Arrived while held, then flushed: dropped. A flush with nothing
+    // waiting leaves the next data alone.
+    s.m->SetHold(TRUE);
+    send(c, "dropped", 7, 0);
+    s.PumpUntil([] { return false; }, 300);
+    s.Fire(COMM_EVENT_FLUSH, 1);
+    s.m->SetHold(FALSE);
+    s.PumpUntil([] { return false; }, 300);
+    s.Fire(COMM_EVENT_FLUSH, 1);
+    send(c, "kept", 4, 0);
+    EXPECT_TRUE(s.PumpUntil([&] { return s.received.size() >= 8; }));
+    EXPECT_EQ(s.received, "heldkept");
+
+    // A disconnect while the session holds ends at once.
+    s.m->SetHold(TRUE);
+    send(c, "never", 5, 0);
+    s.m->Disconnect();
+    LPARAM why = -1;
+    ASSERT_TRUE(s.WaitPosted(COMM_MSG_DISCONNECTED, &why));
+    EXPECT_EQ(why, 0);
+    closesocket(c);
+    closesocket(listener);
+}
+
 std::string ReadRecord(const std::string& path, DWORD ms)
 {
     DWORD start = GetTickCount();

@@ -139,6 +139,46 @@ TEST_F(QueueTest, StreamingThroughWaitsKeepsEveryBlockInOrder)
         p->Release();
 }
 
+// A waiting taker: woken by a put from another thread, ended by its abort
+// event (bounded), timed out without either. The reader's event, asked for
+// while blocks wait, is set at once and follows the blocks from then on.
+TEST_F(QueueTest, WaitersWakeOnPutAndAbortAndTheEventFollowsBlocks)
+{
+    HANDLE abort = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    CommDataBlock* b = nullptr;
+    std::thread late([&] {
+        Sleep(50);
+        producer->PutBlock(TextBlock("late"));
+    });
+    ASSERT_EQ(consumer->WaitBlock(&b, 10000, abort), S_OK);
+    late.join();
+    EXPECT_EQ(BlockText(b), "late");
+    FreeTestBlock(b);
+
+    std::thread stopper([&] {
+        Sleep(50);
+        SetEvent(abort);
+    });
+    DWORD start = GetTickCount();
+    EXPECT_EQ(consumer->WaitBlock(&b, INFINITE, abort), E_ABORT);
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    stopper.join();
+    ResetEvent(abort);
+    EXPECT_EQ(consumer->WaitBlock(&b, 60, abort), HRESULT_FROM_WIN32(WAIT_TIMEOUT));
+
+    ASSERT_EQ(producer->PutBlock(TextBlock("x")), S_OK);
+    HANDLE event = nullptr;
+    ASSERT_EQ(consumer->GetEvent(&event), S_OK);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(Take(consumer), "x");
+    EXPECT_EQ(Take(consumer), "<none>");
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+    ASSERT_EQ(producer->PutBlock(TextBlock("y")), S_OK);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(Take(consumer), "y");
+    CloseHandle(abort);
+}
+
 TEST_F(QueueTest, UnconnectedWriterRefuses)
 {
     IBlockWriter* lone = Create<IBlockWriter>(CLSID_BlockQueue, IID_IBlockWriter);
