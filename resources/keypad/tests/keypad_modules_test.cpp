@@ -207,6 +207,10 @@ TEST(KeypadModules, KeysCarryTheTerminalsNumbersAndLabels)
         {"keypad_vt.dll", 1, 15, "Help", "Help", "", KEYPAD_CLASS_ONE},
         {"keypad_vt.dll", 1, 108, "", "", "", KEYPAD_CLASS_ONE},
         {"keypad_vt.dll", 1, 73 | KEYPAD_LOCK, "Lock", "Lock", "", KEYPAD_CLASS_ONE},
+        {"keypad_vt.dll", 1, 71, "\x12", "\x12", "", KEYPAD_CLASS_ONE},     // Return, glyph
+        {"keypad_vt.dll", 1, 86, "\x18", "\x18", "", KEYPAD_CLASS_ONE},     // up arrow
+        {"keypad_vt.dll", 1, 90, "PF1", "PF1", "", KEYPAD_CLASS_ONE},
+        {"keypad_vt.dll", 1, 107, "Enter", "Enter", "", KEYPAD_CLASS_ONE},
         {"keypad_vt.dll", 3, 45, "z", "Z", "Z", KEYPAD_CLASS_LETTER},     // German: Z where the US Y is
         {"keypad_vt.dll", 3, 72 | KEYPAD_CTRL, "Strg", "Strg", "", KEYPAD_CLASS_ONE},
         {"keypad_vt.dll", 5, 21, "q", "Q", "Q", KEYPAD_CLASS_LETTER},     // French: Q where the US A is
@@ -214,6 +218,9 @@ TEST(KeypadModules, KeysCarryTheTerminalsNumbersAndLabels)
         {"keypad_wyse.dll", 1, 19, "a", "A", "A", KEYPAD_CLASS_LETTER},
         {"keypad_wyse.dll", 1, 1, "F1", "F1", "", KEYPAD_CLASS_ONE},
         {"keypad_wyse.dll", 1, 84, "InsCh", "InsLn", "", KEYPAD_CLASS_OTHER},
+        {"keypad_wyse.dll", 1, 65, "\x12", "\x12", "", KEYPAD_CLASS_ONE},   // Return
+        {"keypad_wyse.dll", 1, 68, "Home", "Home", "", KEYPAD_CLASS_ONE},
+        {"keypad_wyse.dll", 1, 100, "0", "0", "", KEYPAD_CLASS_ONE},         // keypad 0
         {"keypad_wyse.dll", 3, 43, "y", "Y", "Y", KEYPAD_CLASS_LETTER},   // the session sends US characters
         {"keypad_wyse.dll", 3, 67 | KEYPAD_CTRL, "Strg", "Strg", "", KEYPAD_CLASS_ONE},
         {"keypad_3270.dll", 1, 64, "a", "A", "A", KEYPAD_CLASS_LETTER},

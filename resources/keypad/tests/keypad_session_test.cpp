@@ -123,6 +123,19 @@ TEST(KeypadSession, TheKeyboardWindowShowsTheModulesKeysAndSendsClickedKeys)
     EXPECT_TRUE(IsWindowVisible(window));
     s.Command(ID_TEXT_POPUP_KEYBOARD);
     EXPECT_FALSE(IsWindow(window));
+
+    // A German session opens the German layout, at the small size it was left
+    // at; its typewriter keys still send the US characters, as the Wyse session does.
+    static_cast<COrvaBaseDoc*>(static_cast<CDocument*>(s.doc))->SetSessionLangID(0x0407);
+    s.Command(ID_TEXT_POPUP_KEYBOARD);
+    window = KeyboardWindowOf(s.view->GetSafeHwnd());
+    ASSERT_TRUE(window);
+    EXPECT_EQ("Verk\xfcrzte Deutsche WY-60 ASCII -Tastatur", s.Title(window));
+    s.Command(ID_TEXT_POPUP_SIZE);
+    EXPECT_EQ("Deutsche WY-60 ASCII -Tastatur", s.Title(window));
+    ASSERT_TRUE(s.Layout(3, layout));
+    EXPECT_EQ("y", s.Click(window, layout, 43, 1));
+    s.Command(ID_TEXT_POPUP_KEYBOARD);
 }
 
 }  // namespace
