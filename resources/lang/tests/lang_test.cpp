@@ -1,0 +1,515 @@
+// The German, French and Spanish modules of every owner, registered with
+// regsvr32: each is found under its owner's resource key and language, the
+// utility library's localized loads of the owner's strings, menus and dialogs
+// give the translated texts, the templates keep the owner's ids and layout,
+// a language without a module falls back to English, and a Wyse session
+// switched to German shows German menus.
+#include <gtest/gtest.h>
+
+#include <afx/testhook.h>
+#include <events.h>
+#include <host/cvutil32.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "wyse_session.h"
+
+namespace {
+
+CWinApp theApp("language modules test");
+
+struct Owner {
+    const char* dll;
+    const char* key;        // the owner's module key
+    const char* langKey;    // the resource key its language modules write
+};
+const Owner kOwners[] = {
+    {"zmodem", "TransferMethod\\ZMODEM", "TransferMethod\\ZMODEM"},
+    {"ymodem", "TransferMethod\\YMODEM", "TransferMethod\\YMODEM"},
+    {"xmodem", "TransferMethod\\XMODEM", "TransferMethod\\XMODEM"},
+    {"textxfer", "Textxfer", "Textxfer"},
+    {"vtemul", "Personality\\VT420", "Personality\\VT420"},
+    {"wyemul", "Personality\\WYSE", "Personality\\Wyse"},
+};
+struct Language {
+    const char* suffix;
+    LANGID id;
+};
+const Language kLanguages[] = {{"de", 0x407}, {"fr", 0x40C}, {"es", 0x40A}};
+const LANGID kItalian = 0x410;   // no module exists for it
+
+std::vector<std::string> LanguageModules()
+{
+    std::vector<std::string> out;
+    for (const Owner& o : kOwners)
+        for (const Language& l : kLanguages)
+            out.push_back(std::string(o.dll) + "_" + l.suffix + ".dll");
+    return out;
+}
+
+std::string RegString(const std::string& subkey, const char* name)
+{
+    char buf[MAX_PATH * 2] = "";
+    DWORD size = sizeof buf - 1;
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, subkey.c_str(), name, RRF_RT_REG_SZ, nullptr, buf, &size) != ERROR_SUCCESS)
+        return "<absent>";
+    return buf;
+}
+
+std::string LangSubkey(const char* key, LANGID lang)
+{
+    char sub[16];
+    snprintf(sub, sizeof sub, "%04X", unsigned(lang));
+    return std::string(CVU_MODULES_KEY) + "\\" + key + "\\Languages\\" + sub;
+}
+
+std::string Text(UINT id, const char* key, LANGID lang)
+{
+    CLocalizedString s;
+    return s.LoadString(id, key, lang) ? std::string(LPCSTR(s)) : "<none>";
+}
+
+// Texts of the menu bar's items, and of the items of popup `popup` (-1: none).
+std::string MenuItems(HMENU menu, int popup = -1)
+{
+    std::string out;
+    if (popup >= 0)
+        menu = GetSubMenu(menu, popup);
+    for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+        char text[256] = "";
+        GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+        out += (i ? "|" : "") + std::string(text);
+    }
+    return out;
+}
+
+// The start of text as long as expected (menus may grow at their ends).
+std::string Prefix(const std::string& text, const std::string& expected)
+{
+    return text.substr(0, expected.size());
+}
+
+std::string LocalizedMenu(UINT id, const char* key, LANGID lang, int popup = -1)
+{
+    CMenuMulti menu;
+    return menu.LoadMenu(id, key, lang) ? MenuItems(menu.GetSafeHmenu(), popup) : "<none>";
+}
+
+// A dialog of the owner shown through the utility library: its caption and the text of one control.
+class CProbeDialog : public CLocalizedDialog {
+public:
+    CProbeDialog(UINT id, const char* key, LANGID lang, int control) : CLocalizedDialog(id, key, lang), m_control(control) {}
+    BOOL OnInitDialog() override
+    {
+        CLocalizedDialog::OnInitDialog();
+        GetDlgItemText(m_control, m_text);
+        return TRUE;
+    }
+    int m_control;
+    CString m_text;
+};
+
+std::pair<std::string, std::string> ShownDialog(UINT id, const char* key, LANGID lang, int control)
+{
+    AfxTestHook::Reset();
+    AfxTestHook::Expect(AfxTestKind::Dialog).Template(id).Press(IDCANCEL);
+    CProbeDialog dlg(id, key, lang, control);
+    dlg.DoModal();
+    std::vector<AfxTestRecord> records = AfxTestHook::Records();
+    return {records.empty() ? "<not shown>" : records[0].caption, LPCSTR(dlg.m_text)};
+}
+
+class LanguageModules : public ::testing::Test {
+protected:
+    // The owners are loaded, as the host loads them: each registers its English resources.
+    static void SetUpTestSuite()
+    {
+        for (const Owner& o : kOwners)
+            Handles()[o.dll] = LoadLibraryA((std::string(o.dll) + ".dll").c_str());
+    }
+    static void TearDownTestSuite() {}
+    static std::map<std::string, HMODULE>& Handles()
+    {
+        static std::map<std::string, HMODULE> h;
+        return h;
+    }
+    void SetUp() override
+    {
+        for (const Owner& o : kOwners)
+            ASSERT_NE(nullptr, Handles()[o.dll]) << o.dll << ".dll did not load";
+    }
+};
+
+TEST_F(LanguageModules, EachRegistersUnderItsOwnersKeyAndLanguageWithItsDescription)
+{
+    const std::map<std::string, std::string> descriptions = {
+        {"zmodem_de", "German resources for ZModem file transfer method"},
+        {"zmodem_fr", "French resources for ZModem file transfer method"},
+        {"zmodem_es", "Spanish resources for ZModem file transfer method"},
+        {"ymodem_de", "German resources for YModem file transfer method"},
+        {"ymodem_fr", "French resources for YModem file transfer method"},
+        {"ymodem_es", "Spanish resources for YModem transfer method"},
+        {"xmodem_de", "German resources for XModem file transfer method"},
+        {"xmodem_fr", "French resources for XModem file transfer method"},
+        {"xmodem_es", "Spanish resources for XModem file transfer method"},
+        {"textxfer_de", "German resources for text transfer module"},
+        {"textxfer_fr", "French resources for text transfer module"},
+        {"textxfer_es", "Spanish resources for text transfer module"},
+        {"vtemul_de", "German resources for vtemul emulator"},
+        {"vtemul_fr", "French resources for vtemul emulator"},
+        {"vtemul_es", "Spanish resources for vtemul emulator"},
+        {"wyemul_de", "German resources for Wyse emulator"},
+        {"wyemul_fr", "French resources for Wyse emulator"},
+        {"wyemul_es", "Spanish resources for Wyse emulator"},
+    };
+    for (const Owner& o : kOwners)
+        for (const Language& l : kLanguages) {
+            const std::string module = std::string(o.dll) + "_" + l.suffix;
+            const std::string subkey = LangSubkey(o.langKey, l.id);
+            std::string path = RegString(subkey, "Path");
+            CharLowerA(&path[0]);
+            EXPECT_NE(std::string::npos, path.find("\\" + module + ".dll")) << subkey << ": " << path;
+            EXPECT_EQ(descriptions.at(module), RegString(subkey, "Description")) << module;
+            // A language module has no class, short name or module numbers of its own.
+            HKEY k;
+            DWORD values = 0;
+            ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, KEY_READ, &k)) << subkey;
+            RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                             nullptr, nullptr);
+            RegCloseKey(k);
+            EXPECT_EQ(2u, values) << module << ": only Path and Description";
+            // Found by the owner's key whatever its case.
+            EXPECT_TRUE(IsLanguageModuleAvailable(o.key, l.id)) << module;
+            EXPECT_TRUE(IsLanguageModuleAvailable(o.langKey, l.id)) << module;
+        }
+}
+
+TEST_F(LanguageModules, StringsMenusAndDialogsOfEachOwnerComeTranslated)
+{
+    struct Case {
+        const char* key;
+        LANGID lang;
+        UINT id;
+        const char* text;
+    };
+    const Case strings[] = {
+        {"TransferMethod\\ZMODEM", 0x407, 2012, "ZMODEM senden"},
+        {"TransferMethod\\ZMODEM", 0x40C, 2012, "Envoi ZMODEM"},
+        {"TransferMethod\\ZMODEM", 0x40A, 2012, "Env\xEDo ZMODEM"},
+        {"TransferMethod\\YMODEM", 0x407, 2019, "YMODEM empfangen"},
+        {"TransferMethod\\YMODEM", 0x40C, 2019, "R\xE9" "ception YMODEM"},
+        {"TransferMethod\\YMODEM", 0x40A, 2019, "Recepci\xF3n YMODEM"},
+        {"TransferMethod\\XMODEM", 0x407, 30007, "Wird abgebrochen..."},
+        {"TransferMethod\\XMODEM", 0x40C, 30000, "%s %d sur %d"},
+        {"TransferMethod\\XMODEM", 0x40A, 2016, "Recepci\xF3n XMODEM"},
+        {"Textxfer", 0x407, 4, "Die Datei %s ist bereits vorhanden."},
+        {"Textxfer", 0x40C, 4, "Le fichier %s existe d\xE9j\xE0."},
+        {"Textxfer", 0x40A, 4, "El archivo %s ya existe."},
+        {"Personality\\VT420", 0x407, 2480, "Deutsch"},
+        {"Personality\\VT420", 0x40C, 2480, "Allemand"},
+        {"Personality\\VT420", 0x40A, 2480, "Alem\xE1n"},
+        {"Personality\\WYSE", 0x407, 318, "&Trennen"},
+        {"Personality\\WYSE", 0x40C, 318, "&D\xE9" "connecter"},
+        {"Personality\\WYSE", 0x40A, 318, "&Desconectar"},
+    };
+    for (const Case& c : strings)
+        EXPECT_EQ(c.text, Text(c.id, c.key, c.lang)) << c.key << " " << std::hex << c.lang << std::dec << " " << c.id;
+
+    const Case menus[] = {
+        {"Personality\\WYSE", 0x407, 1799, "&Datei|&Bearbeiten|&Ansicht|&Fenster"},
+        {"Personality\\WYSE", 0x40C, 1799, "&Fichier|&\xC9" "dition|&Affichage|Fe&n\xEAtre"},
+        {"Personality\\WYSE", 0x40A, 1799, "&Archivo|&Edici\xF3n|&Ver|Ve&ntana"},
+        {"Personality\\VT420", 0x407, 1599, "&Datei|&Bearbeiten|&Verbindung|&Einstellungen|&Fenster"},
+        {"Personality\\VT420", 0x40C, 1599, "&Fichier|&\xC9" "dition|&Connexion|&Param\xE8tres|Fe&n\xEAtre"},
+        {"Personality\\VT420", 0x40A, 1599, "&Archivo|&Edici\xF3n|&Conexi\xF3n|C&onfiguraci\xF3n|Ve&ntana"},
+    };
+    for (const Case& c : menus)
+        EXPECT_EQ(c.text, Prefix(LocalizedMenu(c.id, c.key, c.lang), c.text)) << c.key << " " << std::hex << c.lang;
+    // A popup's items with their shortcuts.
+    const std::string file = "&Neu...\tStrg+N|\xD6&" "ffnen...\tStrg+O|Sitzung &speichern\tStrg+S|Sch&lie\xDF" "en";
+    EXPECT_EQ(file, Prefix(LocalizedMenu(1799, "Personality\\WYSE", 0x407, 0), file));
+
+    struct DialogCase {
+        const char* key;
+        LANGID lang;
+        UINT id;
+        int control;
+        const char* caption;
+        const char* text;
+    };
+    const DialogCase dialogs[] = {
+        {"TransferMethod\\ZMODEM", 0x407, 1, 104, "ZMODEM-Eigenschaften", "&Automatische Downloads zulassen"},
+        {"TransferMethod\\ZMODEM", 0x40C, 1, 104, "Propri\xE9t\xE9s ZMODEM", "Autoriser les t\xE9l\xE9" "chargements &automatiques"},
+        {"TransferMethod\\ZMODEM", 0x40A, 1, 104, "Propiedades de ZMODEM", "Permitir descargas &autom\xE1ticas"},
+        {"TransferMethod\\YMODEM", 0x407, 105, IDCANCEL, "YMODEM-Eigenschaften", "Abbrechen"},
+        {"TransferMethod\\XMODEM", 0x40C, 101, IDCANCEL, "Propri\xE9t\xE9s XMODEM", "Annuler"},
+        {"TransferMethod\\XMODEM", 0x40A, 101, IDOK, "Propiedades de XMODEM", "Aceptar"},
+        {"Textxfer", 0x407, 101, 1001, "Corvalin", "&Anh\xE4ngen"},
+        {"Textxfer", 0x40A, 101, 1001, "Corvalin", "&Anexar"},
+        {"Personality\\WYSE", 0x407, 285, IDCANCEL, "Datei\xFC" "bertragungsprotokoll", "Abbrechen"},
+        {"Personality\\VT420", 0x40C, 285, IDCANCEL, "Protocole de transfert de fichiers", "Annuler"},
+    };
+    for (const DialogCase& d : dialogs) {
+        std::pair<std::string, std::string> shown = ShownDialog(d.id, d.key, d.lang, d.control);
+        EXPECT_EQ(d.caption, shown.first) << d.key << " " << std::hex << d.lang << std::dec << " dialog " << d.id;
+        EXPECT_EQ(d.text, shown.second) << d.key << " " << std::hex << d.lang << std::dec << " dialog " << d.id;
+    }
+}
+
+TEST_F(LanguageModules, ALanguageWithoutAModuleFallsBackToEnglish)
+{
+    for (const Owner& o : kOwners)
+        EXPECT_FALSE(IsLanguageModuleAvailable(o.key, kItalian)) << o.key;
+    EXPECT_EQ("ZMODEM Send", Text(2012, "TransferMethod\\ZMODEM", kItalian));
+    EXPECT_EQ("File %s already exists.", Text(4, "Textxfer", kItalian));
+    EXPECT_EQ("&File|&Edit|&View|&Window", LocalizedMenu(1799, "Personality\\WYSE", kItalian));
+    EXPECT_EQ("ZMODEM Properties", ShownDialog(1, "TransferMethod\\ZMODEM", kItalian, 104).first);
+}
+
+// The parts of a dialog template that must stay the owner's: everything but texts.
+struct DialogShape {
+    DWORD style = 0, exStyle = 0;
+    short x = 0, y = 0, cx = 0, cy = 0;
+    bool hasCaption = false;
+    std::string font;
+    struct Item {
+        DWORD id, style, exStyle;
+        short x, y, cx, cy;
+        std::string cls;
+        bool operator==(const Item& o) const
+        {
+            return id == o.id && style == o.style && exStyle == o.exStyle && x == o.x && y == o.y && cx == o.cx &&
+                   cy == o.cy && cls == o.cls;
+        }
+    };
+    std::vector<Item> items;
+    bool operator==(const DialogShape& o) const
+    {
+        return style == o.style && exStyle == o.exStyle && x == o.x && y == o.y && cx == o.cx && cy == o.cy &&
+               hasCaption == o.hasCaption && font == o.font && items == o.items;
+    }
+};
+
+// Reads a name or an ordinal of a template; false past the end.
+bool ReadSzOrOrd(const WORD*& p, const WORD* end, std::string& out)
+{
+    out.clear();
+    if (p >= end)
+        return false;
+    if (*p == 0xFFFF) {
+        if (p + 2 > end)
+            return false;
+        out = "#" + std::to_string(p[1]);
+        p += 2;
+        return true;
+    }
+    while (p < end && *p)
+        out += char(*p++ & 0xFF);
+    if (p >= end)
+        return false;
+    ++p;
+    return true;
+}
+
+bool ParseDialog(const void* data, DWORD size, DialogShape& d)
+{
+    const WORD* p = static_cast<const WORD*>(data);
+    const WORD* end = p + size / 2;
+    if (size < 26 || p[0] != 1 || p[1] != 0xFFFF)
+        return false;   // the resource compiler writes extended templates
+    const BYTE* b = static_cast<const BYTE*>(data);
+    d.exStyle = *reinterpret_cast<const DWORD*>(b + 8);
+    d.style = *reinterpret_cast<const DWORD*>(b + 12);
+    WORD count = p[8];
+    d.x = short(p[9]), d.y = short(p[10]), d.cx = short(p[11]), d.cy = short(p[12]);
+    p += 13;
+    std::string menu, cls, caption;
+    if (!ReadSzOrOrd(p, end, menu) || !ReadSzOrOrd(p, end, cls) || !ReadSzOrOrd(p, end, caption))
+        return false;
+    d.hasCaption = !caption.empty();
+    if (d.style & (DS_SETFONT | DS_SHELLFONT)) {
+        if (p + 3 > end)
+            return false;
+        d.font = std::to_string(p[0]) + "/" + std::to_string(p[1]) + "/" + std::to_string(p[2] & 0xFF);
+        p += 3;
+        std::string face;
+        if (!ReadSzOrOrd(p, end, face))
+            return false;
+        d.font += "/" + face;
+    }
+    for (WORD i = 0; i < count; ++i) {
+        p = reinterpret_cast<const WORD*>((reinterpret_cast<uintptr_t>(p) + 3) & ~uintptr_t(3));
+        if (p + 12 > end)
+            return false;
+        const DWORD* w = reinterpret_cast<const DWORD*>(p);
+        DialogShape::Item item{w[4], w[2], w[1], short(p[6]), short(p[7]), short(p[8]), short(p[9]), {}};
+        item.id = w[5];
+        p += 12;
+        std::string title;
+        if (!ReadSzOrOrd(p, end, item.cls) || !ReadSzOrOrd(p, end, title) || p >= end)
+            return false;
+        p = reinterpret_cast<const WORD*>(reinterpret_cast<const BYTE*>(p + 1) + *p);
+        d.items.push_back(item);
+    }
+    return true;
+}
+
+// The structure of a menu: ids, flags and nesting, without texts.
+std::string MenuShape(HMENU menu)
+{
+    std::string out = "[";
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        MENUITEMINFOA info = {sizeof info, MIIM_ID | MIIM_FTYPE | MIIM_STATE | MIIM_SUBMENU};
+        GetMenuItemInfoA(menu, UINT(i), TRUE, &info);
+        // A popup's id is its menu handle: its items stand for it.
+        out += (info.hSubMenu ? std::string("popup") : std::to_string(info.wID)) + ":" + std::to_string(info.fType) +
+               ":" + std::to_string(info.fState);
+        if (info.hSubMenu)
+            out += MenuShape(info.hSubMenu);
+        out += ",";
+    }
+    return out + "]";
+}
+
+struct Resources {
+    HMODULE module;
+    const char* type;
+    std::vector<std::string> names;
+};
+
+BOOL CALLBACK CollectName(HMODULE, LPCSTR, LPSTR name, LONG_PTR param)
+{
+    auto* names = reinterpret_cast<std::vector<std::string>*>(param);
+    names->push_back(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<UINT_PTR>(name)) : name);
+    return TRUE;
+}
+
+std::vector<std::string> Names(HMODULE module, LPCSTR type)
+{
+    std::vector<std::string> names;
+    EnumResourceNamesA(module, type, CollectName, reinterpret_cast<LONG_PTR>(&names));
+    return names;
+}
+
+// The resource `name` of the given type in exactly the language, as bytes.
+std::string Bytes(HMODULE module, LPCSTR type, const std::string& name, LANGID lang)
+{
+    LPCSTR id = name[0] == '#' ? MAKEINTRESOURCEA(std::stoi(name.substr(1))) : name.c_str();
+    HRSRC res = lang ? FindResourceExA(module, type, id, lang) : FindResourceA(module, id, type);
+    HGLOBAL data = res ? LoadResource(module, res) : nullptr;
+    const char* p = data ? static_cast<const char*>(LockResource(data)) : nullptr;
+    return p ? std::string(p, SizeofResource(module, res)) : std::string();
+}
+
+TEST_F(LanguageModules, TemplatesMenusAcceleratorsAndStringIdsStayTheOwners)
+{
+    for (const Owner& o : kOwners) {
+        HMODULE owner = LoadLibraryExA((std::string(o.dll) + ".dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(nullptr, owner) << o.dll;
+        const std::vector<std::string> dialogs = Names(owner, (LPCSTR)RT_DIALOG);
+        const std::vector<std::string> menus = Names(owner, (LPCSTR)RT_MENU);
+        const std::vector<std::string> accels = Names(owner, (LPCSTR)RT_ACCELERATOR);
+        const std::vector<std::string> strings = Names(owner, (LPCSTR)RT_STRING);
+        EXPECT_FALSE(strings.empty()) << o.dll;
+        for (const Language& l : kLanguages) {
+            const std::string module = std::string(o.dll) + "_" + l.suffix;
+            HMODULE lang = LoadLibraryExA((module + ".dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+            ASSERT_NE(nullptr, lang) << module;
+            for (const std::string& name : dialogs) {
+                DialogShape a, b;
+                const std::string english = Bytes(owner, (LPCSTR)RT_DIALOG, name, 0);
+                const std::string local = Bytes(lang, (LPCSTR)RT_DIALOG, name, l.id);
+                ASSERT_TRUE(ParseDialog(english.data(), DWORD(english.size()), a)) << o.dll << " dialog " << name;
+                ASSERT_TRUE(ParseDialog(local.data(), DWORD(local.size()), b)) << module << " dialog " << name;
+                EXPECT_TRUE(a == b) << module << " dialog " << name << " differs from the owner's but in its texts";
+            }
+            for (const std::string& name : menus) {
+                const std::string english = Bytes(owner, (LPCSTR)RT_MENU, name, 0);
+                const std::string local = Bytes(lang, (LPCSTR)RT_MENU, name, l.id);
+                ASSERT_FALSE(local.empty()) << module << " menu " << name;
+                HMENU a = LoadMenuIndirectA(english.data()), b = LoadMenuIndirectA(local.data());
+                EXPECT_EQ(MenuShape(a), MenuShape(b)) << module << " menu " << name;
+                EXPECT_NE(MenuItems(a), MenuItems(b)) << module << " menu " << name << " is not translated";
+                DestroyMenu(a);
+                DestroyMenu(b);
+            }
+            for (const std::string& name : accels)
+                EXPECT_EQ(Bytes(owner, (LPCSTR)RT_ACCELERATOR, name, 0), Bytes(lang, (LPCSTR)RT_ACCELERATOR, name, l.id))
+                    << module << " accelerators " << name;
+            // Every string of the owner is in the module, in its language.
+            for (const std::string& block : strings) {
+                const UINT first = (UINT(std::stoi(block.substr(1))) - 1) * 16;
+                for (UINT id = first; id < first + 16; ++id) {
+                    char english[1024] = "", local[1024] = "";
+                    if (!LoadStringA(owner, id, english, sizeof english))
+                        continue;
+                    const std::string bytes = Bytes(lang, (LPCSTR)RT_STRING, "#" + std::to_string(id / 16 + 1), l.id);
+                    EXPECT_FALSE(bytes.empty()) << module << ": string block of " << id;
+                    EXPECT_NE(0, LoadStringA(lang, id, local, sizeof local)) << module << ": string " << id << " \""
+                                                                             << english << "\" is missing";
+                }
+            }
+            FreeLibrary(lang);
+        }
+        FreeLibrary(owner);
+    }
+}
+
+TEST_F(LanguageModules, ALoadedModuleIsTheOneFoundForItsKeyAndLanguageUntilFreed)
+{
+    HMODULE module = LoadLibraryA("zmodem_fr.dll");
+    ASSERT_NE(nullptr, module);
+    EXPECT_EQ(module, FindModuleInstance("TransferMethod\\ZMODEM", 0x40C));
+    EXPECT_EQ(Handles()["zmodem"], FindModuleInstance("TransferMethod\\ZMODEM", 0x409));
+    HINSTANCE found = nullptr;
+    HRSRC res = nullptr;
+    EXPECT_TRUE(FindLocalizedResource(MAKEINTRESOURCEA(1), (LPCSTR)RT_DIALOG, "TransferMethod\\ZMODEM", 0x40C, &found, &res));
+    EXPECT_EQ(module, found);
+    EXPECT_EQ("Envoi ZMODEM", Text(2012, "TransferMethod\\ZMODEM", 0x40C));
+    FreeLibrary(module);
+    EXPECT_EQ(nullptr, FindModuleInstance("TransferMethod\\ZMODEM", 0x40C));
+    // Then the registered file serves, loaded as data.
+    EXPECT_EQ("Envoi ZMODEM", Text(2012, "TransferMethod\\ZMODEM", 0x40C));
+}
+
+// A Wyse session of wyemul.dll follows the host's language change.
+TEST(WyseSessionLanguage, SwitchedToGermanTheSessionShowsGermanMenus)
+{
+    wysetest::Session s;
+    ASSERT_NE(nullptr, s.doc);
+    CWnd* main = AfxGetMainWnd();
+    ASSERT_NE(nullptr, main);
+    auto menuBar = [&] { return MenuItems(::GetMenu(main->m_hWnd)); };
+    auto fire = [&](LANGID lang) { FireNamedEvent(s.doc->GetEventManager(), DOC_EVENT_LANGCHANGE, lang); };
+
+    const std::string german = "&Datei|&Bearbeiten|&Ansicht", spanish = "&Archivo|&Edici\xF3n|&Ver";
+    fire(0x407);
+    EXPECT_EQ(0x407, s.doc->GetSessionLangID());
+    EXPECT_EQ(german, Prefix(menuBar(), german));
+    const std::string edit = "&Kopieren\tStrg+C|Als &Tabelle kopieren|&Einf\xFCgen\tStrg+V";
+    EXPECT_EQ(edit, Prefix(MenuItems(::GetMenu(main->m_hWnd), 1), edit));
+    fire(0x40A);
+    EXPECT_EQ(spanish, Prefix(menuBar(), spanish));
+    // Italian has no module: the session keeps the menus it shows.
+    fire(kItalian);
+    EXPECT_EQ(spanish, Prefix(menuBar(), spanish));
+    fire(0x409);
+    EXPECT_EQ("&File|&Edit|&View", Prefix(menuBar(), "&File|&Edit|&View"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    orvatest::TestMainOptions options;
+    options.servers = {"orvasvc.dll", "textxfer.dll"};
+    for (const std::string& dll : LanguageModules())
+        options.servers.push_back(dll);
+    options.optionalServers = {"orvacomp.dll"};
+    options.winInit = true;
+    options.setUp = [] { return wysetest::SetUpModule(theApp); };
+    options.tearDown = orvatest::CloseMainWindow;
+    return orvatest::RunTests(argc, argv, options);
+}
