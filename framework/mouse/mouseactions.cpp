@@ -101,8 +101,7 @@ CMouseActionMap::CMouseActionMap(const MouseNamedKey* table, int count) : m_drop
     m_namedKeys.InitHashTable(count > 0 ? UINT(count * 12 / 10 + 1) : 10);
     for (int i = 0; table && i < count; ++i)
         m_namedKeys.SetAt(table[i].name, const_cast<MouseNamedKey*>(&table[i]));
-    int buttons = ::GetSystemMetrics(SM_CMOUSEBUTTONS);
-    m_mouseButtons = buttons < 0 || buttons > 3 ? 0 : buttons;
+    SetMouseButtons(::GetSystemMetrics(SM_CMOUSEBUTTONS));
     std::memset(m_entries, 0, sizeof m_entries);
 }
 

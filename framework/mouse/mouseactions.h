@@ -129,6 +129,9 @@ public:
     MouseActionEntry& Entry(int event) { return m_entries[event]; }
     CAllEmView* GetView() const { return m_view; }
     BOOL IsTracking() const { return m_tracking; }
+    // The mouse's button count, 0 when the system reports none or more than 3.
+    int GetMouseButtons() const { return m_mouseButtons; }
+    void SetMouseButtons(int buttons) { m_mouseButtons = buttons < 0 || buttons > 3 ? 0 : buttons; }
     BOOL GetQueryPopupMenu() const { return m_queryPopupMenu; }
     BOOL GetMouseMoveSlow() const { return m_mouseMoveSlow; }
     void SetMouseMoveSlow(BOOL slow) { m_mouseMoveSlow = slow; }

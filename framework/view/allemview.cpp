@@ -4,6 +4,8 @@
 #include <hotlaunch.h>
 #include <hotlinks.h>
 #include <mouseactions.h>
+#include <mousedlg.h>
+#include <mousedlgres.h>
 
 #include <host/components.h>
 #include <host/configstore.h>
@@ -124,7 +126,11 @@ BEGIN_MESSAGE_MAP(CAllEmView, COrvaBaseView)
     ON_COMMAND(3900, OnMoveCursorHere)
     ON_COMMAND(3902, OnSendWordToHost)
     ON_COMMAND(3903, OnSendToHost)
+    ON_COMMAND(ID_MOUSE_ACTIONS_COMMAND, OnMouseActionsDialog)
+    ON_UPDATE_COMMAND_UI(ID_MOUSE_ACTIONS_COMMAND, OnUpdateMouseActionsDialog)
 END_MESSAGE_MAP()
+
+void CAllEmView::OnMouseActionsDialog() { RunMouseActionDialog(this, m_mouseActions); }
 
 CAllEmView::CAllEmView() {
     if (CHostApp* app = OrvaGetHostApp()) {

@@ -118,6 +118,8 @@ protected:
     afx_msg void OnMoveCursorHere();
     afx_msg void OnSendWordToHost();
     afx_msg void OnSendToHost();
+    afx_msg void OnMouseActionsDialog();
+    afx_msg void OnUpdateMouseActionsDialog(CCmdUI* ui) { ui->Enable(m_mouseActions != nullptr); }
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg LRESULT OnCommReceive(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnXferProgress(WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,27 @@
+// Resource ids of the mouse-action dialog (in the personality module's
+// resources, through mousedlg.rc2).
+#pragma once
+
+#define IDD_MOUSE_ACTIONS 108
+
+#define IDC_MOUSE_LIST 105
+#define IDC_MOUSE_PROMPT 109
+#define IDC_MOUSE_MACRO_TEXT 110
+#define IDC_MOUSE_END_GROUP 1002
+#define IDC_MOUSE_HOTKEY_GROUP 1003
+#define IDC_MOUSE_TYPE_EOL 1006
+#define IDC_MOUSE_EDIT_MACRO 1008
+#define IDC_MOUSE_SCREEN_HOTKEYS 1009
+#define IDC_MOUSE_BUTTON_HOTKEYS 1010
+#define IDC_MOUSE_EVENT_HEADER 1011
+#define IDC_MOUSE_ACTION_HEADER 1012
+#define IDC_MOUSE_ACTION_COMBO 65409
+
+#define ID_MOUSE_ACTIONS_COMMAND 13793
+
+#define IDS_MOUSE_MACROS_GONE 259
+// Event names 283 to 302 (no 285, 288), action names 303 to 313.
+#define IDS_MOUSE_EVENT_FIRST 283
+#define IDS_MOUSE_ACTION_FIRST 303
+#define IDS_MOUSE_HELP_FILE 5121
+#define IDS_MOUSE_STOP_MACRO 33346
