@@ -42,17 +42,28 @@ std::vector<std::string> ListOnce(HKEY key)
     return names;
 }
 
+FILETIME WriteTime(HKEY key)
+{
+    FILETIME t = {};
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     &t);
+    return t;
+}
+
 // The names of a key's subkeys. Enumeration goes by index, so a sibling that
 // another process adds or removes meanwhile can shift a name past the cursor;
-// the list is taken again until two readings agree.
+// a reading counts only when the key's write time, which every added or
+// removed subkey moves, is the same before and after it.
 std::vector<std::string> SubkeyNames(HKEY key)
 {
-    std::vector<std::string> names = ListOnce(key);
-    for (int tries = 0; tries < 8; ++tries) {
-        std::vector<std::string> again = ListOnce(key);
-        if (again == names)
+    std::vector<std::string> names;
+    for (int tries = 0; tries < 64; ++tries) {
+        FILETIME before = WriteTime(key);
+        names = ListOnce(key);
+        FILETIME after = WriteTime(key);
+        if (CompareFileTime(&before, &after) == 0)
             break;
-        names.swap(again);
+        Sleep(tries < 8 ? 0 : 1);
     }
     return names;
 }

@@ -35,14 +35,17 @@ class Bridge(threading.Thread):
     delay: seconds between the connection and the program's start, for peers
     that open with a request the session must not miss (rx and rb ask once,
     then only after a long time-out). started and ended: the program's run.
+    pace: seconds of pause after each read from the program, to keep a
+    transfer running long enough for what a case does in its middle.
     """
 
-    def __init__(self, cmd=None, cwd=None, fault=None, script=None, delay=0):
+    def __init__(self, cmd=None, cwd=None, fault=None, script=None, delay=0, pace=0):
         super().__init__(daemon=True)
         self.server = socket.create_server(("127.0.0.1", 0))
         self.server.settimeout(120)
         self.port = self.server.getsockname()[1]
         self.cmd, self.cwd, self.fault, self.script, self.delay = cmd, cwd, fault, script, delay
+        self.pace = pace
         self.returncode = None
         self.started = self.ended = None
 
@@ -103,10 +106,15 @@ class Bridge(threading.Thread):
                 if not data:
                     break
                 conn.sendall(self.damage(data))
+                if self.pace:
+                    time.sleep(self.pace)
         except OSError:
-            pass
+            broken = True
+        else:
+            broken = False
         try:
-            self.returncode = peer.wait(timeout=60)
+            # A session that went away leaves the program writing into a full pipe.
+            self.returncode = peer.wait(timeout=5 if broken else 60)
         except subprocess.TimeoutExpired:
             peer.kill()
             self.returncode = peer.wait()
@@ -282,7 +290,8 @@ def main():
     big = os.path.join(work, "shutdown", "src")
     write_files(big, {"big.bin": rng.randbytes(48 << 20)})
     os.makedirs(os.path.join(work, "shutdown", "dst"))
-    bridge = Bridge(["sz", "-q", "big.bin"], cwd=big)
+    # Paced to a few MB/s: the whole file would otherwise arrive before the shutdown.
+    bridge = Bridge(["sz", "-q", "big.bin"], cwd=big, pace=0.01)
     bridge.start()
     r = subprocess.run([emu, exe, "--gtest_filter=XferPeer.ShutdownDuringATransferEndsInBoundedTime"],
                        env=dict(os.environ, ORVA_PEER_PORT=str(bridge.port),
