@@ -3,6 +3,7 @@
 #include <modstart.h>
 
 #include "proppages.h"
+#include "propprinter.h"
 #include "proptabs.h"
 #include "text_engine.h"
 
@@ -14,6 +15,7 @@ CRuntimeClass* const kWysePages[] = {
     RUNTIME_CLASS(CPropTerminal),
     RUNTIME_CLASS(CPropKeyboard),
     RUNTIME_CLASS(CPropTabs),
+    RUNTIME_CLASS(CPropPrinter),
 };
 
 const DWORD kSheetHelp[] = {IDOK, 156200, IDCANCEL, 156201, 0, 0};
