@@ -410,7 +410,6 @@ TEST_F(LanguageModules, TemplatesMenusAcceleratorsAndStringIdsStayTheOwners)
         ASSERT_NE(nullptr, owner) << o.dll;
         const std::vector<std::string> dialogs = Names(owner, (LPCSTR)RT_DIALOG);
         const std::vector<std::string> menus = Names(owner, (LPCSTR)RT_MENU);
-        const std::vector<std::string> accels = Names(owner, (LPCSTR)RT_ACCELERATOR);
         const std::vector<std::string> strings = Names(owner, (LPCSTR)RT_STRING);
         EXPECT_FALSE(strings.empty()) << o.dll;
         for (const Language& l : kLanguages) {
@@ -435,9 +434,11 @@ TEST_F(LanguageModules, TemplatesMenusAcceleratorsAndStringIdsStayTheOwners)
                 DestroyMenu(a);
                 DestroyMenu(b);
             }
-            for (const std::string& name : accels)
-                EXPECT_EQ(Bytes(owner, (LPCSTR)RT_ACCELERATOR, name, 0), Bytes(lang, (LPCSTR)RT_ACCELERATOR, name, l.id))
-                    << module << " accelerators " << name;
+            // Accelerators, character tables, bitmaps and dialog data are carried as they are.
+            for (LPCSTR type : {(LPCSTR)RT_ACCELERATOR, (LPCSTR)RT_RCDATA, (LPCSTR)RT_BITMAP, (LPCSTR)MAKEINTRESOURCEA(240)})
+                for (const std::string& name : Names(owner, type))
+                    EXPECT_EQ(Bytes(owner, type, name, 0), Bytes(lang, type, name, l.id))
+                        << module << " resource " << name << " of type " << reinterpret_cast<UINT_PTR>(type);
             // Every string of the owner is in the module, in its language.
             for (const std::string& block : strings) {
                 const UINT first = (UINT(std::stoi(block.substr(1))) - 1) * 16;
