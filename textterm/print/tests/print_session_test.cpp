@@ -10,6 +10,7 @@
 #include <allemdoc.h>
 #include <allemview.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,37 @@ TEST(WysePrinting, AChosenFontPrintsEverySetAndTheDefaultOneDoesNot)
     }
     EXPECT_EQ(std::vector<std::string>{"LiberationSerif"}, fonts[1]) << "one chosen font serves every set";
     EXPECT_EQ(0, std::count(fonts[0].begin(), fonts[0].end(), "LiberationSerif"));
+}
+
+TEST(WysePrinting, ThePrintDialogsPrinterPrintsTheHistoryAndBecomesTheSessions)
+{
+    PrintingSession p;
+    ASSERT_NE(nullptr, p.session.doc);
+    FilePrinter other("wyseother");
+    ASSERT_TRUE(other.Installed());
+    std::string lines;
+    for (int i = 1; i <= 30; ++i)
+        lines += "\r\nline " + std::to_string(i);
+    p.Feed(lines);
+    // The dialog offers "Screen + History" first; its printer is the one chosen.
+    AfxTestHook::Expect(AfxTestKind::PrintDialog).Printer(other.Name());
+    p.session.Command(ID_FILE_PRINT);
+    std::string ps = other.WaitForJob();
+    std::vector<Lines> pages = FilePrinter::PrintedText(ps);
+    ASSERT_FALSE(pages.empty());
+    Lines all;
+    for (const Lines& page : pages)
+        all.insert(all.end(), page.begin(), page.end());
+    for (int i = 1; i <= 30; ++i)
+        EXPECT_NE(all.end(), std::find(all.begin(), all.end(), "line " + std::to_string(i))) << i;
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(p.printer.Port().c_str()));
+
+    // The session keeps the chosen printer: the host's next print goes there too.
+    auto* view = static_cast<CAllEmView*>(p.session.view);
+    EXPECT_EQ(other.Name(), std::string(view->GetPrinterDevice().m_name));
+    DeleteFileA(other.Port().c_str());
+    p.Feed("\x1bP");
+    EXPECT_FALSE(other.WaitForJob().empty()) << "the host's print went elsewhere";
 }
 
 // The session file the document writes, as text.
