@@ -91,6 +91,7 @@ BEGIN_MESSAGE_MAP(COrvaBaseDoc, CDocument)
     ON_COMMAND(ID_SESSION_FILE_SAVE_AS, OnSessionFileSaveAs)
     ON_COMMAND(ID_SESSION_FILE_CLOSE, OnSessionFileClose)
     ON_COMMAND(ID_PROPERTIES_LANGUAGE, OnPropertiesLanguage)
+    ON_COMMAND(ID_TOOLS_MACROS, OnToolsScripts)
 END_MESSAGE_MAP()
 
 // ---- Construction, initialization, clean-up --------------------------------------

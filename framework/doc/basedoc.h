@@ -101,7 +101,8 @@ public:
     void DDESetCommInAdvise(BOOL advise) override { m_bCommInAdvise = advise; }
     void AbortScripting(int how) override;
     BOOL RunOSLScriptFile(const char* path) override;
-    void ShowMacroExistDlg(CString&, CString&) override {}
+    // The Existing Macros dialog for the host's macro editor (settings/macrodlg).
+    void ShowMacroExistDlg(CString& name, CString& text) override;
     BOOL IsSelectionEmpty() override { return FALSE; }
 
     // Slots 71 to 100
@@ -231,6 +232,8 @@ public:
     afx_msg void OnSessionFileSaveAs();
     afx_msg void OnSessionFileClose();
     afx_msg void OnPropertiesLanguage();
+    // Macros (settings/macrodlg).
+    afx_msg void OnToolsScripts();
 
 protected:
     BOOL FileSaveAs();

@@ -89,6 +89,7 @@ struct MacroSpan {
     std::string name, description;
     size_t first = 0, last = 0;   // line indexes
     size_t descriptionLine = std::string::npos;
+    bool parameters = false;   // declares parameters: not run by name alone
 };
 
 bool IsIdentifier(const std::string& s)
@@ -117,6 +118,50 @@ std::string MacroStart(const std::string& line)
     std::string rest = Trim(orig.substr(skip));
     size_t end = rest.find_first_of(" \t(");
     return rest.substr(0, end);
+}
+
+// "Sub Name(a, b)" declares parameters; "Sub Name" and "Sub Name()" do not.
+bool DeclaresParameters(const std::string& line)
+{
+    size_t open = line.find('(');
+    if (open == std::string::npos)
+        return false;
+    size_t next = line.find_first_not_of(" \t", open + 1);
+    return next != std::string::npos && line[next] != ')';
+}
+
+// A macro header "Name" or "Name(Cancel as Boolean, Mode as Long)" as the
+// engine's language takes it: "Name()" or "Name(Cancel, Mode)"; "" when bad.
+std::string HeaderLine(const std::string& header)
+{
+    std::string text = Trim(header);
+    size_t open = text.find('(');
+    std::string name = Trim(text.substr(0, open));
+    if (!IsIdentifier(name))
+        return std::string();
+    if (open == std::string::npos)
+        return name + "()";
+    size_t close = text.find(')', open);
+    if (close == std::string::npos || !Trim(text.substr(close + 1)).empty())
+        return std::string();
+    std::string list, inner = text.substr(open + 1, close - open - 1);
+    for (size_t pos = 0; pos <= inner.size();) {
+        size_t comma = inner.find(',', pos);
+        if (comma == std::string::npos)
+            comma = inner.size();
+        std::string parameter = Trim(inner.substr(pos, comma - pos));
+        size_t as = Lower(parameter).find(" as ");
+        if (as != std::string::npos)
+            parameter = Trim(parameter.substr(0, as));   // the language has no declared types
+        std::string bare = Lower(parameter).compare(0, 6, "byval ") == 0 || Lower(parameter).compare(0, 6, "byref ") == 0
+                               ? Trim(parameter.substr(6))
+                               : parameter;
+        if (!IsIdentifier(bare))
+            return std::string();
+        list += (list.empty() ? "" : ", ") + parameter;
+        pos = comma + 1;
+    }
+    return name + "(" + list + ")";
 }
 
 bool IsMacroEnd(const std::string& line)
@@ -248,7 +293,7 @@ public:
     {
         const MacroSpan* m = Find(name);
         if (a)
-            *a = m ? 1 : 0;
+            *a = m && m->parameters ? 1 : 0;
         if (b)
             *b = 0;
         if (m && description)
@@ -275,16 +320,23 @@ public:
         return FALSE;
     }
     BOOL STDMETHODCALLTYPE RunMacro(LPCSTR name, int, int* result, int, int) override;
+    // name is the macro's name, or its name with a parameter list.
     int STDMETHODCALLTYPE AddMacro(LPCSTR name, LPCSTR description, LPCSTR body, int) override
     {
-        if (!name || !IsIdentifier(name) || Find(name)) {
+        const std::string header = HeaderLine(name ? name : "");
+        if (header.empty() || Find(header.substr(0, header.find('(')).c_str())) {
             SetError(std::string("cannot add macro ") + (name ? name : ""));
             return 0;
         }
         std::vector<std::string> saved = m_lines;
-        if (description && *description)
-            m_lines.push_back("' " + std::string(description));
-        m_lines.push_back("Sub " + std::string(name) + "()");
+        // One comment line holds the description, the line before the macro.
+        std::string comment;
+        for (const std::string& line : SplitLines(description ? description : ""))
+            if (!Trim(line).empty())
+                comment += (comment.empty() ? "" : " ") + Trim(line);
+        if (!comment.empty())
+            m_lines.push_back("' " + comment);
+        m_lines.push_back("Sub " + header);
         AppendBody(m_lines, m_lines.size(), body);
         m_lines.push_back("End Sub");
         return Commit(saved) ? 1 : 0;
@@ -380,8 +432,11 @@ public:
         return TRUE;
     }
 
-    // Runs the function of that name with no arguments; the answer in *result.
-    bool Call(const char* name, VARIANT* result);
+    // Runs the function of that name (with args, or none); the answer in *result.
+    bool Call(const char* name, VARIANT* result, DISPPARAMS* args = nullptr);
+    // Runs "Session_QueryClose": one declaring (Cancel, UnloadMode) sets Cancel,
+    // one without parameters answers it.
+    BOOL QueryClose(int* cancel, int mode);
 
 protected:
     void* Query(REFIID iid) override { return iid == IID_IVBAScript ? static_cast<IVBAScript*>(this) : nullptr; }
@@ -514,6 +569,7 @@ bool Script::Parse()
             open = MacroSpan();
             open.name = name;
             open.first = i;
+            open.parameters = DeclaresParameters(m_lines[i]);
             if (i > 0 && Trim(m_lines[i - 1]).compare(0, 1, "'") == 0) {
                 open.description = Trim(Trim(m_lines[i - 1]).substr(1));
                 open.descriptionLine = i - 1;
@@ -562,7 +618,7 @@ bool Script::Parse()
     return ok;
 }
 
-bool Script::Call(const char* name, VARIANT* result)
+bool Script::Call(const char* name, VARIANT* result, DISPPARAMS* args)
 {
     if (!m_engine) {
         SetError("the script is not loaded");
@@ -591,7 +647,7 @@ bool Script::Call(const char* name, VARIANT* result)
     DISPPARAMS none = {};
     EXCEPINFO ei = {};
     m_running = TRUE;
-    hr = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, result, &ei, nullptr);
+    hr = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, args ? args : &none, result, &ei, nullptr);
     m_running = FALSE;
     dispatch->Release();
     if (FAILED(hr) && m_lastError->empty())
@@ -618,6 +674,42 @@ BOOL Script::RunMacro(LPCSTR name, int, int* result, int, int)
             *result = v.lVal;
     }
     ::VariantClear(&v);
+    Release();
+    return ok;
+}
+
+BOOL Script::QueryClose(int* cancel, int mode)
+{
+    const MacroSpan* m = Find("Session_QueryClose");
+    if (cancel)
+        *cancel = 0;
+    if (!m)
+        return FALSE;
+    if (!m->parameters) {
+        int result = 0;
+        BOOL ran = RunMacro(m->name.c_str(), 0, &result, 0, 0);
+        if (cancel)
+            *cancel = result != 0;
+        return ran;
+    }
+    VARIANT cancelled, arguments[2], answer;
+    ::VariantInit(&cancelled);
+    V_VT(&cancelled) = VT_BOOL;
+    V_BOOL(&cancelled) = VARIANT_FALSE;
+    ::VariantInit(&arguments[0]);
+    V_VT(&arguments[0]) = VT_I4;   // arguments go last first
+    V_I4(&arguments[0]) = mode;
+    ::VariantInit(&arguments[1]);
+    V_VT(&arguments[1]) = VT_VARIANT | VT_BYREF;
+    V_VARIANTREF(&arguments[1]) = &cancelled;
+    DISPPARAMS params = {arguments, nullptr, 2, 0};
+    ::VariantInit(&answer);
+    AddRef();
+    bool ok = Call(m->name.c_str(), &answer, &params);
+    if (ok && cancel && SUCCEEDED(::VariantChangeType(&cancelled, &cancelled, 0, VT_BOOL)))
+        *cancel = V_BOOL(&cancelled) != VARIANT_FALSE;
+    ::VariantClear(&answer);
+    ::VariantClear(&cancelled);
     Release();
     return ok;
 }
@@ -710,7 +802,7 @@ public:
         for (Script* s : m_all)
             s->Stop(0, 0);
     }
-    BOOL STDMETHODCALLTYPE QueryClose(int* cancel, int) override
+    BOOL STDMETHODCALLTYPE QueryClose(int* cancel, int flag) override
     {
         if (cancel)
             *cancel = 0;
@@ -718,12 +810,7 @@ public:
             auto it = m_slots.find(index);
             if (it == m_slots.end() || !it->second->MacroExists("Session_QueryClose", nullptr, nullptr, nullptr))
                 continue;
-            int result = 0;
-            if (!it->second->RunMacro("Session_QueryClose", 0, &result, 0, 0))
-                return FALSE;
-            if (cancel)
-                *cancel = result != 0;
-            return TRUE;
+            return it->second->QueryClose(cancel, flag);
         }
         return TRUE;
     }

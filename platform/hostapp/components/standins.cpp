@@ -87,6 +87,8 @@ public:
         HRESULT hr = S_OK;
         if (!discard && m_script && !m_script->AddMacro(m_name.c_str(), m_description.c_str(), m_body.c_str(), 0))
             hr = E_FAIL;
+        else if (!discard && m_script)
+            m_script->Save();   // the recorded macro goes into its file
         Reset();
         return hr;
     }

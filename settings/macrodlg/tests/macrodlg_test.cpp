@@ -1,0 +1,697 @@
+// The Macros command of a Wyse session on the loopback method, under a host
+// program whose user and workgroup macro folders are temporary folders: the
+// dialog is worked through real messages to its controls, macros run in
+// Wine's VBScript through the host's script engine and send bytes to the
+// host, new macros land in their files, the editor and recorder stand-ins
+// are driven, and the Existing Macros dialog gives a macro's text or name.
+#include <gtest/gtest.h>
+
+#include <afx/testhook.h>
+#include <basedoc.h>
+#include <host/hostapp.h>
+#include <host/script.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "wyse_session.h"
+
+namespace {
+
+// The host program with this process's own macro folders.
+class CMacroHostApp : public CHostApp {
+public:
+    CMacroHostApp() : CHostApp("Macros dialog test") {}
+    BOOL GetDirectory(CString& out, int kind, LPCSTR def) override
+    {
+        if (kind == HOSTDIR_USER_MACROS)
+            out = user.c_str();
+        else if (kind == HOSTDIR_WORKGROUP_MACROS)
+            out = workgroup.c_str();
+        else
+            return CHostApp::GetDirectory(out, kind, def);
+        return TRUE;
+    }
+    std::string user, workgroup;
+};
+
+}  // namespace
+
+CMacroHostApp theApp;
+
+namespace {
+
+const UINT kMacrosCommand = 32783;
+enum {
+    kDescription = 1401, kBrowse = 1406, kFile = 1407, kRecord = 1411, kCreate = 1412, kEdit = 1413, kSource = 1417,
+    kName = 1420, kDebug = 1421, kNewName = 1422, kClose = 1426, kRun = 1427, kInfo = 1429,
+    kExistingInfo = 1446, kInsertCopy = 1448, kInsertCall = 1449, kExistingCancel = 1445,
+};
+enum { kUser = 0, kWorkgroup = 1, kOther = 2, kPredefined = 3, kCompatible = 4 };
+
+std::string Folder(const char* tag)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    static int count = 0;
+    std::string folder = std::string(temp) + "macrodlg_" + tag + std::to_string(GetCurrentProcessId()) + "_" +
+                         std::to_string(++count);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder + "\\";
+}
+
+std::string SendMacro(const std::string& name, const std::string& bytes, const std::string& description = "")
+{
+    return (description.empty() ? "" : "' " + description + "\r\n") + "Sub " + name + "()\r\n  Session.Send \"" +
+           bytes + "\"\r\nEnd Sub\r\n";
+}
+
+// A dialog of the process, found by its caption, worked through messages to its controls.
+struct Dlg {
+    HWND h = nullptr;
+    HWND Item(int id) const { return GetDlgItem(h, id); }
+    std::string Text(int id) const
+    {
+        char text[2048] = "";
+        GetWindowTextA(Item(id), text, sizeof text);
+        return text;
+    }
+    bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != FALSE; }
+    bool Visible(int id) const { return IsWindowVisible(Item(id)) != FALSE; }
+    void Click(int id) const { SendMessageA(h, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(Item(id))); }
+    void Notify(int id, int code) const { SendMessageA(h, WM_COMMAND, MAKEWPARAM(id, code), LPARAM(Item(id))); }
+    void Source(int index) const
+    {
+        SendMessageA(Item(kSource), CB_SETCURSEL, index, 0);
+        Notify(kSource, CBN_SELCHANGE);
+    }
+    void Type(int id, const std::string& text, int code) const
+    {
+        SetWindowTextA(Item(id), text.c_str());
+        if (code)
+            Notify(id, code);
+    }
+    void TypeName(const std::string& text) const { Type(kName, text, CBN_EDITCHANGE); }
+    void SelectName(const std::string& text) const
+    {
+        int index = int(SendMessageA(Item(kName), CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(text.c_str())));
+        EXPECT_GE(index, 0) << text << " is not in the list";
+        SendMessageA(Item(kName), CB_SETCURSEL, index, 0);
+        Notify(kName, CBN_SELCHANGE);
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        int count = int(SendMessageA(Item(kName), CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            char text[256] = "";
+            SendMessageA(Item(kName), CB_GETLBTEXT, i, LPARAM(text));
+            names.push_back(text);
+        }
+        return names;
+    }
+    bool Open() const { return IsWindow(h) != FALSE; }
+};
+
+struct FindCaption {
+    const char* caption;
+    HWND found;
+};
+
+BOOL CALLBACK MatchCaption(HWND w, LPARAM p)
+{
+    auto* f = reinterpret_cast<FindCaption*>(p);
+    char cls[32] = "", text[128] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    GetWindowTextA(w, text, sizeof text);
+    if (!lstrcmpA(cls, "#32770") && !lstrcmpA(text, f->caption) && IsWindowVisible(w)) {
+        f->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A visible dialog of this thread with that caption.
+HWND FindDialog(const char* caption)
+{
+    FindCaption find = {caption, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), MatchCaption, LPARAM(&find));
+    return find.found;
+}
+
+// Work queued for the next dialog of a caption, run from the modal loop.
+struct Pending {
+    std::string caption;
+    std::function<void(Dlg&)> work;
+    bool ran = false;
+};
+std::vector<Pending*>& Queue()
+{
+    static std::vector<Pending*> queue;
+    return queue;
+}
+
+void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    for (Pending* p : Queue()) {
+        if (p->ran)
+            continue;
+        Dlg d{FindDialog(p->caption.c_str())};
+        if (!d.h)
+            continue;
+        p->ran = true;
+        p->work(d);
+        return;
+    }
+}
+
+// Runs command (or action) with work to be done in each dialog of the given
+// captions as it comes up; each piece of work ends its dialog.
+void WithDialogs(const std::function<void()>& action, std::vector<Pending> steps)
+{
+    std::vector<Pending*> saved = Queue();
+    Queue().clear();
+    for (Pending& p : steps)
+        Queue().push_back(&p);
+    UINT_PTR timer = SetTimer(nullptr, 0, 30, OnTick);
+    action();
+    KillTimer(nullptr, timer);
+    Queue() = saved;
+    for (const Pending& p : steps)
+        EXPECT_TRUE(p.ran) << "the dialog \"" << p.caption << "\" did not show";
+}
+
+struct MacroSession : wysetest::Session {
+    static std::string Settings(const std::string& user, const std::string& workgroup)
+    {
+        return "[Macro]\r\nUserFileName=" + user + "\r\nWorkgroupFileName=" + workgroup + "\r\n";
+    }
+    MacroSession(const std::string& userText, const std::string& workgroupText, const char* user = "mine.cvm",
+                 const char* workgroup = "team.cvm")
+        : Session((Prepare(userText, workgroupText, user, workgroup), Settings(user, workgroup)))
+    {
+    }
+    static bool Prepare(const std::string& userText, const std::string& workgroupText, const char* user,
+                        const char* workgroup)
+    {
+        theApp.user = Folder("user");
+        theApp.workgroup = Folder("team");
+        if (!userText.empty())
+            orvatest::WriteFile(theApp.user + user, userText);
+        if (!workgroupText.empty())
+            orvatest::WriteFile(theApp.workgroup + workgroup, workgroupText);
+        return true;
+    }
+    ~MacroSession()
+    {
+        if (doc)
+            doc->SetModifiedFlag(FALSE);
+        Close();
+        for (const std::string& dir : {theApp.user, theApp.workgroup}) {
+            WIN32_FIND_DATAA found;
+            HANDLE find = FindFirstFileA((dir + "*").c_str(), &found);
+            for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileA(find, &found))
+                DeleteFileA((dir + found.cFileName).c_str());
+            if (find != INVALID_HANDLE_VALUE)
+                FindClose(find);
+            RemoveDirectoryA(dir.c_str());
+        }
+    }
+    COrvaBaseDoc* Doc() { return static_cast<COrvaBaseDoc*>(doc); }
+    std::string UserFile() { return theApp.user + "mine.cvm"; }
+    // Opens the Macros dialog and does work in it (and in the dialogs that follow).
+    void Macros(std::function<void(Dlg&)> work, std::vector<Pending> more = {})
+    {
+        more.insert(more.begin(), Pending{"Macros", std::move(work)});
+        WithDialogs([this] { Command(kMacrosCommand); }, std::move(more));
+        EXPECT_EQ(nullptr, FindDialog("Macros")) << "the dialog stayed open";
+        EXPECT_EQ(0u, AfxTestHook::PendingAnswers()) << "a queued answer was not used";
+        AfxTestHook::Reset();
+    }
+    // Bytes sent since the last call.
+    std::string NewlySent()
+    {
+        std::string all = Sent();
+        std::string fresh = all.substr(std::min(seen, all.size()));
+        seen = all.size();
+        return fresh;
+    }
+    // Waits for the loopback method to have sent text.
+    bool SentSoon(const std::string& text)
+    {
+        bool found = orvatest::PumpUntil([&] { return Sent().find(text, seen) != std::string::npos; }, 10000);
+        seen = Sent().size();
+        return found;
+    }
+    size_t seen = 0;
+};
+
+std::string EditorNote()
+{
+    char value[512] = "";
+    DWORD size = sizeof value;
+    if (RegGetValueA(HKEY_CURRENT_USER, MACRO_EDITOR_STANDIN_KEY, "LastMacro", RRF_RT_REG_SZ, nullptr, value, &size))
+        return "";
+    return value;
+}
+
+void ClearEditorNote() { RegDeleteKeyA(HKEY_CURRENT_USER, MACRO_EDITOR_STANDIN_KEY); }
+
+// ---- Running macros from each file ------------------------------------------------------------
+
+TEST(MacrosDialog, RunsAMacroOfEachMacroFileByName)
+{
+    MacroSession s(SendMacro("SendUser", "from-user", "Sends the user's word"),
+                   SendMacro("SendTeam", "from-team", "Sends the team's word"));
+    ASSERT_NE(nullptr, s.doc);
+    const std::string other = theApp.user + "extra.cvm";
+    orvatest::WriteFile(other, SendMacro("SendOther", "from-other"));
+
+    s.Macros([&](Dlg& d) {
+        EXPECT_EQ("User Macro File", d.Text(kSource));
+        EXPECT_EQ("mine", d.Text(kFile));
+        EXPECT_EQ(std::vector<std::string>{"SendUser"}, d.Names());
+        d.SelectName("SendUser");
+        EXPECT_EQ("Sends the user's word", d.Text(kDescription));
+        EXPECT_TRUE(d.Enabled(kRun));
+        EXPECT_FALSE(d.Enabled(kCreate)) << "the macro exists";
+        EXPECT_TRUE(d.Enabled(kEdit));
+        d.Click(kRun);
+        EXPECT_TRUE(d.Open()) << "a run the engine did not take over leaves the dialog open";
+
+        d.Source(kWorkgroup);
+        EXPECT_EQ("team", d.Text(kFile));
+        d.TypeName("SendTeam");
+        EXPECT_EQ("Sends the team's word", d.Text(kDescription));
+        d.Click(kRun);
+
+        // The other macro file is chosen with the open dialog.
+        d.Source(kOther);
+        EXPECT_EQ("<no file selected>", d.Text(kFile));
+        EXPECT_FALSE(d.Enabled(kRun));
+        AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({other});
+        d.Click(kBrowse);
+        EXPECT_EQ("extra", d.Text(kFile));
+        d.TypeName("SendOther");
+        EXPECT_TRUE(d.Enabled(kRun));
+        d.Click(kRun);
+        d.Click(kClose);
+    });
+    EXPECT_TRUE(s.SentSoon("from-userfrom-teamfrom-other")) << s.Sent();
+}
+
+// Each source keeps its last macro name: switching back and forth and
+// opening the dialog again come back to them.
+TEST(MacrosDialog, EachSourceKeepsItsLastMacroName)
+{
+    MacroSession s(SendMacro("One", "1") + SendMacro("Two", "2"), SendMacro("Team", "t"));
+    ASSERT_NE(nullptr, s.doc);
+    s.Macros([&](Dlg& d) {
+        d.SelectName("Two");
+        d.Source(kWorkgroup);
+        EXPECT_EQ("", d.Text(kName));
+        d.TypeName("Team");
+        d.Source(kUser);
+        EXPECT_EQ("Two", d.Text(kName));
+        d.Source(kWorkgroup);
+        EXPECT_EQ("Team", d.Text(kName));
+        d.Click(kClose);
+    });
+    s.Macros([&](Dlg& d) {
+        EXPECT_EQ("Workgroup Macro File", d.Text(kSource));
+        EXPECT_EQ("Team", d.Text(kName));
+        d.Source(kUser);
+        EXPECT_EQ("Two", d.Text(kName));
+        d.Click(kClose);
+    });
+    EXPECT_EQ("", s.Sent()) << "nothing runs without Run";
+}
+
+// ---- Creating macros --------------------------------------------------------------------------
+
+TEST(MacrosDialog, CreateAddsTheMacroToItsFileAndOpensTheEditor)
+{
+    MacroSession s(SendMacro("Old", "old"), "");
+    ASSERT_NE(nullptr, s.doc);
+    ClearEditorNote();
+    s.Macros(
+        [&](Dlg& d) {
+            d.TypeName("Fresh");
+            EXPECT_FALSE(d.Enabled(kRun));
+            EXPECT_TRUE(d.Enabled(kCreate));
+            EXPECT_FALSE(d.Enabled(kEdit));
+            d.Click(kCreate);
+            // The list holds what the engine has now.
+            EXPECT_EQ((std::vector<std::string>{"Old", "Fresh"}), d.Names());
+            EXPECT_EQ("Looks after the new day", d.Text(kDescription));
+            EXPECT_FALSE(d.Enabled(kCreate));
+            d.Click(kClose);
+        },
+        {Pending{"New Macro", [](Dlg& n) {
+                     EXPECT_EQ("Fresh", n.Text(kNewName));
+                     n.Type(kDescription, "Looks after the new day", 0);
+                     n.Click(IDOK);
+                 }}});
+    const std::string file = orvatest::ReadFile(s.UserFile());
+    EXPECT_NE(std::string::npos, file.find("' Looks after the new day\r\nSub Fresh()\r\n")) << file;
+    EXPECT_NE(std::string::npos, file.find("Sub Old()")) << file;
+    EXPECT_EQ("Fresh", EditorNote()) << "the editor was not asked for the new macro";
+}
+
+// A user macro file named in the session but not there yet is made with its first macro.
+TEST(MacrosDialog, CreateMakesAMissingUserFile)
+{
+    MacroSession s("", "");
+    ASSERT_NE(nullptr, s.doc);
+    s.Macros(
+        [&](Dlg& d) {
+            EXPECT_EQ(std::vector<std::string>{}, d.Names());
+            d.TypeName("First");
+            EXPECT_TRUE(d.Enabled(kCreate));
+            d.Click(kCreate);
+            d.SelectName("First");
+            EXPECT_TRUE(d.Enabled(kRun));
+            d.Click(kClose);
+        },
+        {Pending{"New Macro", [](Dlg& n) { n.Click(IDOK); }}});
+    EXPECT_NE(std::string::npos, orvatest::ReadFile(s.UserFile()).find("Sub First()"));
+}
+
+TEST(NewMacroDialog, AnEmptyNameDisablesOkAndAnExistingNameAsksBeforeOverwriting)
+{
+    MacroSession s(SendMacro("Taken", "old-bytes"), "");
+    ASSERT_NE(nullptr, s.doc);
+    s.Macros(
+        [&](Dlg& d) {
+            d.TypeName("Newer");
+            d.Click(kCreate);
+            d.Click(kClose);
+        },
+        {Pending{"New Macro", [](Dlg& n) {
+             n.Type(kNewName, "", EN_CHANGE);
+             EXPECT_FALSE(n.Enabled(IDOK));
+             n.Type(kNewName, "Taken", EN_CHANGE);
+             EXPECT_TRUE(n.Enabled(IDOK));
+             // No keeps the dialog open with the name selected.
+             AfxTestHook::Expect(AfxTestKind::MessageBox)
+                 .Text("A macro named \"Taken\" already exists.  Overwrite the existing macro?")
+                 .Result(IDNO);
+             n.Click(IDOK);
+             ASSERT_TRUE(n.Open());
+             DWORD from = 0, to = 0;
+             SendMessageA(n.Item(kNewName), EM_GETSEL, WPARAM(&from), LPARAM(&to));
+             EXPECT_EQ(0u, from);
+             EXPECT_EQ(5u, to);
+             // Yes replaces it.
+             AfxTestHook::Expect(AfxTestKind::MessageBox).Text("already exists").Result(IDYES);
+             n.Type(kDescription, "", 0);
+             n.Click(IDOK);
+         }}});
+    const std::string file = orvatest::ReadFile(s.UserFile());
+    EXPECT_NE(std::string::npos, file.find("Sub Taken()")) << file;
+    EXPECT_EQ(std::string::npos, file.find("old-bytes")) << "the old macro was kept: " << file;
+}
+
+// ---- The session's predefined macros -----------------------------------------------------------
+
+TEST(MacrosDialog, PredefinedSessionMacrosOfferRunOnlyForTheLoginMacro)
+{
+    MacroSession s(SendMacro("Session_Connect", "logged-in"), "");
+    ASSERT_NE(nullptr, s.doc);
+    ClearEditorNote();
+    s.Macros(
+        [&](Dlg& d) {
+            d.Source(kPredefined);
+            EXPECT_FALSE(d.Visible(kFile));
+            EXPECT_FALSE(d.Visible(kBrowse));
+            EXPECT_EQ((std::vector<std::string>{"Session_Connect", "Session_QueryClose"}), d.Names());
+            d.SelectName("Session_Connect");
+            EXPECT_EQ("This macro is run automatically when the session is opened.", d.Text(kDescription));
+            EXPECT_TRUE(d.Enabled(kRun));
+            EXPECT_FALSE(d.Enabled(kCreate));
+            EXPECT_TRUE(d.Enabled(kEdit));
+            EXPECT_TRUE(d.Enabled(kRecord));
+            d.SelectName("Session_QueryClose");
+            EXPECT_NE(std::string::npos, d.Text(kDescription).find("If Cancel is set to TRUE"));
+            EXPECT_FALSE(d.Enabled(kRun));
+            EXPECT_FALSE(d.Enabled(kRecord));
+            EXPECT_TRUE(d.Enabled(kCreate));
+            EXPECT_FALSE(d.Enabled(kEdit));
+            d.Click(kCreate);
+            EXPECT_TRUE(d.Enabled(kEdit));
+            EXPECT_FALSE(d.Enabled(kCreate));
+            d.SelectName("Session_Connect");
+            d.Click(kRun);
+            d.Click(kClose);
+        },
+        {Pending{"New Macro", [](Dlg& n) {
+             EXPECT_FALSE(n.Enabled(kNewName)) << "the predefined name is fixed";
+             EXPECT_EQ("Session_QueryClose", n.Text(kNewName));
+             n.Click(IDOK);
+         }}});
+    EXPECT_TRUE(s.SentSoon("logged-in"));
+    const std::string file = orvatest::ReadFile(s.UserFile());
+    EXPECT_NE(std::string::npos, file.find("Sub Session_QueryClose(Cancel, UnloadMode)\r\n    Cancel = FALSE\r\nEnd Sub"))
+        << file;
+    EXPECT_EQ("Session_QueryClose", EditorNote());
+}
+
+// A closing macro of that form gets its arguments: Cancel set keeps the
+// connected session without the usual question.
+TEST(MacrosDialog, AQueryCloseMacroWithParametersKeepsTheSessionWithItsCancelArgument)
+{
+    MacroSession s("Sub Session_QueryClose(Cancel, UnloadMode)\r\n    Cancel = UnloadMode >= 0\r\nEnd Sub\r\n", "");
+    ASSERT_NE(nullptr, s.doc);
+    s.Macros([&](Dlg& d) {
+        d.Source(kPredefined);
+        d.SelectName("Session_QueryClose");
+        EXPECT_TRUE(d.Enabled(kEdit));
+        EXPECT_FALSE(d.Enabled(kCreate));
+        EXPECT_FALSE(d.Enabled(kRun)) << "only the login macro runs from here";
+        d.Click(kClose);
+    });
+    EXPECT_FALSE(s.doc->CanCloseFrame(s.view->GetParentFrame()));
+    orvatest::PumpFor(300);
+    EXPECT_TRUE(s.Doc()->IsOnline()) << "Cancel set to TRUE did not keep the session";
+    EXPECT_TRUE(AfxTestHook::Records().empty()) << "the macro's answer was asked again";
+    AfxTestHook::Reset();
+}
+
+// ---- Files that are not set, missing or bad ---------------------------------------------------
+
+TEST(MacrosDialog, AMacroFileTheEngineCannotReadIsExplainedAndOffersNothing)
+{
+    MacroSession s("Sub Broken()\r\n  Session.Send \"never\"\r\n", "");
+    ASSERT_NE(nullptr, s.doc);
+    const std::string bad = theApp.user + "bad.cvm";
+    orvatest::WriteFile(bad, "Function Half(\r\nEnd Function\r\n");
+    s.Macros([&](Dlg& d) {
+        EXPECT_TRUE(d.Visible(kInfo));
+        EXPECT_FALSE(d.Visible(kName));
+        const std::string info = d.Text(kInfo);
+        EXPECT_NE(std::string::npos, info.find("could not be read")) << info;
+        EXPECT_NE(std::string::npos, info.find("mine.cvm")) << info;
+        for (int id : {kRun, kCreate, kEdit, kRecord})
+            EXPECT_FALSE(d.Enabled(id)) << id;
+
+        d.Source(kOther);
+        AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({bad});
+        d.Click(kBrowse);
+        EXPECT_EQ("bad", d.Text(kFile));
+        EXPECT_NE(std::string::npos, d.Text(kInfo).find("bad.cvm could not be read")) << d.Text(kInfo);
+        EXPECT_FALSE(d.Enabled(kCreate)) << "a file that cannot be read must not be written";
+        d.Click(kClose);
+    });
+    EXPECT_EQ("Function Half(\r\nEnd Function\r\n", orvatest::ReadFile(bad));
+    EXPECT_EQ("", s.Sent());
+}
+
+// ---- Close, Escape and the debug-mode flag ---------------------------------------------------
+
+TEST(MacrosDialog, CloseChangesNoFileAndSendsNothing)
+{
+    const std::string text = SendMacro("Keep", "kept");
+    MacroSession s(text, "");
+    ASSERT_NE(nullptr, s.doc);
+    s.Macros([&](Dlg& d) {
+        d.TypeName("Unmade");
+        d.Click(kClose);
+    });
+    s.Macros([&](Dlg& d) {
+        EXPECT_EQ("Unmade", d.Text(kName)) << "Close keeps the choice";
+        SendMessageA(d.h, WM_COMMAND, IDCANCEL, 0);   // Escape
+    });
+    EXPECT_EQ(text, orvatest::ReadFile(s.UserFile()));
+    EXPECT_EQ("", s.Sent());
+    EXPECT_FALSE(s.doc->IsModified());
+}
+
+TEST(MacrosDialog, TheHiddenDebugModeBoxMirrorsTheDocumentsFlag)
+{
+    MacroSession s(SendMacro("A", "a"), "");
+    ASSERT_NE(nullptr, s.doc);
+    s.Doc()->SetDebugMode(TRUE);
+    s.Macros([&](Dlg& d) {
+        EXPECT_EQ(BST_CHECKED, SendMessageA(d.Item(kDebug), BM_GETCHECK, 0, 0));
+        SendMessageA(d.Item(kDebug), BM_SETCHECK, BST_UNCHECKED, 0);
+        d.Click(kDebug);
+        d.Click(kClose);
+    });
+    EXPECT_FALSE(s.Doc()->InDebugMode());
+}
+
+// ---- A running macro and recording ------------------------------------------------------------
+
+TEST(MacrosDialog, WhileAMacroRunsRunStopsItAndTheOtherButtonsWait)
+{
+    // The macro opens the dialog and waits for text that never comes.
+    MacroSession s("Sub Opener()\r\n  Session.DoMenuFunction \"ToolsMacro\"\r\n  Set w = Session.StringWait\r\n"
+                   "  w.MatchString \"never-arrives\"\r\n  w.TimeoutMS = 20000\r\n  w.Start\r\n"
+                   "  Session.Send \"after-wait\"\r\nEnd Sub\r\n",
+                   "");
+    ASSERT_NE(nullptr, s.doc);
+    std::vector<Pending> steps = {Pending{"Macros", [&](Dlg& d) {
+        EXPECT_EQ("&Stop Macro", d.Text(kRun));
+        EXPECT_TRUE(d.Enabled(kRun));
+        for (int id : {kCreate, kEdit, kRecord})
+            EXPECT_FALSE(d.Enabled(id)) << id;
+        d.Click(kRun);
+        EXPECT_TRUE(d.Open());
+        d.Click(kClose);
+    }}};
+    DWORD started = GetTickCount();
+    int result = 0;
+    WithDialogs([&] { s.Doc()->GetSessionScript()->RunMacro("Opener", 0, &result, 0, 0); }, std::move(steps));
+    EXPECT_LT(GetTickCount() - started, 15000u) << "Stop did not end the macro's wait";
+}
+
+TEST(MacrosDialog, RecordStartsTheRecorderAndStopRecordingPutsTheMacroInTheFile)
+{
+    MacroSession s(SendMacro("Existing", "e"), "");
+    ASSERT_NE(nullptr, s.doc);
+    s.Macros(
+        [&](Dlg& d) {
+            d.TypeName("Taped");
+            EXPECT_TRUE(d.Enabled(kRecord));
+            EXPECT_EQ("Rec&ord...", d.Text(kRecord));
+            d.Click(kRecord);
+        },
+        {Pending{"Start Recording", [](Dlg& n) {
+             EXPECT_EQ("Taped", n.Text(kNewName));
+             n.Type(kDescription, "Typed while taping", 0);
+             n.Click(IDOK);
+         }}});
+    int state = 0;
+    FireNamedEvent(s.doc->GetEventManager(), "RecordGetRecordingStateEvent", EVENTWORD(&state));
+    ASSERT_EQ(1, state) << "recording did not start";
+
+    s.Macros([&](Dlg& d) {
+        EXPECT_EQ("Stop Rec&ording", d.Text(kRecord));
+        EXPECT_TRUE(d.Enabled(kRecord));
+        for (int id : {kRun, kCreate, kEdit})
+            EXPECT_FALSE(d.Enabled(id)) << id;
+        d.Click(kRecord);
+        EXPECT_EQ("Rec&ord...", d.Text(kRecord));
+        EXPECT_NE(std::vector<std::string>{"Existing"}, d.Names());
+        d.SelectName("Taped");
+        EXPECT_TRUE(d.Enabled(kRun));
+        d.Click(kClose);
+    });
+    FireNamedEvent(s.doc->GetEventManager(), "RecordGetRecordingStateEvent", EVENTWORD(&state));
+    EXPECT_EQ(0, state);
+    const std::string file = orvatest::ReadFile(s.UserFile());
+    EXPECT_NE(std::string::npos, file.find("' Typed while taping\r\nSub Taped()")) << file;
+}
+
+// ---- Existing Macros -------------------------------------------------------------------------
+
+struct Existing {
+    CString name = "unchanged", text = "unchanged";
+};
+
+Existing ShowExisting(MacroSession& s, std::function<void(Dlg&)> work)
+{
+    Existing out;
+    WithDialogs([&] { s.Doc()->ShowMacroExistDlg(out.name, out.text); }, {Pending{"Existing Macros", std::move(work)}});
+    AfxTestHook::Reset();
+    return out;
+}
+
+TEST(ExistingMacrosDialog, InsertCopyGivesTheTextAndInsertCallTheName)
+{
+    MacroSession s(SendMacro("Alpha", "alpha-bytes", "First letter"), SendMacro("Beta", "beta-bytes"));
+    ASSERT_NE(nullptr, s.doc);
+    Existing copy = ShowExisting(s, [](Dlg& d) {
+        EXPECT_EQ(4, SendMessageA(d.Item(kSource), CB_GETCOUNT, 0, 0)) << "no compatible-script source here";
+        d.TypeName("Alph");
+        EXPECT_FALSE(d.Enabled(kInsertCopy)) << "typed text that is not a list entry names no macro";
+        EXPECT_FALSE(d.Enabled(kInsertCall));
+        EXPECT_EQ("", d.Text(kDescription));
+        d.SelectName("Alpha");
+        EXPECT_EQ("First letter", d.Text(kDescription));
+        EXPECT_TRUE(d.Enabled(kInsertCopy));
+        d.Click(kInsertCopy);
+    });
+    EXPECT_EQ("", std::string(copy.name));
+    EXPECT_EQ("  Session.Send \"alpha-bytes\"\r\n", std::string(copy.text));
+
+    Existing call = ShowExisting(s, [](Dlg& d) {
+        d.Source(kWorkgroup);
+        d.SelectName("Beta");
+        d.Click(kInsertCall);
+    });
+    EXPECT_EQ("Beta", std::string(call.name));
+    EXPECT_EQ("unchanged", std::string(call.text));
+
+    Existing cancelled = ShowExisting(s, [](Dlg& d) {
+        d.SelectName("Alpha");
+        d.Click(kExistingCancel);
+    });
+    EXPECT_EQ("unchanged", std::string(cancelled.name));
+    EXPECT_EQ("unchanged", std::string(cancelled.text));
+}
+
+// The macro choice and the other file chosen while the dialog is open are put back.
+TEST(ExistingMacrosDialog, TheDocumentsMacroChoiceIsPutBackOnEveryExit)
+{
+    MacroSession s(SendMacro("Alpha", "a"), "");
+    ASSERT_NE(nullptr, s.doc);
+    const std::string first = theApp.user + "first.cvm", other = theApp.user + "other.cvm";
+    orvatest::WriteFile(first, SendMacro("Near", "near-bytes"));
+    orvatest::WriteFile(other, SendMacro("Far", "far-bytes"));
+    s.Macros([&](Dlg& d) {
+        d.Source(kOther);
+        AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({first});
+        d.Click(kBrowse);
+        d.TypeName("Near");
+        d.Click(kClose);
+    });
+
+    Existing out = ShowExisting(s, [&](Dlg& d) {
+        EXPECT_EQ("User Macro File", d.Text(kSource));
+        d.Source(kOther);
+        EXPECT_EQ("first", d.Text(kFile));
+        AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({other});
+        d.Click(kBrowse);
+        EXPECT_EQ("other", d.Text(kFile));
+        d.SelectName("Far");
+        d.Click(kInsertCall);
+    });
+    EXPECT_EQ("Far", std::string(out.name));
+
+    s.Macros([&](Dlg& d) {
+        EXPECT_EQ("Other Macro File", d.Text(kSource));
+        EXPECT_EQ("first", d.Text(kFile));
+        EXPECT_EQ("Near", d.Text(kName));
+        EXPECT_EQ(std::vector<std::string>{"Near"}, d.Names()) << "the other file was not put back";
+        EXPECT_TRUE(d.Enabled(kRun));
+        d.Click(kRun);
+        d.Click(kClose);
+    });
+    EXPECT_TRUE(s.SentSoon("near-bytes"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return wysetest::RunSessionTests(argc, argv, theApp); }
