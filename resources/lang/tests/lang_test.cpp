@@ -500,6 +500,21 @@ TEST(WyseSessionLanguage, SwitchedToGermanTheSessionShowsGermanMenus)
     EXPECT_EQ("&File|&Edit|&View", Prefix(menuBar(), "&File|&Edit|&View"));
 }
 
+// The host's language for new sessions (its Language command) gives a new
+// session its language and menus.
+TEST(WyseSessionLanguage, ANewSessionOpensInTheHostsLanguage)
+{
+    SetDefaultLangID(0x40C);
+    {
+        wysetest::Session s;
+        ASSERT_NE(nullptr, s.doc);
+        EXPECT_EQ(0x40C, s.doc->GetSessionLangID());
+        const std::string french = "&Fichier|&\xC9" "dition|&Affichage";
+        EXPECT_EQ(french, Prefix(MenuItems(::GetMenu(AfxGetMainWnd()->m_hWnd)), french));
+    }
+    SetDefaultLangID(0x409);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
