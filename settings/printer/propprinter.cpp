@@ -1,12 +1,12 @@
 #include "propprinter.h"
 
-#include <modstart.h>
 #include <text_engine.h>
 #include <textprint.h>
 
 #include <cstdlib>
 
 #include "printerres.h"
+#include "printfont.h"
 
 namespace {
 
@@ -16,8 +16,6 @@ const UINT kCompressedControls[6] = {IDC_PRN_COMPRESSED_FACE, IDC_PRN_COMPRESSED
                                      IDC_PRN_COMPRESSED_FONT_LBL, IDC_PRN_COMPRESSED_STYLE_LBL,
                                      IDC_PRN_COMPRESSED_SIZE_LBL};
 const UINT kModeNames[3] = {IDS_PRINTER_MODE_NORMAL, IDS_PRINTER_MODE_CONTROLLER, IDS_PRINTER_MODE_AUTOPRINT};
-
-enum { IDS_HELP_FILE = 5119 };
 
 }  // namespace
 
@@ -147,39 +145,8 @@ void CPropPrinter::ChooseFont(int which)
     UpdateData(TRUE);
     CPrinterFontInfo choice;
     ExchangeFont(f, &choice, TRUE);
-    LOGFONTA lf = choice.logFont;
-    lstrcpynA(lf.lfFaceName, choice.faceName, LF_FACESIZE);
-
-    // The fonts of the application's printer; the screen's when there is no printer.
-    HDC printer = nullptr;
-    PRINTDLGA pd = {};
-    if (AfxGetApp() && AfxGetApp()->GetPrinterDeviceDefaults(&pd)) {
-        auto* names = static_cast<DEVNAMES*>(::GlobalLock(pd.hDevNames));
-        auto* mode = pd.hDevMode ? static_cast<DEVMODEA*>(::GlobalLock(pd.hDevMode)) : nullptr;
-        if (names) {
-            const char* base = reinterpret_cast<const char*>(names);
-            printer = ::CreateDCA(base + names->wDriverOffset, base + names->wDeviceOffset,
-                                  base + names->wOutputOffset, mode);
-        }
-        if (mode)
-            ::GlobalUnlock(pd.hDevMode);
-        if (names)
-            ::GlobalUnlock(pd.hDevNames);
-    }
-    const DWORD flags = (printer ? CF_PRINTERFONTS : CF_SCREENFONTS) | CF_INITTOLOGFONTSTRUCT | CF_USESTYLE |
-                        CF_FORCEFONTEXIST;
-    CLocalizedFontDialog dialog(&lf, flags, this, g_moduleDescriptor.moduleKey, GetLangID());
-    char style[LF_FACESIZE * 2] = {};
-    lstrcpynA(style, choice.style, sizeof style);
-    dialog.m_cf.lpszStyle = style;
-    dialog.m_cf.hDC = printer;
-    dialog.m_cf.hwndOwner = m_hWnd;
-    if (dialog.DoModal() == IDOK) {
-        choice.logFont = dialog.m_lf;
-        choice.pointSize = dialog.m_cf.iPointSize / 10;
-        choice.faceName = dialog.m_lf.lfFaceName;
-        choice.style = style;
-        choice.useDefault = 0;
+    HDC printer = CreateAppPrinterDC();
+    if (ChoosePrinterFont(this, printer, &choice, GetLangID())) {
         EnableFontControls(f, FALSE);
         ExchangeFont(f, &choice, FALSE);
         UpdateData(FALSE);

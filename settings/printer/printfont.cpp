@@ -1,0 +1,54 @@
+#include "printfont.h"
+
+#include <commdlg.h>
+
+#include <host/cvutil32.h>
+#include <modstart.h>
+
+HDC CreatePrinterDC(LPCSTR driver, LPCSTR device, LPCSTR output, HGLOBAL devMode)
+{
+    if (!device || !*device)
+        return nullptr;
+    auto* mode = devMode ? static_cast<DEVMODEA*>(::GlobalLock(devMode)) : nullptr;
+    HDC dc = ::CreateDCA(driver && *driver ? driver : nullptr, device, output, mode);
+    if (mode)
+        ::GlobalUnlock(devMode);
+    return dc;
+}
+
+HDC CreateAppPrinterDC()
+{
+    PRINTDLGA pd = {};
+    if (!AfxGetApp() || !AfxGetApp()->GetPrinterDeviceDefaults(&pd))
+        return nullptr;
+    auto* names = static_cast<DEVNAMES*>(::GlobalLock(pd.hDevNames));
+    if (!names)
+        return nullptr;
+    const char* base = reinterpret_cast<const char*>(names);
+    HDC dc = CreatePrinterDC(base + names->wDriverOffset, base + names->wDeviceOffset, base + names->wOutputOffset,
+                             pd.hDevMode);
+    ::GlobalUnlock(pd.hDevNames);
+    return dc;
+}
+
+BOOL ChoosePrinterFont(CWnd* parent, HDC printer, CPrinterFontInfo* entry, LANGID language)
+{
+    LOGFONTA lf = entry->logFont;
+    lstrcpynA(lf.lfFaceName, entry->faceName, LF_FACESIZE);
+    const DWORD flags = (printer ? CF_PRINTERFONTS : CF_SCREENFONTS) | CF_INITTOLOGFONTSTRUCT | CF_USESTYLE |
+                        CF_FORCEFONTEXIST;
+    CLocalizedFontDialog dialog(&lf, flags, parent, g_moduleDescriptor.moduleKey, language);
+    char style[LF_FACESIZE * 2] = {};
+    lstrcpynA(style, entry->style, sizeof style);
+    dialog.m_cf.lpszStyle = style;
+    dialog.m_cf.hDC = printer;
+    dialog.m_cf.hwndOwner = parent ? parent->GetSafeHwnd() : nullptr;
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    entry->logFont = dialog.m_lf;
+    entry->pointSize = dialog.m_cf.iPointSize / 10;
+    entry->faceName = dialog.m_lf.lfFaceName;
+    entry->style = style;
+    entry->useDefault = 0;
+    return TRUE;
+}
