@@ -79,8 +79,10 @@ int CXferImp::StartSend(BOOL convertChars)
     if (state != XFER_STATE_IDLE)
         return 1;
     convert = convertChars;
-    if (SelectFiles(TRUE))
+    if (SelectFiles(TRUE)) {
         state = XFER_STATE_SEND;
+        WakeWorker();
+    }
     return 0;
 }
 
@@ -89,8 +91,10 @@ int CXferImp::StartReceive(BOOL convertChars)
     if (state != XFER_STATE_IDLE)
         return 1;
     convert = convertChars;
-    if (SelectFiles(FALSE))
+    if (SelectFiles(FALSE)) {
         state = XFER_STATE_RECEIVE;
+        WakeWorker();
+    }
     return 0;
 }
 
@@ -199,6 +203,7 @@ BOOL CXferImp::AutoSend(LPCSTR list, LPCSTR as)
         return FALSE;
     result = XFER_RESULT_SUCCESS;
     state = XFER_STATE_SEND;
+    WakeWorker();
     return RunModal();
 }
 
@@ -208,6 +213,7 @@ BOOL CXferImp::AutoReceive(LPCSTR list, LPCSTR as)
         return FALSE;
     result = XFER_RESULT_SUCCESS;
     state = XFER_STATE_RECEIVE;
+    WakeWorker();
     return RunModal();
 }
 
@@ -314,6 +320,10 @@ int CXferBufferedImp::Initialize(HWND window, IEventManager* manager, IBlockQueu
         ok = ok && receiveQueue->Attach(toSession, fromHost) == S_OK;
         receiveQueueAttached = ok;
     }
+    if (ok) {
+        fromHost->SetNotify(&wakeOnData);
+        fromSession->SetNotify(&wakeOnData);
+    }
     ok = ok && StartWorker();
     if (ok) {
         dirSubscription = new CEventSubscription(manager, "XferSetXferDir", static_cast<CXferSetXferDirHandler*>(this));
@@ -356,6 +366,7 @@ int CXferBufferedImp::Stop()
         }
         running = FALSE;
         SetEvent(stopEvent);
+        WakeWorker();
         // The worker's waits all end on the stop event; messages keep flowing
         // meanwhile, so nothing the worker posted or sent can hold it.
         HANDLE thread = worker->m_hThread;
@@ -373,6 +384,11 @@ int CXferBufferedImp::Stop()
             state = XFER_STATE_IDLE;
         }
     }
+    // No producer calls in once the ends go back.
+    if (fromHost)
+        fromHost->SetNotify(nullptr);
+    if (fromSession)
+        fromSession->SetNotify(nullptr);
     if (sendQueueAttached) {
         if (sendQueue->Detach(toHost, fromSession) != S_OK)
             r = 1;
@@ -393,15 +409,13 @@ int CXferBufferedImp::Stop()
 UINT CXferBufferedImp::TransferWorkerThread(LPVOID param)
 {
     auto* self = static_cast<CXferBufferedImp*>(param);
-    HANDLE handles[2] = {nullptr, nullptr};
-    self->fromHost->GetEvent(&handles[0]);
-    self->fromSession->GetEvent(&handles[1]);
     while (self->running) {
         try {
             // While a transfer runs the protocol's own reads wait for data
             // (bounded); waiting here too would stall every step.
-            DWORD wake = self->state == XFER_STATE_IDLE ? WaitForMultipleObjects(2, handles, FALSE, 100) : WAIT_TIMEOUT;
-            self->RunRequest(wake);
+            if (self->state == XFER_STATE_IDLE)
+                self->WaitWork(100);
+            self->RunRequest();
         } catch (...) {
             self->result = XFER_RESULT_FAILED;
             self->state = XFER_STATE_IDLE;
@@ -410,11 +424,28 @@ UINT CXferBufferedImp::TransferWorkerThread(LPVOID param)
     return 0;
 }
 
-void CXferBufferedImp::RunRequest(DWORD waitResult)
+void CXferBufferedImp::WakeWorker()
+{
+    AcquireSRWLockExclusive(&workLock);
+    workPending = TRUE;
+    ReleaseSRWLockExclusive(&workLock);
+    WakeConditionVariable(&workWaiting);
+}
+
+void CXferBufferedImp::WaitWork(DWORD ms)
+{
+    AcquireSRWLockExclusive(&workLock);
+    if (!workPending && running)
+        SleepConditionVariableSRW(&workWaiting, &workLock, ms, 0);
+    workPending = FALSE;
+    ReleaseSRWLockExclusive(&workLock);
+}
+
+void CXferBufferedImp::RunRequest()
 {
     switch (state) {
     case XFER_STATE_IDLE:
-        DrainIdleData(waitResult);
+        DrainIdleData();
         break;
     case XFER_STATE_SEND:
         if (DoSend()) {
@@ -437,9 +468,8 @@ void CXferBufferedImp::RunRequest(DWORD waitResult)
     }
 }
 
-void CXferBufferedImp::DrainIdleData(DWORD waitResult)
+void CXferBufferedImp::DrainIdleData()
 {
-    (void)waitResult;
     // Both directions on every wake: a busy one must not starve the other.
     CommDataBlock* block = nullptr;
     while (state == XFER_STATE_IDLE && fromHost->GetBlock(&block) == S_OK) {

@@ -132,6 +132,8 @@ public:
 
 protected:
     BOOL SelectFiles(BOOL send);
+    // A transfer was asked for: the worker, if any, starts on it now.
+    virtual void WakeWorker() {}
     void ReleaseSubscriptions();
     BOOL RunModal();   // the automation loop: until the transfer ends
 
@@ -169,10 +171,27 @@ public:
 protected:
     BOOL CreateHostQueues();
     BOOL StartWorker();
-    void RunRequest(DWORD waitResult);
-    void DrainIdleData(DWORD waitResult);
+    void RunRequest();
+    void DrainIdleData();
     void ReleaseEnds();
     static UINT TransferWorkerThread(LPVOID param);
+    void WakeWorker() override;
+    // The idle worker's wait for blocks in either direction, a request or the
+    // stop (bounded by ms): on a condition of a slim lock, which costs no
+    // round trip to the server as an event does under Wine.
+    void WaitWork(DWORD ms);
+    class CWakeOnData : public CBlockReaderCallback {
+    public:
+        explicit CWakeOnData(CXferBufferedImp* imp) : owner(imp) {}
+        void OnDataAvailable(BOOL) override { owner->WakeWorker(); }
+
+    private:
+        CXferBufferedImp* owner;
+    };
+    CWakeOnData wakeOnData{this};
+    SRWLOCK workLock = SRWLOCK_INIT;
+    CONDITION_VARIABLE workWaiting = CONDITION_VARIABLE_INIT;
+    BOOL workPending = FALSE;   // under workLock
 
     CEventSubscription* dirSubscription = nullptr;
     IBlockQueue* sendQueue = nullptr;

@@ -166,13 +166,14 @@ public:
         userStop_ = true;
         stopping_ = true;
         SetEvent(stop_);
+        Wake();
         return 0;
     }
 
     void STDMETHODCALLTYPE SetHold(BOOL hold) override
     {
         hold_ = hold != FALSE;
-        SetEvent(wake_);
+        Wake();
     }
 
     BOOL STDMETHODCALLTYPE IsAutoReconnect() override { return FALSE; }
@@ -216,14 +217,14 @@ public:
                 line_ = *reinterpret_cast<XferLineConfig*>(param);
                 OnLineConfig();
             }
-            SetEvent(wake_);
+            Wake();
             return 0;
         case EV_FLUSH:
             if (param == 0)
                 sendReader_->Flush();
             else
                 FlushReceived();
-            SetEvent(wake_);
+            Wake();
             return 0;
         }
         return 0;
@@ -245,6 +246,7 @@ protected:
         userStop_ = true;
         stopping_ = true;
         SetEvent(stop_);
+        Wake();
         if (thread_) {
             // A worker stuck in a hand-over to the session finishes on its own
             // and then deletes the object.
@@ -261,6 +263,8 @@ protected:
     virtual void OnLineConfig() {}
     virtual int CheckAddress() { return 0; }
     virtual void FlushReceived() { flushReceive_ = true; }
+    // Tells the worker to look again (stop, hold, line settings, flush).
+    virtual void Wake() { SetEvent(wake_); }
     // The connection: runs on the worker thread until it ends.
     virtual void Run() = 0;
 
@@ -479,7 +483,7 @@ protected:
             std::lock_guard<std::mutex> lock(mutex_);
             control_ += bytes;
         }
-        SetEvent(wake_);
+        Wake();
     }
 
     void Run() override;
@@ -494,6 +498,27 @@ protected:
     {
         MethodBase::SetHold(hold);
         SetEvent(receiveWake_);
+    }
+
+protected:
+    // The worker sleeps on a condition of a slim lock: waking it costs no
+    // round trip to the server, which every event call is under Wine.
+    void Wake() override
+    {
+        {
+            std::lock_guard<SlimMutex> lock(workLock_);
+            workPending_ = true;
+        }
+        WakeConditionVariable(&work_);
+    }
+    // False once the method is asked to stop.
+    bool WaitWork()
+    {
+        std::lock_guard<SlimMutex> lock(workLock_);
+        while (!workPending_ && !stopping_)
+            SleepConditionVariableSRW(&work_, workLock_.native(), INFINITE, 0);
+        workPending_ = false;
+        return !stopping_;
     }
 
     // A flush of the receive side drops what has arrived and not been handed
@@ -550,6 +575,9 @@ private:
     std::string pending_;
     bool workerCalled_ = false;
     std::atomic<bool> kick_{false};   // blocks put while another thread held sendLock_
+    SlimMutex workLock_;
+    CONDITION_VARIABLE work_ = CONDITION_VARIABLE_INIT;
+    bool workPending_ = false;   // under workLock_
     LONGLONG lastSend_ = 0;     // performance counter at the last send
     LONGLONG quietTicks_ = [] {
         LARGE_INTEGER f;
@@ -698,7 +726,7 @@ bool SocketMethod::PumpLocked(bool all)
         if (n <= 0) {
             if (WSAGetLastError() != WSAEWOULDBLOCK) {
                 sendFailed_ = true;
-                SetEvent(wake_);
+                Wake();
                 return false;
             }
             break;
@@ -716,7 +744,7 @@ void SocketMethod::CallWorker()
 {
     if (!workerCalled_) {
         workerCalled_ = true;
-        SetEvent(wake_);
+        Wake();
     }
 }
 
@@ -873,7 +901,7 @@ void SocketMethod::ReceiveLoop(SOCKET s)
     }
     CloseHandle(read_.hEvent);
     receiveDone_ = true;
-    SetEvent(wake_);
+    Wake();
 }
 
 void SocketMethod::Run()
@@ -929,10 +957,7 @@ void SocketMethod::Run()
                 end = ERROR_COMM_HOSTDISCONNECT;
             break;
         }
-        if (receiveDone_)
-            break;
-        HANDLE h[2] = {stop_, wake_};
-        if (WaitForMultipleObjects(2, h, FALSE, INFINITE) == WAIT_OBJECT_0)
+        if (receiveDone_ || !WaitWork())
             break;
     }
     sendReader_->SetNotify(nullptr);   // no putting thread sends from here on
