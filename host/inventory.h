@@ -20,6 +20,10 @@ struct ITEMInfo {
 
 enum { INVENTORY_CATEGORY = 0, INVENTORY_ITEM = 1 };
 
+struct InventoryKeyStrings {
+    CString text[3];
+};
+
 struct IInventoryManager2 : public IUnknown {
     // Reads the registry again (handles given out stay valid).
     virtual HRESULT STDMETHODCALLTYPE Refresh() = 0;                                                     // 3
@@ -29,4 +33,10 @@ struct IInventoryManager2 : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetItemInfo(HANDLE item, ITEMInfo* out) = 0;                       // 5
     // Name lookup without regard to case; the inventory owns the handles.
     virtual HRESULT STDMETHODCALLTYPE OpenItem(HANDLE parent, LPCSTR name, HANDLE* out) = 0;             // 6
+    // A key of the inventory's storage: a category (parent 0), an item of a
+    // category's key, or a sub-item of an item's key (a language's as "%4.4x").
+    virtual HRESULT STDMETHODCALLTYPE OpenKey(HANDLE parent, LPCSTR name, HANDLE* out) = 0;              // 7
+    // A key's three strings: its values "ShortName", "Description" and "Name"
+    // (a language sub-item's display name), empty when absent.
+    virtual HRESULT STDMETHODCALLTYPE GetKeyStrings(HANDLE key, InventoryKeyStrings* out) = 0;           // 8
 };

@@ -45,6 +45,20 @@ struct CCommMethod {
     CString name;
     CString texts[5];
     CLSID clsid = {};
+
+    // The record of an inventory item: its name, description, key, path and short name.
+    static CCommMethod* FromItem(const CString& item, const ITEMInfo& info)
+    {
+        CCommMethod* method = new CCommMethod;
+        method->name = item;
+        method->texts[0] = info.name;
+        method->texts[1] = info.description;
+        method->texts[2] = info.moduleKey;
+        method->texts[3] = info.path;
+        method->texts[4] = info.shortName;
+        method->clsid = info.clsid;
+        return method;
+    }
 };
 
 // Keeps the host application alive while the document exists.

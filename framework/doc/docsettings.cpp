@@ -9,6 +9,7 @@
 
 #include <host/hostapp.h>
 #include <modstart.h>
+#include <newsession.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -138,16 +139,8 @@ BOOL COrvaBaseDoc::ChooseCommMethod(IConfigReadWrite* store)
         }
         if (!name.IsEmpty() && !m_commMethod) {
             ITEMInfo info = {};
-            if (GetCOMItemInfo(name, "CommMethod", &info)) {
-                m_commMethod = new CCommMethod;
-                m_commMethod->name = name;
-                m_commMethod->texts[0] = info.name;
-                m_commMethod->texts[1] = info.description;
-                m_commMethod->texts[2] = info.moduleKey;
-                m_commMethod->texts[3] = info.path;
-                m_commMethod->texts[4] = info.shortName;
-                m_commMethod->clsid = info.clsid;
-            }
+            if (GetCOMItemInfo(name, "CommMethod", &info))
+                m_commMethod = CCommMethod::FromItem(name, info);
         }
     }
     if (!m_commMethod)
@@ -171,11 +164,9 @@ int COrvaBaseDoc::PromptForCommMethod()
     return PromptForCommMethod(&m_commMethod);
 }
 
-// The New Session dialog belongs to the settings module; a session built
-// without it has no way to ask, and the choice fails.
-int COrvaBaseDoc::PromptForCommMethod(CCommMethod**)
+int COrvaBaseDoc::PromptForCommMethod(CCommMethod** record)
 {
-    return IDCANCEL;
+    return PromptForNewSessionMethod(m_inventory, GetSessionLangID(), record);
 }
 
 // ---- Save ---------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The inventory of installed components, read from the module registry.
 #include "services.h"
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -124,6 +125,58 @@ public:
         return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
     }
 
+    HRESULT STDMETHODCALLTYPE OpenKey(HANDLE parent, LPCSTR name, HANDLE* out) override
+    {
+        if (!out || !name)
+            return E_POINTER;
+        *out = nullptr;
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::string* base = parent ? KeyPath(parent) : nullptr;
+        if (parent && !base)
+            return E_INVALIDARG;
+        if (!*name || std::strchr(name, '\\'))
+            return E_INVALIDARG;
+        std::string path = (base ? *base : std::string(kModulesKey)) + "\\" + name;
+        HKEY key;
+        LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key);
+        if (error != ERROR_SUCCESS)
+            return HRESULT_FROM_WIN32(error);
+        RegCloseKey(key);
+        for (const auto& k : keys_)
+            if (lstrcmpiA(k->c_str(), path.c_str()) == 0) {
+                *out = k.get();
+                return S_OK;
+            }
+        keys_.push_back(std::make_unique<std::string>(path));
+        *out = keys_.back().get();
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetKeyStrings(HANDLE handle, InventoryKeyStrings* out) override
+    {
+        if (!out)
+            return E_POINTER;
+        std::string path;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const std::string* p = KeyPath(handle);
+            if (!p)
+                return E_INVALIDARG;
+            path = *p;
+        }
+        HKEY key;
+        LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key);
+        if (error != ERROR_SUCCESS)
+            return HRESULT_FROM_WIN32(error);
+        const char* names[3] = {"ShortName", "Description", "Name"};
+        for (int i = 0; i < 3; ++i) {
+            char text[256] = {};
+            out->text[i] = ReadText(key, names[i], text, sizeof text) ? text : "";
+        }
+        RegCloseKey(key);
+        return S_OK;
+    }
+
 protected:
     void* QueryOther(REFIID iid) override
     {
@@ -204,7 +257,17 @@ private:
         return n > 0 ? std::wstring(w) : std::wstring();
     }
 
+    // The registry path of a key handle of OpenKey, null for another handle.
+    const std::string* KeyPath(HANDLE h) const
+    {
+        for (const auto& k : keys_)
+            if (k.get() == h)
+                return k.get();
+        return nullptr;
+    }
+
     std::mutex mutex_;
+    std::vector<std::unique_ptr<std::string>> keys_;   // paths under HKEY_LOCAL_MACHINE
     std::vector<std::unique_ptr<Node>> nodes_;
     Node* root_ = nullptr;
 };
