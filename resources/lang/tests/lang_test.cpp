@@ -100,7 +100,10 @@ std::string LocalizedMenu(UINT id, const char* key, LANGID lang, int popup = -1)
 // A dialog of the owner shown through the utility library: its caption and the text of one control.
 class CProbeDialog : public CLocalizedDialog {
 public:
-    CProbeDialog(UINT id, const char* key, LANGID lang, int control) : CLocalizedDialog(id, key, lang), m_control(control) {}
+    CProbeDialog(UINT id, const char* key, LANGID lang, int control)
+        : CLocalizedDialog(id, key, lang), m_control(control)
+    {
+    }
     BOOL OnInitDialog() override
     {
         CLocalizedDialog::OnInitDialog();
@@ -241,7 +244,8 @@ TEST_F(LanguageModules, StringsMenusAndDialogsOfEachOwnerComeTranslated)
     };
     const DialogCase dialogs[] = {
         {"TransferMethod\\ZMODEM", 0x407, 1, 104, "ZMODEM-Eigenschaften", "&Automatische Downloads zulassen"},
-        {"TransferMethod\\ZMODEM", 0x40C, 1, 104, "Propri\xE9t\xE9s ZMODEM", "Autoriser les t\xE9l\xE9" "chargements &automatiques"},
+        {"TransferMethod\\ZMODEM", 0x40C, 1, 104, "Propri\xE9t\xE9s ZMODEM",
+         "Autoriser les t\xE9l\xE9" "chargements &automatiques"},
         {"TransferMethod\\ZMODEM", 0x40A, 1, 104, "Propiedades de ZMODEM", "Permitir descargas &autom\xE1ticas"},
         {"TransferMethod\\YMODEM", 0x407, 105, IDCANCEL, "YMODEM-Eigenschaften", "Abbrechen"},
         {"TransferMethod\\XMODEM", 0x40C, 101, IDCANCEL, "Propri\xE9t\xE9s XMODEM", "Annuler"},
@@ -435,7 +439,9 @@ TEST_F(LanguageModules, TemplatesMenusAcceleratorsAndStringIdsStayTheOwners)
                 DestroyMenu(b);
             }
             // Accelerators, character tables, bitmaps and dialog data are carried as they are.
-            for (LPCSTR type : {(LPCSTR)RT_ACCELERATOR, (LPCSTR)RT_RCDATA, (LPCSTR)RT_BITMAP, (LPCSTR)MAKEINTRESOURCEA(240)})
+            const LPCSTR carried[] = {(LPCSTR)RT_ACCELERATOR, (LPCSTR)RT_RCDATA, (LPCSTR)RT_BITMAP,
+                                      MAKEINTRESOURCEA(240)};
+            for (LPCSTR type : carried)
                 for (const std::string& name : Names(owner, type))
                     EXPECT_EQ(Bytes(owner, type, name, 0), Bytes(lang, type, name, l.id))
                         << module << " resource " << name << " of type " << reinterpret_cast<UINT_PTR>(type);
@@ -458,6 +464,53 @@ TEST_F(LanguageModules, TemplatesMenusAcceleratorsAndStringIdsStayTheOwners)
     }
 }
 
+// What the utility library is told by a language module at load and by its DllRegisterServer.
+struct Observed {
+    std::vector<CVU_REG_EVENT> events;
+    ModuleDescriptor descriptor = {};
+    std::string shortName, moduleKey, resourceKey;
+    static void Record(CVU_REG_EVENT event, const ModuleDescriptor* d, HINSTANCE, LPCSTR, void* context)
+    {
+        auto* self = static_cast<Observed*>(context);
+        self->events.push_back(event);
+        if (d && event == CVU_REG_MODULE) {
+            self->descriptor = *d;
+            self->shortName = d->shortName ? d->shortName : "<null>";
+            self->moduleKey = d->moduleKey ? d->moduleKey : "<null>";
+            self->resourceKey = d->resourceKey ? d->resourceKey : "<null>";
+        }
+    }
+};
+
+typedef HRESULT(STDAPICALLTYPE* Export)();
+
+TEST_F(LanguageModules, DescriptorsHaveNoClassNameOrKeyAndRegisterNoClasses)
+{
+    const std::map<std::string, INT_PTR> numbers = {{"vtemul", 889}, {"wyemul", 27507}};
+    const std::vector<CVU_REG_EVENT> once = {CVU_REG_MODULE, CVU_REG_REGISTER, CVU_REG_REGISTER, CVU_UNREG_MODULE};
+    for (const Owner& o : kOwners)
+        for (const Language& l : kLanguages) {
+            const std::string module = std::string(o.dll) + "_" + l.suffix + ".dll";
+            Observed seen;
+            SetRegistrationObserver(Observed::Record, &seen);
+            HMODULE h = LoadLibraryA(module.c_str());
+            auto registerServer = h ? reinterpret_cast<Export>(GetProcAddress(h, "DllRegisterServer")) : nullptr;
+            auto registerSelf = h ? reinterpret_cast<Export>(GetProcAddress(h, "OrvanelRegisterSelf")) : nullptr;
+            ASSERT_TRUE(registerServer && registerSelf) << module;
+            EXPECT_EQ(S_OK, registerServer());
+            EXPECT_EQ(S_OK, registerSelf());
+            FreeLibrary(h);
+            SetRegistrationObserver(nullptr, nullptr);
+            EXPECT_EQ(once, seen.events) << module << ": registered once, no classes";
+            EXPECT_EQ(nullptr, seen.descriptor.clsid) << module;
+            EXPECT_EQ("", seen.shortName) << module;
+            EXPECT_EQ("", seen.moduleKey) << module;
+            EXPECT_EQ(o.langKey, seen.resourceKey) << module;
+            EXPECT_EQ(-1, seen.descriptor.typeCode) << module;
+            EXPECT_EQ(numbers.count(o.dll) ? numbers.at(o.dll) : 0, seen.descriptor.moduleNumber) << module;
+        }
+}
+
 TEST_F(LanguageModules, ALoadedModuleIsTheOneFoundForItsKeyAndLanguageUntilFreed)
 {
     HMODULE module = LoadLibraryA("zmodem_fr.dll");
@@ -466,7 +519,8 @@ TEST_F(LanguageModules, ALoadedModuleIsTheOneFoundForItsKeyAndLanguageUntilFreed
     EXPECT_EQ(Handles()["zmodem"], FindModuleInstance("TransferMethod\\ZMODEM", 0x409));
     HINSTANCE found = nullptr;
     HRSRC res = nullptr;
-    EXPECT_TRUE(FindLocalizedResource(MAKEINTRESOURCEA(1), (LPCSTR)RT_DIALOG, "TransferMethod\\ZMODEM", 0x40C, &found, &res));
+    EXPECT_TRUE(
+        FindLocalizedResource(MAKEINTRESOURCEA(1), (LPCSTR)RT_DIALOG, "TransferMethod\\ZMODEM", 0x40C, &found, &res));
     EXPECT_EQ(module, found);
     EXPECT_EQ("Envoi ZMODEM", Text(2012, "TransferMethod\\ZMODEM", 0x40C));
     FreeLibrary(module);
