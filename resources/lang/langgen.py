@@ -169,7 +169,9 @@ class Generator:
                 marker = re.match(r'#\s*(?:line\s+)?(\d+)\s+"([^"]*)"', value)
                 if marker:
                     line, file = int(marker.group(1)) - 1, marker.group(2)
-                out.append(value)
+                # The texts are written in code page 1252, whatever the owner's script used.
+                if not re.match(r"#\s*pragma\s+code_page", value):
+                    out.append(value)
                 continue
             if group in ("newline", "space"):
                 line += group == "newline"

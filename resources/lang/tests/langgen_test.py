@@ -12,6 +12,7 @@ GENERATOR = os.path.join(HERE, "..", "langgen.py")
 # An owner's script as the preprocessor leaves it: numbers for ids, macros
 # expanded over several lines, line markers.
 OWNER = '''# 1 "/src/owner/owner.rc"
+#pragma code_page(65001)
 LANGUAGE
  0x09
    ,
@@ -120,6 +121,7 @@ class Translator(unittest.TestCase):
         self.assertEqual(1, text.count("LANGUAGE"))
         self.assertIn("LANGUAGE 0x07, 0x01", text)
         self.assertNotIn("0x09", text)
+        self.assertEqual(["#pragma code_page(1252)"], [l for l in text.splitlines() if "code_page" in l])
 
     def test_refused_translations_name_the_owner_line(self):
         cases = [
