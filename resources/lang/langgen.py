@@ -127,14 +127,12 @@ def needs_translation(text):
 
 
 class Generator:
-    def __init__(self, table, omit, where, allow_missing=False):
+    def __init__(self, table, omit, allow_missing=False):
+        self.table = table
+        self.omit = omit                    # (first, last) string ids left out
         self.allow_missing = allow_missing
         self.missing = []
-        self.table = table
-        self.omit = omit
-        self.where = where
         self.errors = []
-        self.used = set()
 
     def translate(self, literal, line):
         """The literal (with its quotes) in the target language."""
@@ -147,7 +145,6 @@ class Generator:
         if target is None:
             (self.missing if self.allow_missing else self.errors).append(f"{line}: no translation of \"{source}\"")
             return literal
-        self.used.add(source)
         problem = check_translation(source, target)
         if problem:
             self.errors.append(f"{line}: \"{source}\" -> \"{target}\": {problem}")
@@ -284,7 +281,7 @@ def main():
         table = read_table(args.table)
         with open(args.input, encoding="cp1252") as f:
             text = f.read()
-        gen = Generator(table, parse_ranges(args.omit), args.input, args.allow_missing)
+        gen = Generator(table, parse_ranges(args.omit), args.allow_missing)
         script = gen.run(text, int(args.lang, 0))
         try:
             encoded = script.encode("cp1252")
