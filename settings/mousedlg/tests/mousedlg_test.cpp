@@ -15,28 +15,11 @@
 #include <functional>
 #include <string>
 
+#include "macro_host.h"
 #include "shown_window.h"
 #include "wyse_session.h"
 
-namespace {
-
-// The host program with a user macro folder of the test's own.
-class CMouseHostApp : public CHostApp {
-public:
-    CMouseHostApp() : CHostApp("Mouse actions test") {}
-    BOOL GetDirectory(CString& out, int kind, LPCSTR def) override
-    {
-        if (kind != HOSTDIR_USER_MACROS)
-            return CHostApp::GetDirectory(out, kind, def);
-        out = macros.c_str();
-        return TRUE;
-    }
-    std::string macros;
-};
-
-}  // namespace
-
-CMouseHostApp theApp;
+CMacroFoldersHostApp theApp("Mouse actions test");
 
 namespace {
 
@@ -44,14 +27,9 @@ const char kCaption[] = "Clickwise";
 
 std::string MacroFolder()
 {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    static int count = 0;
-    std::string folder = std::string(temp) + "mousedlg" + std::to_string(GetCurrentProcessId()) + "_" +
-                         std::to_string(++count);
-    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string folder = MakeTempFolder("mousedlg");
     orvatest::WriteFile(folder + "\\UserWyse.cvm", "");
-    theApp.macros = folder;
+    theApp.user = folder;
     return folder;
 }
 
@@ -74,8 +52,7 @@ struct MouseSession : MacroFolderHolder, wysetest::Session {
         if (doc)
             doc->SetModifiedFlag(FALSE);
         Close();
-        DeleteFileA((macros + "\\UserWyse.cvm").c_str());
-        RemoveDirectoryA(macros.c_str());
+        RemoveFolder(macros);
     }
     // Runs the command with act on the dialog; act must end it.
     void Run(const std::function<void(HWND)>& act)

@@ -18,68 +18,19 @@
 
 #include <string>
 
+#include "macro_host.h"
 #include "shown_window.h"
 #include "wyse_session.h"
 
-namespace {
-
-class COptionsHostApp : public CHostApp {
-public:
-    COptionsHostApp() : CHostApp("Session options test") {}
-    BOOL GetDirectory(CString& out, int kind, LPCSTR def) override
-    {
-        if (kind == HOSTDIR_USER_MACROS)
-            out = user.c_str();
-        else if (kind == HOSTDIR_WORKGROUP_MACROS)
-            out = workgroup.c_str();
-        else
-            return CHostApp::GetDirectory(out, kind, def);
-        return TRUE;
-    }
-    std::string user, workgroup;
-};
-
-}  // namespace
-
-COptionsHostApp theApp;
+CMacroFoldersHostApp theApp("Session options test");
 
 namespace {
 
 const UINT kSessionOptions = 32796;
 const char kCaption[] = "Session Options";
 
-std::string Folder(const char* tag)
-{
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    static int count = 0;
-    std::string folder = std::string(temp) + "sessopts" + std::to_string(GetCurrentProcessId()) + "_" + tag +
-                         std::to_string(++count);
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
-
-void RemoveFolder(const std::string& folder)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::string path = folder + "\\" + found.cFileName;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                if (found.cFileName[0] != '.')
-                    RemoveDirectoryA(path.c_str());
-            } else {
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(find, &found));
-        FindClose(find);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
-
 struct OptionsSession : wysetest::Session {
-    std::string user = Folder("user"), workgroup = Folder("wrkg");
+    std::string user = MakeTempFolder("sessopts_user"), workgroup = MakeTempFolder("sessopts_wrkg");
     OptionsSession()
     {
         theApp.user = user;

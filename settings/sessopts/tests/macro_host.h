@@ -1,0 +1,51 @@
+// A host program whose user and workgroup macro folders are the test's own.
+#pragma once
+
+#include <host/hostapp.h>
+
+#include <string>
+
+class CMacroFoldersHostApp : public CHostApp {
+public:
+    explicit CMacroFoldersHostApp(LPCSTR name) : CHostApp(name) {}
+    BOOL GetDirectory(CString& out, int kind, LPCSTR def) override
+    {
+        if (kind == HOSTDIR_USER_MACROS)
+            out = user.c_str();
+        else if (kind == HOSTDIR_WORKGROUP_MACROS)
+            out = workgroup.c_str();
+        else
+            return CHostApp::GetDirectory(out, kind, def);
+        return TRUE;
+    }
+    std::string user, workgroup;
+};
+
+// A new folder in the temporary folder, named for this process.
+inline std::string MakeTempFolder(const std::string& tag)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    static int count = 0;
+    std::string folder = std::string(temp) + tag + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++count);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+// Removes a folder with its files and empty subfolders.
+inline void RemoveFolder(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::string path = folder + "\\" + found.cFileName;
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileA(path.c_str());
+            else if (found.cFileName[0] != '.')
+                RemoveDirectoryA(path.c_str());
+        } while (FindNextFileA(find, &found));
+        FindClose(find);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
