@@ -6,6 +6,7 @@
 #include <host/scan420.h>
 #include <modstart.h>
 #include <orvaframe.h>
+#include <propsheet.h>
 #include <sesskeymap.h>
 
 #include "vt420doc.h"
@@ -324,30 +325,42 @@ EVENTWORD CVT420View::OnVTPropDlgStart(EVENTWORD)
     return 0;
 }
 
-int CVT420View::DoDialogPage(CRuntimeClass*)
+int CVT420View::DoDialogPage(CRuntimeClass* page)
 {
     CVT420Doc* doc = GetVTDoc();
     if (!doc)
         return IDCANCEL;
     CEmulationPropData& record = doc->PropData();
     record.SetWnd(this);
+    CDialogProperties sheet(this);
     if (m_getData)
         m_getData->Fire(EVENTWORD(&record));
     else
         doc->Scan().GetProperties(&record);
-    // The settings pages are not part of this module yet: the sheet closes
-    // as cancelled, so nothing is applied.
-    int result = IDCANCEL;
+    const BOOL overrideBefore = doc->fOverrideWinKey();
+    sheet.ExchangeSettings(&record, 0);
+    if (page)
+        sheet.SetStartPage(page);
+    int result = int(sheet.DoModal());
+    if (result == IDOK) {
+        NewVTProperties(&sheet, record);
+        Invalidate();
+        if (doc->fOverrideWinKey() != overrideBefore)
+            LoadAccelerators();
+        doc->SetModifiedFlag(TRUE);
+    }
     if (m_dlgDone)
         m_dlgDone->Fire(EVENTWORD(result));
     return result;
 }
 
-void CVT420View::NewVTProperties(CEmulationPropData& record)
+void CVT420View::NewVTProperties(CDialogProperties* sheet, CEmulationPropData& record)
 {
     CVT420Doc* doc = GetVTDoc();
     if (!doc)
         return;
+    if (sheet)
+        sheet->ExchangeSettings(&record, 1);
     EVENTWORD redraw = m_setData ? m_setData->Fire(EVENTWORD(&record)) : EVENTWORD(doc->Scan().ApplyProperties(&record));
     if (redraw)
         Invalidate();
@@ -386,10 +399,10 @@ LRESULT CVT420View::OnCaretMove(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT CVT420View::OnApplyProperties(WPARAM, LPARAM)
+LRESULT CVT420View::OnApplyProperties(WPARAM, LPARAM sheet)
 {
     if (CVT420Doc* doc = GetVTDoc())
-        NewVTProperties(doc->PropData());
+        NewVTProperties(reinterpret_cast<CDialogProperties*>(sheet), doc->PropData());
     return 0;
 }
 

@@ -15,6 +15,7 @@
 
 class CVT420Doc;
 class CEmulationPropData;
+class CDialogProperties;
 class CScan420;
 class CVTPopupKeyboard;
 
@@ -50,8 +51,9 @@ public:
     int DoDialog() { return DoDialogPage(nullptr); }
     // Runs the settings sheet over the document's record (at a page when given).
     int DoDialogPage(CRuntimeClass* page);
-    // The record's values go to the library (or the "VTPropSetData" subscribers).
-    void NewVTProperties(CEmulationPropData& record);
+    // The sheet's pages (when there is a sheet) into the record, and the
+    // record's values to the library (or the "VTPropSetData" subscribers).
+    void NewVTProperties(CDialogProperties* sheet, CEmulationPropData& record);
     void OnUpdateEditPasteHandler(CCmdUI* ui);
     CVTDisplaySurface& Surface() { return m_surface; }
 

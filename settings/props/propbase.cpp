@@ -45,3 +45,10 @@ void CPropBase::FillComboFromTable(UINT controlId, const UINT* ids, int count)
         ::SendMessageA(combo, CB_INSERTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(static_cast<LPCSTR>(text)));
     }
 }
+
+void CPropBase::EnableControls(const int* ids, int count, BOOL on)
+{
+    for (int i = 0; i < count; ++i)
+        if (HWND control = ::GetDlgItem(m_hWnd, ids[i]))
+            ::EnableWindow(control, on);
+}

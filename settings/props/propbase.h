@@ -20,6 +20,16 @@ struct CPropRecords {
     CEmulationPropData* vtData = nullptr;
 };
 
+// Moves one value between a page field and a record member (toRecord: field to member).
+template <class Field, class Member>
+void PropMove(Field& field, Member& member, BOOL toRecord)
+{
+    if (toRecord)
+        member = Member(field);
+    else
+        field = Field(member);
+}
+
 class CPropBase : public CLocalizedPropertyPage {
     DECLARE_DYNAMIC(CPropBase)
 public:
@@ -36,6 +46,11 @@ public:
     void FillComboRange(UINT controlId, UINT firstId, int count);
     // Appends the strings of ids[0 .. count) in order; nothing for count < 1.
     void FillComboFromTable(UINT controlId, const UINT* ids, int count);
+
+    // Enables or disables the page's controls of these ids.
+    void EnableControls(const int* ids, int count, BOOL on);
+    // The history size of a page, in K bytes.
+    static int ClampHistorySize(int kilobytes) { return kilobytes < 4 ? 4 : kilobytes > 1024 ? 1024 : kilobytes; }
 
     // The description line's font (valid while the page window exists).
     CFont& CaptionFont() { return m_captionFont; }

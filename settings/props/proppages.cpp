@@ -36,23 +36,6 @@ const DWORD kKeyboardHelp[] = {
     IDC_KBD_MARGIN_BELL, 9155, IDC_KBD_AUTOREPEAT, 9156, IDC_KBD_APP_KEYS, 9167, IDC_KBD_LF_AFTER_CR, 9168,
     0, 0};
 
-// Moves one value between a page field and a record entry.
-template <class A, class B>
-void Move(A& field, B& entry, BOOL toRecord)
-{
-    if (toRecord)
-        entry = B(field);
-    else
-        field = A(entry);
-}
-
-void EnableControls(CWnd* page, const int* ids, int count, BOOL on)
-{
-    for (int i = 0; i < count; ++i)
-        if (CWnd* control = page->GetDlgItem(ids[i]))
-            control->EnableWindow(on);
-}
-
 CWyseEmulator* WyseOf(CTextEngine* engine)
 {
     return engine ? dynamic_cast<CWyseEmulator*>(engine->Emulator()) : nullptr;
@@ -77,19 +60,19 @@ void CPropDisplay::ExchangeSettings(TERMINAL_MODES* modes, BOOL toRecord)
     if (!modes)
         return;
     TERMINAL_MODES& m = *modes;
-    Move(m_cursorStyle, m[TM_CURSORSTYLE], toRecord);
-    Move(m_connectTime, m[TM_SHOWCONNECTTIME], toRecord);
-    Move(m_history, m[TM_SCROLLBACK_ON], toRecord);
-    Move(m_historySize, m[TM_SCROLLBACK_SIZE], toRecord);
-    Move(m_reverse, m[TM_REVERSEVIDEO], toRecord);
-    Move(m_border3d, m[TM_BORDERSHADING], toRecord);
-    Move(m_copyClear, m[TM_COPYCLEAR], toRecord);
-    Move(m_controlChars, m[TM_MONITOR], toRecord);
-    Move(m_cursorVisible, m[TM_CURSORVISIBLE], toRecord);
-    Move(m_vertCoupling, m[TM_UNUSED15], toRecord);
-    Move(m_horzCoupling, m[TM_UNUSED14], toRecord);
-    Move(m_widthClears, m[TM_WIDTHCLEARS], toRecord);
-    Move(m_autoWrap, m[TM_LINEWRAP], toRecord);
+    PropMove(m_cursorStyle, m[TM_CURSORSTYLE], toRecord);
+    PropMove(m_connectTime, m[TM_SHOWCONNECTTIME], toRecord);
+    PropMove(m_history, m[TM_SCROLLBACK_ON], toRecord);
+    PropMove(m_historySize, m[TM_SCROLLBACK_SIZE], toRecord);
+    PropMove(m_reverse, m[TM_REVERSEVIDEO], toRecord);
+    PropMove(m_border3d, m[TM_BORDERSHADING], toRecord);
+    PropMove(m_copyClear, m[TM_COPYCLEAR], toRecord);
+    PropMove(m_controlChars, m[TM_MONITOR], toRecord);
+    PropMove(m_cursorVisible, m[TM_CURSORVISIBLE], toRecord);
+    PropMove(m_vertCoupling, m[TM_UNUSED15], toRecord);
+    PropMove(m_horzCoupling, m[TM_UNUSED14], toRecord);
+    PropMove(m_widthClears, m[TM_WIDTHCLEARS], toRecord);
+    PropMove(m_autoWrap, m[TM_LINEWRAP], toRecord);
     if (toRecord) {
         m[TM_PAGES] = m_pages + 1;
         m[TM_WIDE] = m_columns > 0 ? 1 : 0;
@@ -154,7 +137,7 @@ void CPropDisplay::OnEnableHistory()
     UpdateData(TRUE);
     static const int ids[] = {IDC_DSP_COPY_CLEAR, IDC_DSP_HISTORY_LABEL, IDC_DSP_HISTORY_SIZE, IDC_DSP_HISTORY_SPIN,
                               IDC_DSP_HISTORY_UNITS};
-    EnableControls(this, ids, 5, m_history != 0);
+    EnableControls(ids, 5, m_history != 0);
     SetModified(FALSE);
 }
 
@@ -162,14 +145,14 @@ void CPropDisplay::OnVisible()
 {
     UpdateData(TRUE);
     static const int ids[] = {IDC_DSP_CURSOR_BLOCK, IDC_DSP_CURSOR_UNDERLINE};
-    EnableControls(this, ids, 2, m_cursorVisible != 0);
+    EnableControls(ids, 2, m_cursorVisible != 0);
     SetModified(FALSE);
 }
 
 void CPropDisplay::OnKillfocusHistorySize()
 {
     UpdateData(TRUE);
-    m_historySize = std::max(4, std::min(m_historySize, 1024));
+    m_historySize = ClampHistorySize(m_historySize);
     UpdateData(FALSE);
     SetModified(FALSE);
 }
@@ -188,10 +171,10 @@ void CPropTerminal::ExchangeSettings(CTermOptions* options, BOOL toRecord)
 {
     if (!options)
         return;
-    Move(m_sendAck, options->ackMode, toRecord);
-    Move(m_hostKeys, options->unused4, toRecord);
-    Move(m_answerbackOn, options->answerbackOn, toRecord);
-    Move(m_blockEnd, options->sendTerminator, toRecord);
+    PropMove(m_sendAck, options->ackMode, toRecord);
+    PropMove(m_hostKeys, options->unused4, toRecord);
+    PropMove(m_answerbackOn, options->answerbackOn, toRecord);
+    PropMove(m_blockEnd, options->sendTerminator, toRecord);
     if (toRecord) {
         int type = m_terminalType >= 0 && m_terminalType < 2 ? m_terminalType : 0;
         options->model = kTerminalTypes[type][0];
@@ -238,7 +221,7 @@ BOOL CPropTerminal::OnInitDialog()
 void CPropTerminal::EnableAnswerback()
 {
     static const int ids[] = {IDC_TRM_ANSWERBACK, IDC_TRM_ANSWERBACK_LABEL};
-    EnableControls(this, ids, 2, m_answerbackOn != 0);
+    EnableControls(ids, 2, m_answerbackOn != 0);
 }
 
 void CPropTerminal::OnEnableAnswerback()
@@ -259,11 +242,11 @@ void CPropKeyboard::ExchangeSettings(KEYBOARD_SETTINGS* keyboard, BOOL toRecord)
     if (!keyboard)
         return;
     KEYBOARD_SETTINGS& k = *keyboard;
-    Move(m_backspace, k[KS_BACKSPACE_DEL], toRecord);
-    Move(m_marginBell, k[KS_MARGINBELL], toRecord);
-    Move(m_autoRepeat, k[KS_AUTOREPEAT], toRecord);
-    Move(m_appKeys, k[KS_APPKEYS], toRecord);
-    Move(m_lfAfterCr, k[KS_RECEIVE_CRLF], toRecord);
+    PropMove(m_backspace, k[KS_BACKSPACE_DEL], toRecord);
+    PropMove(m_marginBell, k[KS_MARGINBELL], toRecord);
+    PropMove(m_autoRepeat, k[KS_AUTOREPEAT], toRecord);
+    PropMove(m_appKeys, k[KS_APPKEYS], toRecord);
+    PropMove(m_lfAfterCr, k[KS_RECEIVE_CRLF], toRecord);
     if (toRecord) {
         // The combo offers CR and CR LF; a CR NUL or LF mode shows no choice and stays unless one is made.
         k[KS_ENTERMODE] = m_enter < 0 ? m_enterRecord : (m_enter == 1 ? 1 : 0);

@@ -627,9 +627,11 @@ TEST(VtSession, SettingsEventsAndFrameSizing)
     {
         CEventSubscription a(events, "VTPropGetData", &getData), b(events, "VTPropSetData", &setData),
             c(events, "VTPropDlgDone", &done);
-        // The Emulation command: the record is asked for, the sheet ends without
-        // applying anything, and its end is told with IDCANCEL.
+        // The Emulation command: the record is asked for, the sheet cancelled
+        // applies nothing, and its end is told with IDCANCEL.
+        AfxTestHook::Expect(AfxTestKind::Dialog).Caption("VT Emulation Properties").Press(IDCANCEL);
         s.view->SendMessage(WM_COMMAND, ID_VT_PROPERTIES_EMULATION);
+        EXPECT_EQ(0u, AfxTestHook::PendingAnswers()) << "the sheet did not show";
         ASSERT_EQ(1u, getData.params.size());
         EXPECT_EQ(EVENTWORD(&s.doc->PropData()), getData.params[0]);
         EXPECT_TRUE(setData.params.empty());

@@ -1,0 +1,235 @@
+// The emulation property sheet of a VT420 session on the loopback method,
+// opened by the session's command: OK moves the pages into the session's
+// record, the VT420 library applies it and the session file keeps it; the
+// Device Attributes dialog refuses a malformed tertiary attribute.
+#include <gtest/gtest.h>
+
+#include <afx/testhook.h>
+#include <host/inventory.h>
+#include <host/scan420.h>
+#include <testsupport/testmain.h>
+#include <testsupport/wintest.h>
+
+#include <string>
+
+#include "session_pipeline.h"
+#include "sheet_driver.h"
+#include "vt420doc.h"
+#include "vt420view.h"
+#include "vtres.h"
+
+using proptest::Sheet;
+using proptest::SheetDriver;
+
+namespace {
+
+CWinApp theApp("VT sheet test");
+CMultiDocTemplate* g_template = nullptr;
+const char kCaption[] = "VT Emulation Properties";
+enum { kDisplay, kTerminal, kKeyboard, kTabs };
+
+struct VtSession {
+    CVT420Doc* doc = nullptr;
+    CVT420View* view = nullptr;
+    std::string file = orvatest::TempPath("vtsheet.cvw");
+
+    VtSession()
+    {
+        orvatest::WriteFile(file, "[Session Settings]\r\nPersonality=vtemul\r\nCommunication Method=Loopback\r\n");
+        auto* session = dynamic_cast<CVT420Doc*>(g_template->CreateNewDocument());
+        if (!session)
+            return;
+        IInventoryManager2* inventory = nullptr;
+        CoCreateInstance(CLSID_InventoryManager, nullptr, CLSCTX_INPROC_SERVER, IID_IInventoryManager2,
+                         reinterpret_cast<void**>(&inventory));
+        session->SetInventoryManager(inventory);
+        if (inventory)
+            inventory->Release();
+        CFrameWnd* frame = g_template->CreateNewFrame(session, nullptr);
+        if (!frame || !session->OnOpenDocument(file.c_str())) {
+            ADD_FAILURE() << "the session did not open";
+            return;
+        }
+        g_template->InitialUpdateFrame(frame, session, TRUE);
+        doc = session;
+        view = doc->GetFirstView();
+        orvatest::PumpFor(300);
+        doc->SetStartupMode(2, TRUE);
+        EXPECT_TRUE(sessionpipe::PumpUntil(5000, [&] { return doc->IsOnline() != FALSE; })) << "not connected";
+    }
+    ~VtSession()
+    {
+        if (doc) {
+            doc->SetModifiedFlag(FALSE);
+            doc->OnCloseDocument();
+        }
+        DeleteFileA(file.c_str());
+    }
+    CEmulationPropData Library()
+    {
+        CEmulationPropData data;
+        doc->Scan().GetProperties(&data);
+        return data;
+    }
+    void Open(std::function<void(Sheet&)> script, UINT command = ID_VT_PROPERTIES_EMULATION)
+    {
+        SheetDriver::Arm(kCaption, [script](HWND h) {
+            Sheet sheet{h};
+            script(sheet);
+        });
+        view->SendMessage(WM_COMMAND, command);
+        EXPECT_TRUE(SheetDriver::Ran()) << "the sheet did not show";
+        orvatest::PumpFor(100);
+    }
+    std::string Saved()
+    {
+        std::string saved = orvatest::TempPath("vtsaved.cvw");
+        EXPECT_TRUE(doc->OnSaveDocument(saved.c_str()));
+        std::string text = orvatest::ReadFile(saved);
+        DeleteFileA(saved.c_str());
+        return text;
+    }
+};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(VtEmulationSheet, OkHandsThePagesToTheLibraryAndTheSessionFile)
+{
+    VtSession s;
+    ASSERT_NE(nullptr, s.doc);
+    const int tabsBefore = s.Library().m_tabs.pTabs[8];
+    s.Open([](Sheet& sheet) {
+        HWND page = sheet.Page(kDisplay);
+        EXPECT_EQ("24 Lines", Sheet::ComboText(page, 2123, 0));
+        Sheet::Select(page, 2123, 2);   // 36 lines
+        Sheet::Select(page, 3000, 1);   // 132 columns
+        Sheet::SetCheck(page, 3001, true);
+        Sheet::SetCheck(page, 2140, false);
+        page = sheet.Page(kTerminal);
+        Sheet::Select(page, 2101, 6);   // VT100
+        Sheet::SetCheck(page, 2110, true);
+        Sheet::Type(page, 2103, "VT HERE");
+        EXPECT_FALSE(Sheet::Enabled(page, 2102)) << "NRC sets only in national mode";
+        Sheet::Select(page, 2100, 1);
+        EXPECT_TRUE(Sheet::Enabled(page, 2102));
+        Sheet::Select(page, 2102, 5);   // German
+        page = sheet.Page(kKeyboard);
+        Sheet::Select(page, 3002, 1);   // CR-LF
+        Sheet::Select(page, 3003, 0);   // BS
+        Sheet::Click(page, 3011);       // Windows keys
+        page = sheet.Page(kTabs);
+        Sheet::Click(page, 2121);
+        sheet.Ok();
+    });
+    CEmulationPropData now = s.Library();
+    EXPECT_EQ(36, now.m_display.lines);
+    EXPECT_EQ(132, now.m_display.columns);
+    EXPECT_EQ(1, now.m_display.reverseScreen);
+    EXPECT_EQ(0, now.m_display.autoWrap);
+    EXPECT_EQ(100, now.m_terminal.level);
+    EXPECT_EQ(1, now.m_terminal.daCode) << "the VT100 attribute follows the terminal type";
+    EXPECT_STREQ("VT HERE", now.m_terminal.answerback);
+    EXPECT_EQ(1, now.m_terminal.charsetMode);
+    EXPECT_EQ(5, now.m_terminal.nrcSet);
+    EXPECT_EQ(1, now.m_keyboard.enterSends);
+    EXPECT_EQ(1, now.m_keyboard.backspaceSendsBS);
+    EXPECT_EQ(1, now.m_keyboard.keysActAs);
+    EXPECT_EQ(1, tabsBefore);
+    EXPECT_EQ(0, now.m_tabs.pTabs[8]);
+    EXPECT_TRUE(s.doc->IsModified());
+    EXPECT_FALSE(s.doc->fOverrideWinKey());
+    auto rows = sessionpipe::ScreenText(s.doc);
+    EXPECT_EQ(36u, rows.size());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(132u, rows[0].size());
+    std::string saved = s.Saved();
+    for (const char* key : {"TerminalLevel=100", "Answerback=VT HERE", "KeysActAs=1", "EnterSends=1", "ReverseScreen=1"})
+        EXPECT_TRUE(Contains(saved, key)) << key << "\n" << saved;
+}
+
+TEST(VtEmulationSheet, CancelAndApplyButtonLeaveTheLibraryAsItWas)
+{
+    VtSession s;
+    ASSERT_NE(nullptr, s.doc);
+    s.doc->SetModifiedFlag(FALSE);
+    CEmulationPropData before = s.Library();
+    s.Open([](Sheet& sheet) {
+        HWND page = sheet.Page(kDisplay);
+        Sheet::Select(page, 2123, 5);
+        page = sheet.Page(kKeyboard);
+        Sheet::Click(page, 3011);
+        page = sheet.Page(kTabs);
+        Sheet::Click(page, 2121);
+        sheet.Cancel();
+    });
+    CEmulationPropData now = s.Library();
+    EXPECT_EQ(before.m_display.lines, now.m_display.lines);
+    EXPECT_EQ(before.m_keyboard.keysActAs, now.m_keyboard.keysActAs);
+    EXPECT_EQ(1, now.m_tabs.pTabs[8]);
+    EXPECT_FALSE(s.doc->IsModified());
+
+    // Apply hands the shown values to the view, which applies them; the sheet stays.
+    s.Open([](Sheet& sheet) {
+        HWND page = sheet.Page(kDisplay);
+        Sheet::Select(page, 2123, 1);   // 25 lines
+        SendMessageA(sheet.sheet, WM_COMMAND, MAKEWPARAM(0x3021, BN_CLICKED), 0);
+        EXPECT_TRUE(IsWindow(sheet.sheet));
+        sheet.Cancel();
+    });
+    EXPECT_EQ(25, s.Library().m_display.lines);
+}
+
+TEST(VtEmulationSheet, DeviceAttributesDialogTakesAUserAttributeAndRefusesABadTertiary)
+{
+    VtSession s;
+    ASSERT_NE(nullptr, s.doc);
+    const int dialog = 2155;
+    // A bad tertiary attribute: the message, and the dialog stays until cancelled.
+    AfxTestHook::Expect(AfxTestKind::Dialog).Template(dialog).SetText(2123, "1234567G").Press(IDOK).Press(IDCANCEL);
+    AfxTestHook::Expect(AfxTestKind::MessageBox).Text("Tertiary DA must consist of 8 hex digits!").Result(IDOK);
+    AfxTestHook::Expect(AfxTestKind::Dialog)
+        .Template(dialog)
+        .Select(2102, 6)
+        .SetText(2122, "USER DA")
+        .SetText(2123, "0a1B2c3D")
+        .Press(IDOK);
+    s.Open([](Sheet& sheet) {
+        HWND page = sheet.Page(kTerminal);
+        Sheet::Click(page, 3019);
+        Sheet::Click(page, 3019);
+        Sheet::Select(page, 2101, 7);   // VT52 keeps the device attribute
+        sheet.Ok();
+    });
+    EXPECT_EQ(0u, AfxTestHook::PendingAnswers());
+    AfxTestHook::Reset();
+    CEmulationPropData now = s.Library();
+    EXPECT_EQ(52, now.m_terminal.level);
+    EXPECT_EQ(127, now.m_terminal.daCode);
+    EXPECT_STREQ("USER DA", now.m_terminal.userDA);
+    EXPECT_STREQ("0a1B2c3D", now.m_terminal.tertiaryDA);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    orvatest::TestMainOptions options;
+    options.servers = {"orvasvc.dll", "textxfer.dll"};
+    options.optionalServers = {"orvacomp.dll"};
+    options.winInit = true;
+    options.setUp = [] {
+        typedef BOOL (*Entry)(CRuntimeClass**, CRuntimeClass**, CRuntimeClass**, UINT*);
+        HMODULE module = LoadLibraryA("vtemul.dll");
+        auto entry = module ? reinterpret_cast<Entry>(GetProcAddress(module, "IsOrvanelPersonalityDLL")) : nullptr;
+        CRuntimeClass *doc = nullptr, *frame = nullptr, *view = nullptr;
+        UINT id = 0;
+        if (!entry || !entry(&doc, &frame, &view, &id))
+            return false;
+        g_template = new CMultiDocTemplate(id, doc, frame, view);
+        theApp.AddDocTemplate(g_template);
+        auto* main = new CMDIFrameWnd;
+        return main->Create(nullptr, "VT sheet test") && orvatest::ShowMainWindow(main);
+    };
+    options.tearDown = [] { orvatest::CloseMainWindow(); };
+    return orvatest::RunTests(argc, argv, options);
+}
