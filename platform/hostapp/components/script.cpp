@@ -725,6 +725,8 @@ public:
             s->Release();
         for (auto& item : m_items)
             item.second->Release();
+        for (auto& link : m_links)
+            link.second->Release();
         SetSink(nullptr);
     }
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return Object::QueryInterface(iid, out); }
@@ -923,15 +925,25 @@ public:
     }
     void STDMETHODCALLTYPE SetSink(IUnknown* sink) override { Hold(m_sink, sink); }
     void STDMETHODCALLTYPE Stop(int, int) override { StopAll(); }
+    // The session script keeps its links itself: the user file's script may
+    // be replaced while a link is held.
     BOOL STDMETHODCALLTYPE SetRecorderLink(IMacroDialogLink* link, DWORD* cookie) override
     {
-        Script* user = Slot(SCRIPT_INDEX_USER);
-        return user && user->SetRecorderLink(link, cookie);
+        if (!link || !cookie)
+            return FALSE;
+        link->AddRef();
+        *cookie = ++m_lastCookie;
+        m_links[*cookie] = link;
+        return TRUE;
     }
     BOOL STDMETHODCALLTYPE RemoveRecorderLink(DWORD cookie) override
     {
-        Script* user = Slot(SCRIPT_INDEX_USER);
-        return user && user->RemoveRecorderLink(cookie);
+        auto it = m_links.find(cookie);
+        if (it == m_links.end())
+            return FALSE;
+        it->second->Release();
+        m_links.erase(it);
+        return TRUE;
     }
 
 protected:
@@ -952,6 +964,8 @@ private:
     std::map<int, Script*> m_slots;      // in index order
     std::shared_ptr<std::string> m_lastError = std::make_shared<std::string>();
     IUnknown* m_sink = nullptr;
+    std::map<DWORD, IMacroDialogLink*> m_links;
+    DWORD m_lastCookie = 0;
 
     Script* Make()
     {

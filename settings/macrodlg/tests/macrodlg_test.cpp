@@ -11,6 +11,8 @@
 #include <host/hostapp.h>
 #include <host/script.h>
 
+#include <commctrl.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -111,7 +113,8 @@ struct Dlg {
         }
         return names;
     }
-    bool Open() const { return IsWindow(h) != FALSE; }
+    // Up: an ended dialog is hidden until its modal loop returns.
+    bool Open() const { return IsWindow(h) && IsWindowVisible(h); }
 };
 
 struct FindCaption {
@@ -419,6 +422,7 @@ TEST(MacrosDialog, PredefinedSessionMacrosOfferRunOnlyForTheLoginMacro)
 {
     MacroSession s(SendMacro("Session_Connect", "logged-in"), "");
     ASSERT_NE(nullptr, s.doc);
+    ASSERT_TRUE(s.SentSoon("logged-in")) << "the login macro did not run at the start";
     ClearEditorNote();
     s.Macros(
         [&](Dlg& d) {
@@ -450,7 +454,7 @@ TEST(MacrosDialog, PredefinedSessionMacrosOfferRunOnlyForTheLoginMacro)
              EXPECT_EQ("Session_QueryClose", n.Text(kNewName));
              n.Click(IDOK);
          }}});
-    EXPECT_TRUE(s.SentSoon("logged-in"));
+    EXPECT_TRUE(s.SentSoon("logged-in")) << "Run did not run the login macro again";
     const std::string file = orvatest::ReadFile(s.UserFile());
     EXPECT_NE(std::string::npos, file.find("Sub Session_QueryClose(Cancel, UnloadMode)\r\n    Cancel = FALSE\r\nEnd Sub"))
         << file;
@@ -476,6 +480,99 @@ TEST(MacrosDialog, AQueryCloseMacroWithParametersKeepsTheSessionWithItsCancelArg
     EXPECT_TRUE(s.Doc()->IsOnline()) << "Cancel set to TRUE did not keep the session";
     EXPECT_TRUE(AfxTestHook::Records().empty()) << "the macro's answer was asked again";
     AfxTestHook::Reset();
+}
+
+// ---- Older compatible scripts ----------------------------------------------------------------
+
+// A script chosen with Browse is translated into a macro file beside it and,
+// after the message, run; Cancel on the message keeps the dialog and runs nothing.
+TEST(MacrosDialog, ACompatibleScriptIsTranslatedAndRunAfterTheMessage)
+{
+    MacroSession s(SendMacro("A", "a"), "");
+    ASSERT_NE(nullptr, s.doc);
+    const std::string script = theApp.user + "legacy.osl";
+    orvatest::WriteFile(script, "; an older script\r\n::Session.Send \"osl-ran\"\r\n");
+    s.Macros([&](Dlg& d) {
+        d.Source(kCompatible);
+        EXPECT_FALSE(d.Visible(kName));
+        EXPECT_NE(std::string::npos, d.Text(kInfo).find("Select a compatible Corvalin script file"));
+        EXPECT_FALSE(d.Enabled(kRun)) << "no script chosen";
+        for (int id : {kCreate, kEdit, kRecord})
+            EXPECT_FALSE(d.Enabled(id)) << id;
+        AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({script});
+        d.Click(kBrowse);
+        EXPECT_EQ("legacy", d.Text(kFile));
+        ASSERT_TRUE(d.Enabled(kRun));
+
+        AfxTestHook::Expect(AfxTestKind::MessageBox).Text("legacy.osl has just been translated to legacy.CVM").Cancel();
+        d.Click(kRun);
+        EXPECT_TRUE(d.Open());
+        AfxTestHook::Expect(AfxTestKind::MessageBox).Text("Browse, legacy.CVM, and then click OK").Result(IDOK);
+        d.Click(kRun);
+        d.Click(kClose);
+    });
+    EXPECT_TRUE(s.SentSoon("osl-ran")) << s.Sent();
+    EXPECT_EQ(std::string::npos, s.Sent().find("osl-ran", s.Sent().find("osl-ran") + 1)) << "ran twice";
+    EXPECT_NE(std::string::npos, orvatest::ReadFile(theApp.user + "legacy.CVM").find("Session.Send \"osl-ran\""));
+    // The translated macro's file is the other macro file now.
+    s.Macros([&](Dlg& d) {
+        d.Source(kOther);
+        EXPECT_EQ("legacy", d.Text(kFile));
+        EXPECT_EQ(std::vector<std::string>{"OSLFILE_legacy"}, d.Names());
+        d.Click(kClose);
+    });
+}
+
+TEST(MacrosDialog, AScriptThatCannotBeTranslatedIsReportedAndTheDialogCloses)
+{
+    MacroSession s(SendMacro("A", "a"), "");
+    ASSERT_NE(nullptr, s.doc);
+    const std::string script = theApp.user + "stuck.osl";
+    orvatest::WriteFile(script, "::Session.Send \"never\"\r\n");
+    CreateDirectoryA((theApp.user + "stuck.CVM").c_str(), nullptr);   // the macro file cannot be written
+    s.Macros([&](Dlg& d) {
+        d.Source(kCompatible);
+        AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({script});
+        d.Click(kBrowse);
+        AfxTestHook::Expect(AfxTestKind::MessageBox).Text("File error translating selected compatible script.");
+        d.Click(kRun);
+        EXPECT_FALSE(d.Open()) << "the choice is stored and the dialog closes";
+    });
+    RemoveDirectoryA((theApp.user + "stuck.CVM").c_str());
+    s.Macros([&](Dlg& d) {
+        EXPECT_EQ("Compatible Script", d.Text(kSource));
+        EXPECT_EQ("stuck", d.Text(kFile));
+        d.Click(kClose);
+    });
+    EXPECT_EQ("", s.Sent());
+}
+
+// ---- Choosing the user macro file ------------------------------------------------------------
+
+// Browse for the user file opens the Session Options sheet at its Macros page;
+// the file chosen there is the one the dialog shows and runs from.
+TEST(MacrosDialog, BrowseForTheUserFileGoesThroughTheSessionOptionsMacrosPage)
+{
+    MacroSession s(SendMacro("First", "first-bytes"), "");
+    ASSERT_NE(nullptr, s.doc);
+    orvatest::WriteFile(theApp.user + "second.cvm", SendMacro("Second", "second-bytes"));
+    s.Macros(
+        [&](Dlg& d) {
+            d.Click(kBrowse);
+            EXPECT_EQ("second", d.Text(kFile));
+            EXPECT_EQ(std::vector<std::string>{"Second"}, d.Names());
+            d.SelectName("Second");
+            d.Click(kRun);
+            d.Click(kClose);
+        },
+        {Pending{"Session Options", [](Dlg& sheet) {
+             HWND page = HWND(SendMessageA(sheet.h, PSM_GETCURRENTPAGEHWND, 0, 0));
+             HWND user = GetDlgItem(page, 1441);
+             ASSERT_NE(nullptr, user) << "the sheet did not open at the Macros page";
+             SetWindowTextA(user, "second");
+             SendMessageA(sheet.h, PSM_PRESSBUTTON, PSBTN_OK, 0);
+         }}});
+    EXPECT_TRUE(s.SentSoon("second-bytes")) << s.Sent();
 }
 
 // ---- Files that are not set, missing or bad ---------------------------------------------------
