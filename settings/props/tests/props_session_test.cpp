@@ -110,6 +110,30 @@ TEST(EmulationSheet, DisplayChoicesReachTheLiveScreenAndTheSessionFile)
     EXPECT_TRUE(Contains(saved, "ScrollBackSize=200")) << saved;
 }
 
+// The lines list by the screen's rows and status row, and what each choice writes.
+TEST(EmulationSheet, LinesChoiceFollowsRowsAndStatusRow)
+{
+    PropsSession s;
+    ASSERT_NE(nullptr, s.doc);
+    const struct { int rows, status, shown, choose, writtenRows, writtenStatus; } table[] = {
+        {25, 1, 0, 1, 25, 0}, {25, 0, 1, 2, 43, 1}, {43, 1, 2, 3, 43, 0}, {43, 0, 3, 0, 25, 1}};
+    for (const auto& row : table) {
+        s.Modes()[TM_ROWS] = row.rows;
+        s.Modes()[TM_STATUSROW] = row.status;
+        s.Engine()->ApplySettings();
+        int shown = -1;
+        s.Open([&](Sheet& sheet) {
+            HWND page = sheet.Page(kDisplay);
+            shown = Sheet::Selected(page, 2305);
+            Sheet::Select(page, 2305, row.choose);
+            sheet.Ok();
+        });
+        EXPECT_EQ(row.shown, shown) << row.rows << "/" << row.status;
+        EXPECT_EQ(row.writtenRows, s.Screen()->Rows()) << "choice " << row.choose;
+        EXPECT_EQ(row.writtenStatus != 0, s.Screen()->HasStatusRow()) << "choice " << row.choose;
+    }
+}
+
 TEST(EmulationSheet, HistorySizeIsKeptBetween4And1024AndCursorShapeFollowsVisible)
 {
     PropsSession s;
