@@ -10,7 +10,7 @@ by its translation, so ids, layout and every other resource stay the owner's.
 The run fails, naming the owner's file and line, when a text has no
 translation, or a translation changes the text's format specifiers, its
 mnemonic, its tab-separated shortcut or the patterns of a file filter, or
-gives two items of one menu the same mnemonic.
+gives two items of one menu or dialog the same mnemonic.
 """
 import argparse
 import os
@@ -156,7 +156,7 @@ class Generator:
         depth = 0
         kind = None                 # the resource being read: strings, dialog, menu, other
         statement = []              # significant tokens of the current statement
-        menus = []                  # per open menu level: (English mnemonics, translated ones)
+        groups = []                 # per open menu level or dialog: (English mnemonics, translated ones)
         skip = False                # the string-table entry being read is left out
         language = 0                # LANGUAGE statement being dropped: 1 first argument, 2 second
         for m in TOKEN.finditer(text):
@@ -187,14 +187,14 @@ class Generator:
                 continue
             if upper in ("BEGIN", "{"):
                 depth += 1
-                if kind == "menu":
-                    menus.append(([], []))
+                if kind == "menu" or (kind == "dialog" and depth == 1):
+                    groups.append(([], []))
                 statement = []
                 out.append(value)
                 continue
             if upper in ("END", "}"):
-                if kind == "menu" and menus:
-                    self.check_menu(menus.pop(), here)
+                if kind in ("menu", "dialog") and groups:
+                    self.check_group(groups.pop(), here)
                 depth = max(depth - 1, 0)
                 if depth == 0:
                     kind = None
@@ -213,7 +213,7 @@ class Generator:
             if group != "string":
                 out.append(value)
                 continue
-            out.append(self.string(kind, depth, statement, value, here, menus, skip, file))
+            out.append(self.string(kind, depth, statement, value, here, groups, skip, file))
             if kind == "strings":
                 statement = []
         if self.errors:
@@ -229,7 +229,7 @@ class Generator:
             return False
         return any(lo <= n <= hi for lo, hi in self.omit)
 
-    def string(self, kind, depth, statement, literal, here, menus, skip, file):
+    def string(self, kind, depth, statement, literal, here, groups, skip, file):
         strings_before = sum(1 for g, _ in statement[:-1] if g == "string")
         first = statement[0][1] if statement else ""
         if kind == "strings" and depth == 1:
@@ -238,13 +238,12 @@ class Generator:
             return self.translate(literal, here)
         if kind == "dialog" and depth == 0 and first == "CAPTION":
             return self.translate(literal, here)
-        if kind == "dialog" and depth == 1 and first in TEXT_CONTROLS and strings_before == 0:
-            return self.translate(literal, here)
-        if kind == "menu" and first in ("MENUITEM", "POPUP") and strings_before == 0:
+        if (kind == "dialog" and depth == 1 and first in TEXT_CONTROLS and strings_before == 0) or (
+                kind == "menu" and first in MENU_KEYWORDS and strings_before == 0):
             result = self.translate(literal, here)
-            if menus:
-                menus[-1][0].extend(mnemonics(literal[1:-1]))
-                menus[-1][1].extend(mnemonics(result[1:-1]))
+            if groups:
+                groups[-1][0].extend(mnemonics(literal[1:-1]))
+                groups[-1][1].extend((m, result[1:-1]) for m in mnemonics(result[1:-1]))
             return result
         if kind == "other" and depth == 0:
             # A file the owner names beside its script (bitmap, icon): the same file here.
@@ -253,11 +252,18 @@ class Generator:
                 return '"' + os.path.abspath(beside).replace("\\", "/") + '"'
         return literal
 
-    def check_menu(self, level, here):
-        english, translated = level
-        duplicate = len(set(translated)) < len(translated)
-        if duplicate and len(set(english)) == len(english):
-            self.errors.append(f"{here}: a translated menu gives one mnemonic to two items: {''.join(translated)}")
+    def check_group(self, group, here):
+        """Alt+letter must still reach one item of a menu or one control of a dialog."""
+        english, translated = group
+        if len(set(english)) < len(english):
+            return      # the owner's own shares one
+        texts = {}
+        for letter, text in translated:
+            texts.setdefault(letter, []).append(text)
+        for letter, same in texts.items():
+            if len(same) > 1:
+                self.errors.append(f"{here}: a translated menu or dialog gives the mnemonic {letter} to "
+                                   + " and ".join(f'"{t}"' for t in same))
 
 
 def parse_ranges(text):

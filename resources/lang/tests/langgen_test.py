@@ -32,6 +32,7 @@ BEGIN
     LTEXT "&Name:", -1, 7, 7, 40, 9
     CONTROL "Pause", 1001, "Button", 0x3L, 7, 20, 40, 10
     EDITTEXT 1002, 50, 7, 40, 12
+    PUSHBUTTON "&Browse...", 1003, 50, 20, 40, 14
     DEFPUSHBUTTON "OK", 1, 7, 34, 40, 14
 END
 9 MENU
@@ -61,6 +62,7 @@ GOOD = {
     "&Name:": "&Name:",
     "Pause": "Pause",
     "OK": "OK",
+    "&Browse...": "&Durchsuchen...",
     "&File": "&Datei",
     "&Open": "\u00d6&ffnen",
     "E&xit": "&Beenden",
@@ -131,7 +133,8 @@ class Translator(unittest.TestCase):
             ("&Save Session\\tCtrl+S", "Sitzung speichern\\tStrg+S", "mnemonic"),
             ("&Save Session\\tCtrl+S", "Sitzung &speichern", "shortcut"),
             ("Text Files|*.txt||", "Textdateien|*.text||", "filter"),
-            ("E&xit", "&Fertig", "one mnemonic to two items"),
+            ("E&xit", "&Fertig", 'mnemonic f to "\u00d6&ffnen" and "&Fertig"'),
+            ("&Name:", "&Dateiname:", 'mnemonic d to "&Dateiname:" and "&Durchsuchen..."'),
         ]
         for source, target, message in cases:
             with self.subTest(source=source, target=target):
