@@ -395,8 +395,8 @@ BOOL CAllEmView::OnPreparePrinting(CPrintInfo* info) {
         delete info->m_pPD;
         info->m_pPD = nullptr;
     }
-    // No mouse-action map keeps a selection yet: the dialog offers none.
-    const BOOL selection = FALSE;
+    // The selection is offered when the view has one and the personality prints it.
+    const BOOL selection = IsPrintSelectOk() && m_mouseActions && m_mouseActions->HasSelection();
     info->m_pPD = new CSessionPrintDialog(selection ? kPrintWithSelection : kPrintWithoutSelection, selection,
                                           CanPrintHistory(), GetSessionLangID());
     info->SetMinPage(1);

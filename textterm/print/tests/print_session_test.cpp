@@ -185,6 +185,21 @@ TEST(WysePrinting, ThePrintDialogsPrinterPrintsTheHistoryAndBecomesTheSessions)
     EXPECT_FALSE(other.WaitForJob().empty()) << "the host's print went elsewhere";
 }
 
+TEST(WysePrinting, TheSelectionIsOfferedAndPrintedAsItsOwnLines)
+{
+    FilePrinter printer("wyseselect");
+    ASSERT_TRUE(printer.Installed());
+    wysetest::ClickSession s(PrinterSection(printer));
+    ASSERT_NE(nullptr, s.text);
+    s.Drag(0, 2, 6);  // "LOGIN" of row 0
+    ASSERT_EQ("LOGIN", s.SelectedText());
+    AfxTestHook::Expect(AfxTestKind::PrintDialog).Printer();
+    s.Command(ID_FILE_PRINT);
+    std::vector<Lines> pages = FilePrinter::PrintedText(printer.WaitForJob());
+    ASSERT_EQ(1u, pages.size());
+    EXPECT_EQ(Lines{"LOGIN"}, pages[0]) << "only the selection prints";
+}
+
 // The session file the document writes, as text.
 std::string SavedSession(CBaseDocInfo* doc)
 {
