@@ -60,19 +60,22 @@ NAMES = {
            "Next": "N\xe4chs", "Help": "Hilfe", "Do": "Ausf", "Home": "Pos1", "End": "Ende", "PgUp": "Bild^",
            "PgDn": "Bildv", "Del": "Entf", "Ins": "Einfg", "Print": "Druck", "Scrl": "Roll", "Pause": "Pause",
            "Num": "Num", "Break": "Untbr", "SetUp": "Setup", "Send": "Send", "Reset": "Reset",
-           "Alt": "Alt", "AltGr": "AltGr", "Enter": "Enter", "Esc": "Esc", "Funct": "Funkt"},
+           "Alt": "Alt", "AltGr": "AltGr", "Enter": "Enter", "Esc": "Esc", "Funct": "Funkt",
+           "Up": "Auf", "Down": "Ab", "Left": "Links", "Right": "Recht"},
     "fr": {"Shift": "Maj", "Ctrl": "Ctrl", "Lock": "VerrM", "Caps": "VerrM", "Comp": "Comp",
            "Find": "Rech", "Insert": "Inser", "Remov": "Suppr", "Selct": "S\xe9lec", "Prev": "Pr\xe9c",
            "Next": "Suiv", "Help": "Aide", "Do": "Ex\xe9c", "Home": "D\xe9but", "End": "Fin", "PgUp": "PgPr",
            "PgDn": "PgSv", "Del": "Suppr", "Ins": "Inser", "Print": "Impr", "Scrl": "ArrD", "Pause": "Pause",
            "Num": "Num", "Break": "Attn", "SetUp": "Conf", "Send": "Envoi", "Reset": "Reset",
-           "Alt": "Alt", "AltGr": "AltGr", "Enter": "Entr\xe9", "Esc": "\xc9chap", "Funct": "Fonct"},
+           "Alt": "Alt", "AltGr": "AltGr", "Enter": "Entr\xe9", "Esc": "\xc9chap", "Funct": "Fonct",
+           "Up": "Haut", "Down": "Bas", "Left": "Gauch", "Right": "Droit"},
     "es": {"Shift": "May\xfas", "Ctrl": "Ctrl", "Lock": "BloqM", "Caps": "BloqM", "Comp": "Comp",
            "Find": "Busca", "Insert": "Ins", "Remov": "Supr", "Selct": "Selec", "Prev": "Ant",
            "Next": "Sig", "Help": "Ayuda", "Do": "Ejec", "Home": "Inic", "End": "Fin", "PgUp": "ReP\xe1g",
            "PgDn": "AvP\xe1g", "Del": "Supr", "Ins": "Ins", "Print": "Impr", "Scrl": "BloqD", "Pause": "Pausa",
            "Num": "BloqN", "Break": "Inter", "SetUp": "Conf", "Send": "Envi", "Reset": "Reset",
-           "Alt": "Alt", "AltGr": "AltGr", "Enter": "Intro", "Esc": "Esc", "Funct": "Func"},
+           "Alt": "Alt", "AltGr": "AltGr", "Enter": "Intro", "Esc": "Esc", "Funct": "Func",
+           "Up": "Arrib", "Down": "Abajo", "Left": "Izq", "Right": "Der"},
 }
 
 
@@ -289,12 +292,13 @@ def pc_keys():
         "LAlt": one(0x12 | LALT, "Alt"), "Space": one(0x20, ""), "RAlt": one(0x12 | RALT | TWICE, "Alt"),
         "AltGr": one(0x12 | ALTGR | TWICE, "AltGr"), "RCtrl": one(0x11 | RCTRL | TWICE, "Ctrl"),
         "Left": glyph(0x25 | TWICE, G_LEFT), "Down": glyph(0x28 | TWICE, G_DOWN),
-        "Right": glyph(0x27 | TWICE, G_RIGHT), "KP0": key(0x60, OTHER, "0", "Ins"),
-        "KP.": key(0x6E, OTHER, ".", "Del"), "LWin": one(0x5B, "Win"), "RWin": one(0x5C, "Win"),
+        "Right": glyph(0x27 | TWICE, G_RIGHT), "KP0": key(0x60, OTHER, "Ins", "0"),
+        "KP.": key(0x6E, OTHER, "Del", "."), "LWin": one(0x5B, "Win"), "RWin": one(0x5C, "Win"),
         "Apps": one(0x5D, "Menu"), "SysRq": one(0x2C, "SysRq"),
     })
-    for i, second in zip(range(1, 10), ["End", G_DOWN, "PgDn", G_LEFT, "", G_RIGHT, "Home", G_UP, "PgUp"]):
-        k["KP%d" % i] = key(0x60 + i, OTHER, str(i), second)
+    # The keypad: its editing function, the digit with Shift (or Num Lock).
+    for i, first in zip(range(1, 10), ["End", "Down", "PgDn", "Left", "", "Right", "Home", "Up", "PgUp"]):
+        k["KP%d" % i] = key(0x60 + i, OTHER, first, str(i))
     return k
 
 

@@ -155,7 +155,9 @@ TEST(KeypadModules, EveryLayoutParsesAndPlacesItsKeys)
                 EXPECT_EQ(101, layout.keyTokens);
                 EXPECT_EQ(0x6Eu, layout.keys[0].record.code);
                 EXPECT_EQ(KEYPAD_CLASS_OTHER, layout.keys[0].record.labelClass);
-                EXPECT_STREQ(".", layout.keys[0].record.labels[0]);
+                EXPECT_STREQ(n == 2 ? "Del" : n == 4 ? "Entf" : n == 6 ? "Suppr" : "Supr",
+                             layout.keys[0].record.labels[0]);
+                EXPECT_STREQ(".", layout.keys[0].record.labels[1]);
                 continue;
             }
             EXPECT_EQ(m.keys[n - 1], layout.keyTokens);
@@ -230,7 +232,8 @@ TEST(KeypadModules, KeysCarryTheTerminalsNumbersAndLabels)
         {"keypad_pc.dll", 1, 0x1B, "Esc", "Esc", "", KEYPAD_CLASS_ONE},
         {"keypad_pc.dll", 1, 0x2E | KEYPAD_TWICE, "Del", "Del", "", KEYPAD_CLASS_ONE},
         {"keypad_pc.dll", 1, 0x11 | KEYPAD_RCTRL | KEYPAD_TWICE, "Ctrl", "Ctrl", "", KEYPAD_CLASS_ONE},
-        {"keypad_pc.dll", 1, 0x6E, ".", "Del", "", KEYPAD_CLASS_OTHER},
+        {"keypad_pc.dll", 1, 0x6E, "Del", ".", "", KEYPAD_CLASS_OTHER},
+        {"keypad_pc.dll", 1, 0x67, "Home", "7", "", KEYPAD_CLASS_OTHER},
         {"keypad_pc.dll", 3, 0x51, "q", "Q", "@", KEYPAD_CLASS_LETTER | KEYPAD_CLASS_ALTGR},
         {"keypad_pc.dll", 3, 0xE2, "<", ">", "|", KEYPAD_CLASS_SYMBOL | KEYPAD_CLASS_ALTGR},
         {"keypad_pc.dll", 3, 0x10 | KEYPAD_LSHIFT, "\x14", "\x14", "", KEYPAD_CLASS_ONE},
