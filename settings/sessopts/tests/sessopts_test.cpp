@@ -124,6 +124,24 @@ TEST(SessionOptions, OkStoresEveryPageInTheSessionAndItsFile)
         EXPECT_TRUE(Has(saved, line)) << line << " not in\n" << saved;
 }
 
+// Browse's file becomes the default capture file; a cancelled Browse keeps the typed one.
+TEST(SessionOptions, BrowseChoosesTheCaptureFile)
+{
+    OptionsSession s;
+    ASSERT_NE(nullptr, s.doc);
+    AfxTestHook::Reset();
+    AfxTestHook::Expect(AfxTestKind::FileDialog).Paths({"C:\\captures\\session.log"});
+    Sheet().SetText(IDC_CAP_FILE, "typed.txt").Press(IDC_CAP_BROWSE).Press(IDOK);
+    s.Run();
+    EXPECT_EQ("C:\\captures\\session.log", std::string(s.Config().CapDefFileName));
+
+    AfxTestHook::Reset();
+    AfxTestHook::Expect(AfxTestKind::FileDialog).Cancel();
+    Sheet().SetText(IDC_CAP_FILE, "typed.txt").Press(IDC_CAP_BROWSE).Press(IDOK);
+    s.Run();
+    EXPECT_EQ("typed.txt", std::string(s.Config().CapDefFileName));
+}
+
 TEST(SessionOptions, CancelChangesNothing)
 {
     OptionsSession s;
