@@ -38,6 +38,7 @@ const DWORD kPasteHelp[] = {IDC_PASTE_CHAR_PAUSE, 153011, IDC_PASTE_CHAR_PAUSE_M
                             IDC_SESSOPT_EOL, 153015, IDC_PASTE_BLANK, 153016, 0, 0};
 const DWORD kConversionHelp[] = {IDC_CONV_PASTES, 153021, IDC_CONV_TRANSFERS, 153022, IDC_CONV_SET, 153023, 0, 0};
 const DWORD kMacroHelp[] = {IDC_MACRO_USER_FILE, 153031, IDC_MACRO_WORKGROUP_FILE, 153032, 0, 0};
+const DWORD kSheetHelp[] = {IDOK, 153041, IDCANCEL, 153042, ID_APPLY_NOW, 153043, 0, 0};
 
 void FillCombo(CComboBox& combo, const UINT* ids, int count, LPCSTR key, LANGID language)
 {
@@ -407,6 +408,7 @@ BOOL RunSessionOptionsSheet(COrvaBaseView* view, CWnd* parent, int firstPage)
 
     CLocalizedPropertySheet sheet(IDS_SESSOPT_CAPTION, key, language, parent,
                                   UINT(firstPage >= 0 && firstPage <= 3 ? firstPage : 0));
+    sheet.SetHelpMap(IDS_SESSOPT_HELP_FILE, kSheetHelp);
     CCapturePropertiesPage capturePage(key, language);
     CPastePropertiesPage pastePage(key, language);
     CCharacterConversionPage conversionPage(key, language);
