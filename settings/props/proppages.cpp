@@ -45,15 +45,9 @@ CWyseEmulator* WyseOf(CTextEngine* engine)
 
 // ---- Display ---------------------------------------------------------------------
 
-IMPLEMENT_DYNCREATE(CPropDisplay, CPropBase)
+IMPLEMENT_DYNCREATE(CPropDisplay, CDisplayPageBase)
 
-BEGIN_MESSAGE_MAP(CPropDisplay, CPropBase)
-    ON_BN_CLICKED(IDC_DSP_HISTORY, OnEnableHistory)
-    ON_BN_CLICKED(IDC_DSP_CURSOR_VISIBLE, OnVisible)
-    ON_EN_KILLFOCUS(IDC_DSP_HISTORY_SIZE, OnKillfocusHistorySize)
-END_MESSAGE_MAP()
-
-CPropDisplay::CPropDisplay() : CPropBase(IDD) { SetHelpMap(IDS_HELP_FILE_NAME, kDisplayHelp); }
+CPropDisplay::CPropDisplay() : CDisplayPageBase(IDD, IDC_DSP_HISTORY_LABEL, IDC_DSP_HISTORY_UNITS) { SetHelpMap(IDS_HELP_FILE_NAME, kDisplayHelp); }
 
 void CPropDisplay::ExchangeSettings(TERMINAL_MODES* modes, BOOL toRecord)
 {
@@ -97,24 +91,18 @@ void CPropDisplay::ExchangeRecords(CPropRecords& records, BOOL toRecords)
 
 void CPropDisplay::DoDataExchange(CDataExchange* pDX)
 {
-    CPropBase::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_DSP_HISTORY_SPIN, m_historySpin);
+    CDisplayPageBase::DoDataExchange(pDX);
     DDX_CBIndex(pDX, IDC_DSP_LINES, m_lines);
     DDX_CBIndex(pDX, IDC_DSP_COLUMNS, m_columns);
     DDX_CBIndex(pDX, IDC_DSP_PAGES, m_pages);
     DDX_CBIndex(pDX, IDC_DSP_CONTROL_CHARS, m_controlChars);
-    DDX_Radio(pDX, IDC_DSP_CURSOR_BLOCK, m_cursorStyle);
     DDX_Check(pDX, IDC_DSP_CONNECT_TIME, m_connectTime);
-    DDX_Check(pDX, IDC_DSP_HISTORY, m_history);
     DDX_Check(pDX, IDC_DSP_REVERSE, m_reverse);
     DDX_Check(pDX, IDC_DSP_BORDER, m_border3d);
-    DDX_Check(pDX, IDC_DSP_COPY_CLEAR, m_copyClear);
-    DDX_Check(pDX, IDC_DSP_CURSOR_VISIBLE, m_cursorVisible);
     DDX_Check(pDX, IDC_DSP_VERT_COUPLING, m_vertCoupling);
     DDX_Check(pDX, IDC_DSP_HORZ_COUPLING, m_horzCoupling);
     DDX_Check(pDX, IDC_DSP_WIDTH_CLEARS, m_widthClears);
     DDX_Check(pDX, IDC_DSP_AUTOWRAP, m_autoWrap);
-    DDX_Text(pDX, IDC_DSP_HISTORY_SIZE, m_historySize);
 }
 
 BOOL CPropDisplay::OnInitDialog()
@@ -124,37 +112,8 @@ BOOL CPropDisplay::OnInitDialog()
     FillComboRange(IDC_DSP_PAGES, IDS_DSP_PAGES_FIRST, 5);
     FillComboRange(IDC_DSP_CONTROL_CHARS, IDS_DSP_CONTROL_FIRST, 2);
     CPropBase::OnInitDialog();
-    m_historySpin.SetBuddy(GetDlgItem(IDC_DSP_HISTORY_SIZE));
-    m_historySpin.SetRange(4, 1024);
-    SendDlgItemMessage(IDC_DSP_HISTORY_SIZE, EM_LIMITTEXT, 4, 0);
-    OnEnableHistory();
-    OnVisible();
+    InitHistoryControls();
     return TRUE;
-}
-
-void CPropDisplay::OnEnableHistory()
-{
-    UpdateData(TRUE);
-    static const int ids[] = {IDC_DSP_COPY_CLEAR, IDC_DSP_HISTORY_LABEL, IDC_DSP_HISTORY_SIZE, IDC_DSP_HISTORY_SPIN,
-                              IDC_DSP_HISTORY_UNITS};
-    EnableControls(ids, 5, m_history != 0);
-    SetModified(FALSE);
-}
-
-void CPropDisplay::OnVisible()
-{
-    UpdateData(TRUE);
-    static const int ids[] = {IDC_DSP_CURSOR_BLOCK, IDC_DSP_CURSOR_UNDERLINE};
-    EnableControls(ids, 2, m_cursorVisible != 0);
-    SetModified(FALSE);
-}
-
-void CPropDisplay::OnKillfocusHistorySize()
-{
-    UpdateData(TRUE);
-    m_historySize = ClampHistorySize(m_historySize);
-    UpdateData(FALSE);
-    SetModified(FALSE);
 }
 
 // ---- Terminal --------------------------------------------------------------------

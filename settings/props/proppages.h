@@ -4,13 +4,13 @@
 // and answerback (CTermOptions), and the special keys (KEYBOARD_SETTINGS).
 #pragma once
 
-#include "propbase.h"
+#include "displaypage.h"
 
 struct TERMINAL_MODES;
 struct CTermOptions;
 struct KEYBOARD_SETTINGS;
 
-class CPropDisplay : public CPropBase {
+class CPropDisplay : public CDisplayPageBase {
     DECLARE_DYNCREATE(CPropDisplay)
 public:
     enum { IDD = 2866 };
@@ -18,16 +18,11 @@ public:
     void ExchangeSettings(TERMINAL_MODES* modes, BOOL toRecord);
     void ExchangeRecords(CPropRecords& records, BOOL toRecords) override;
 
-    int m_cursorStyle = 0;     // 0 block, 1 underline
     int m_connectTime = 1;
-    int m_history = 1;
-    int m_historySize = 64;    // K bytes, 4 to 1024
     int m_reverse = 0;
     int m_border3d = 1;
     int m_columns = 0;         // 0 80 columns, 1 132
-    int m_copyClear = 1;
     int m_controlChars = 0;    // 0 interpret, 1 display
-    int m_cursorVisible = 1;
     int m_vertCoupling = 1;
     int m_horzCoupling = 0;
     int m_lines = 0;           // 0 24 lines, 1 25, 2 42, 3 43
@@ -38,12 +33,6 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    afx_msg void OnEnableHistory();
-    afx_msg void OnVisible();
-    afx_msg void OnKillfocusHistorySize();
-    DECLARE_MESSAGE_MAP()
-
-    CSpinButtonCtrl m_historySpin;
 };
 
 class CPropTerminal : public CPropBase {

@@ -56,15 +56,9 @@ BOOL IsValidTertiaryDA(LPCSTR text)
 
 // ---- Display ---------------------------------------------------------------------
 
-IMPLEMENT_DYNCREATE(CPropDisplay, CPropBase)
+IMPLEMENT_DYNCREATE(CPropDisplay, CDisplayPageBase)
 
-BEGIN_MESSAGE_MAP(CPropDisplay, CPropBase)
-    ON_BN_CLICKED(IDC_VTD_HISTORY, OnEnableHistory)
-    ON_BN_CLICKED(IDC_VTD_CURSOR_VISIBLE, OnVisible)
-    ON_EN_KILLFOCUS(IDC_VTD_HISTORY_SIZE, OnKillfocusHistorySize)
-END_MESSAGE_MAP()
-
-CPropDisplay::CPropDisplay() : CPropBase(IDD) {}
+CPropDisplay::CPropDisplay() : CDisplayPageBase(IDD, IDC_VTD_HISTORY_LABEL, IDC_VTD_HISTORY_UNITS) {}
 
 void CPropDisplay::ExchangeSettings(CDisplayData* d, BOOL toRecord)
 {
@@ -105,8 +99,7 @@ void CPropDisplay::ExchangeRecords(CPropRecords& records, BOOL toRecords)
 
 void CPropDisplay::DoDataExchange(CDataExchange* pDX)
 {
-    CPropBase::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_VTD_HISTORY_SPIN, m_historySpin);
+    CDisplayPageBase::DoDataExchange(pDX);
     DDX_CBIndex(pDX, IDC_VTD_LINES, m_lines);
     DDX_CBIndex(pDX, IDC_VTD_COLUMNS, m_columns);
     DDX_CBIndex(pDX, IDC_VTD_STATUS_LINE, m_statusLine);
@@ -115,14 +108,9 @@ void CPropDisplay::DoDataExchange(CDataExchange* pDX)
     DDX_Check(pDX, IDC_VTD_REVERSE, m_reverse);
     DDX_Check(pDX, IDC_VTD_CONNECT_TIME, m_connectTime);
     DDX_Check(pDX, IDC_VTD_BORDER, m_border3d);
-    DDX_Check(pDX, IDC_VTD_CURSOR_VISIBLE, m_cursorVisible);
-    DDX_Radio(pDX, IDC_VTD_CURSOR_BLOCK, m_cursorStyle);
     DDX_Check(pDX, IDC_VTD_HORZ_COUPLING, m_horzCoupling);
     DDX_Check(pDX, IDC_VTD_VERT_COUPLING, m_vertCoupling);
     DDX_Check(pDX, IDC_VTD_PAGE_COUPLING, m_pageCoupling);
-    DDX_Check(pDX, IDC_VTD_HISTORY, m_history);
-    DDX_Check(pDX, IDC_VTD_COPY_CLEAR, m_copyClear);
-    DDX_Text(pDX, IDC_VTD_HISTORY_SIZE, m_historySize);
 }
 
 BOOL CPropDisplay::OnInitDialog()
@@ -132,37 +120,8 @@ BOOL CPropDisplay::OnInitDialog()
     FillComboRange(IDC_VTD_STATUS_LINE, IDS_VTD_STATUS_FIRST, 3);
     FillComboRange(IDC_VTD_CONTROL_CHARS, IDS_DSP_CONTROL_FIRST, 2);
     CPropBase::OnInitDialog();
-    m_historySpin.SetBuddy(GetDlgItem(IDC_VTD_HISTORY_SIZE));
-    m_historySpin.SetRange(4, 1024);
-    SendDlgItemMessage(IDC_VTD_HISTORY_SIZE, EM_LIMITTEXT, 4, 0);
-    OnEnableHistory();
-    OnVisible();
+    InitHistoryControls();
     return TRUE;
-}
-
-void CPropDisplay::OnEnableHistory()
-{
-    UpdateData(TRUE);
-    static const int ids[] = {IDC_VTD_COPY_CLEAR, IDC_VTD_HISTORY_SIZE, IDC_VTD_HISTORY_SPIN, IDC_VTD_HISTORY_LABEL,
-                              IDC_VTD_HISTORY_UNITS};
-    EnableControls(ids, 5, m_history != 0);
-    SetModified(FALSE);
-}
-
-void CPropDisplay::OnVisible()
-{
-    UpdateData(TRUE);
-    static const int ids[] = {IDC_VTD_CURSOR_BLOCK, IDC_VTD_CURSOR_UNDERLINE};
-    EnableControls(ids, 2, m_cursorVisible != 0);
-    SetModified(FALSE);
-}
-
-void CPropDisplay::OnKillfocusHistorySize()
-{
-    UpdateData(TRUE);
-    m_historySize = ClampHistorySize(m_historySize);
-    UpdateData(FALSE);
-    SetModified(FALSE);
 }
 
 // ---- Terminal --------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // vtemul module's (vtprops.rc2).
 #pragma once
 
+#include "displaypage.h"
 #include "tabruler.h"
 
 class CDisplayData;
@@ -25,7 +26,7 @@ int VTDeviceAttributeIndex(int code);
 // TRUE for an empty tertiary device attribute or one of exactly 8 hexadecimal digits.
 BOOL IsValidTertiaryDA(LPCSTR text);
 
-class CPropDisplay : public CPropBase {
+class CPropDisplay : public CDisplayPageBase {
     DECLARE_DYNCREATE(CPropDisplay)
 public:
     enum { IDD = 2866 };
@@ -41,24 +42,13 @@ public:
     int m_reverse = 0;
     int m_connectTime = 1;
     int m_border3d = 1;
-    int m_cursorVisible = 1;
-    int m_cursorStyle = 0;
     int m_horzCoupling = 0;
     int m_vertCoupling = 1;
     int m_pageCoupling = 1;
-    int m_history = 1;
-    int m_copyClear = 1;
-    int m_historySize = 64;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    afx_msg void OnEnableHistory();
-    afx_msg void OnVisible();
-    afx_msg void OnKillfocusHistorySize();
-    DECLARE_MESSAGE_MAP()
-
-    CSpinButtonCtrl m_historySpin;
 };
 
 class CPropTerminal : public CPropBase {
