@@ -48,6 +48,7 @@ public:
     // The text of the Print Direct job, taken: the host's prepared rows when
     // there are some, else the collected text. False when there is neither.
     bool TakeDirectText(std::string* text, bool* rows = nullptr);
+    bool HasDirectText() const { return !m_hostText.empty() || m_buffered > 0; }
     int Buffered() const { return m_buffered; }
     bool HasHostPrintText() const { return !m_hostText.empty(); }
 

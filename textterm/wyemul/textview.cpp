@@ -69,12 +69,25 @@ const uint16_t kFontBits = CA_BOLD | CA_UNDERLINE;
 
 const char* ScreenFaceOfSet(int set) { return set > 0 && set < 30 ? kFaces[set] : nullptr; }
 
+static CWinTextPrinter* PrinterOf(CDocument* document)
+{
+    CTextDispDoc* doc = DYNAMIC_DOWNCAST(CTextDispDoc, document);
+    CTextEngine* engine = doc ? doc->GetEngine() : nullptr;
+    return engine ? dynamic_cast<CWinTextPrinter*>(engine->Printer()) : nullptr;
+}
+
 void CTextDispView::DoEmulPrint(EMPRINT_TYPE kind, CDC* printer)
 {
-    CTextDispDoc* doc = DYNAMIC_DOWNCAST(CTextDispDoc, GetDocument());
-    CTextEngine* engine = doc ? doc->GetEngine() : nullptr;
-    if (auto* text = engine ? dynamic_cast<CWinTextPrinter*>(engine->Printer()) : nullptr)
+    if (CWinTextPrinter* text = PrinterOf(GetDocument()))
         text->Print(int(kind), printer);
+}
+
+BOOL CTextDispView::OnPreparePrinting(CPrintInfo* info)
+{
+    CWinTextPrinter* text = PrinterOf(GetDocument());
+    if (info->m_bDirect && text && !text->HasDirectText())
+        return FALSE;
+    return CAllEmView::OnPreparePrinting(info);
 }
 
 CSize CalcCellSizeForWindow(int width, int height, int rows, int columns, int minWidth, int minHeight)

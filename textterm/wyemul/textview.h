@@ -67,6 +67,8 @@ public:
     LRESULT OnWGGetFont(UINT, LONG request) override;
     // The print job: the session's printer prints on the printer's context.
     void DoEmulPrint(EMPRINT_TYPE kind, CDC* printer) override;
+    // Print Direct starts no job when the host's text was printed already.
+    BOOL OnPreparePrinting(CPrintInfo* info) override;
     CTextDispDoc* GetTextDoc() const;
 
     // Colours of a cell's attribute word from the screen's colour table; history

@@ -83,6 +83,31 @@ TEST(WysePrinting, TheHostsPrintCommandPrintsTheScreen)
     EXPECT_EQ("\x06", p.session.Sent()) << "the print command is acknowledged";
 }
 
+// Whether a Print Direct job would start now.
+bool DirectJobStarts(CView* view)
+{
+    CPrintInfo info;
+    info.m_bDirect = TRUE;
+    const bool starts = static_cast<CAllEmView*>(view)->OnPreparePrinting(&info) != FALSE;
+    if (info.m_pPD && info.m_pPD->m_pd.hDC)
+        DeleteDC(info.m_pPD->m_pd.hDC);
+    return starts;
+}
+
+TEST(WysePrinting, PrintDirectWithNothingLeftToPrintStartsNoJob)
+{
+    PrintingSession p;
+    ASSERT_NE(nullptr, p.session.doc);
+    // Each print command posts a job; the first one prints the page.
+    p.Feed("once\x1bP\x1bP");
+    std::vector<Lines> pages = p.Printed();
+    ASSERT_EQ(1u, pages.size());
+    EXPECT_EQ("once", pages[0][0]);
+    EXPECT_FALSE(DirectJobStarts(p.session.view)) << "an empty page would be printed";
+    p.Feed("\x18" "collected");
+    EXPECT_TRUE(DirectJobStarts(p.session.view)) << "controller text waits for its job";
+}
+
 TEST(WysePrinting, AutoPrintShowsTheLinesAndPrintsThemInOneJob)
 {
     PrintingSession p;
