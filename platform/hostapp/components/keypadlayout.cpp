@@ -1,5 +1,6 @@
 #include "components/keypadlayout.h"
 
+#include <algorithm>
 #include <cstring>
 
 const KeypadKey* KeypadLayout::KeyAt(int x, int y) const
@@ -19,15 +20,15 @@ bool ParseKeypadLayout(const void* labels, size_t labelBytes, int keyCount, cons
         return error = "the key labels are shorter than the key count", false;
     if (tokenBytes % 2)
         return error = "the template is not a whole number of words", false;
-    const BYTE* labelBytesAt = static_cast<const BYTE*>(labels);
-    const BYTE* tokenAt = static_cast<const BYTE*>(tokens);
+    const auto* labelBytesAt = static_cast<const unsigned char*>(labels);
+    const auto* tokenAt = static_cast<const unsigned char*>(tokens);
     const size_t words = tokenBytes / 2;
-    auto word = [&](size_t i) { return WORD(tokenAt[2 * i] | (tokenAt[2 * i + 1] << 8)); };
+    auto word = [&](size_t i) { return uint16_t(tokenAt[2 * i] | (tokenAt[2 * i + 1] << 8)); };
     int x = 0, y = 0;
     for (size_t i = 0;; ) {
         if (i >= words)
             return error = "the template has no end token", false;
-        const WORD token = word(i++);
+        const uint16_t token = word(i++);
         if (token == KEYPAD_END)
             break;
         if (token == KEYPAD_ROW) {
@@ -38,7 +39,7 @@ bool ParseKeypadLayout(const void* labels, size_t labelBytes, int keyCount, cons
             return error = "unknown template token " + std::to_string(token), false;
         if (i >= words)
             return error = "the template ends inside a token", false;
-        const WORD operand = word(i++);
+        const uint16_t operand = word(i++);
         if (operand > KEYPAD_TALL_KEY)
             return error = "template operand " + std::to_string(operand) + " out of range", false;
         if (token == KEYPAD_HGAP) {
@@ -70,6 +71,7 @@ bool ParseKeypadLayout(const void* labels, size_t labelBytes, int keyCount, cons
     return true;
 }
 
+#ifdef _WIN32
 namespace {
 
 bool Resource(HMODULE module, const char* name, const void** data, size_t* size)
@@ -108,6 +110,7 @@ bool LoadKeypadLayout(HMODULE module, int n, KeypadLayout& out, std::string& err
     out.name = name(UINT(n), text, sizeof text) ? text : "";
     return true;
 }
+#endif
 
 std::string KeypadLabelText(const KeyLabelRecord& record, int which)
 {
@@ -117,7 +120,7 @@ std::string KeypadLabelText(const KeyLabelRecord& record, int which)
     std::string text(label, strnlen(label, sizeof record.labels[0]));
     if (record.font || text.size() != 1)
         return text;
-    switch (BYTE(text[0])) {
+    switch (uint8_t(text[0])) {
     case KEYPAD_GLYPH_UP: return "Up";
     case KEYPAD_GLYPH_DOWN: return "Dn";
     case KEYPAD_GLYPH_RIGHT: return "->";

@@ -4,6 +4,7 @@
 
 #include <host/keypad.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,10 @@ struct KeypadLayout {
 bool ParseKeypadLayout(const void* labels, size_t labelBytes, int keyCount, const void* tokens, size_t tokenBytes,
                        KeypadLayout& out, std::string& error);
 
+#ifdef _WIN32
 // Reads layout n of a loaded keypad module through its exports and resources.
 bool LoadKeypadLayout(HMODULE module, int n, KeypadLayout& out, std::string& error);
+#endif
 
 // A label as text (up to its NUL); glyph codes of font 0 become short names.
 std::string KeypadLabelText(const KeyLabelRecord& record, int which);
