@@ -17,249 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "wyse_session.h"
-
-namespace {
-
-// The host program with this process's own macro folders.
-class CMacroHostApp : public CHostApp {
-public:
-    CMacroHostApp() : CHostApp("Macros dialog test") {}
-    BOOL GetDirectory(CString& out, int kind, LPCSTR def) override
-    {
-        if (kind == HOSTDIR_USER_MACROS)
-            out = user.c_str();
-        else if (kind == HOSTDIR_WORKGROUP_MACROS)
-            out = workgroup.c_str();
-        else
-            return CHostApp::GetDirectory(out, kind, def);
-        return TRUE;
-    }
-    std::string user, workgroup;
-};
-
-}  // namespace
+#include "macro_dialogs.h"
 
 CMacroHostApp theApp;
 
 namespace {
 
-const UINT kMacrosCommand = 32783;
-enum {
-    kDescription = 1401, kBrowse = 1406, kFile = 1407, kRecord = 1411, kCreate = 1412, kEdit = 1413, kSource = 1417,
-    kName = 1420, kDebug = 1421, kNewName = 1422, kClose = 1426, kRun = 1427, kInfo = 1429,
-    kExistingInfo = 1446, kInsertCopy = 1448, kInsertCall = 1449, kExistingCancel = 1445,
-};
-enum { kUser = 0, kWorkgroup = 1, kOther = 2, kPredefined = 3, kCompatible = 4 };
-
-std::string Folder(const char* tag)
-{
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    static int count = 0;
-    std::string folder = std::string(temp) + "macrodlg_" + tag + std::to_string(GetCurrentProcessId()) + "_" +
-                         std::to_string(++count);
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder + "\\";
-}
-
-std::string SendMacro(const std::string& name, const std::string& bytes, const std::string& description = "")
-{
-    return (description.empty() ? "" : "' " + description + "\r\n") + "Sub " + name + "()\r\n  Session.Send \"" +
-           bytes + "\"\r\nEnd Sub\r\n";
-}
-
-// A dialog of the process, found by its caption, worked through messages to its controls.
-struct Dlg {
-    HWND h = nullptr;
-    HWND Item(int id) const { return GetDlgItem(h, id); }
-    std::string Text(int id) const
-    {
-        char text[2048] = "";
-        GetWindowTextA(Item(id), text, sizeof text);
-        return text;
-    }
-    bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != FALSE; }
-    bool Visible(int id) const { return IsWindowVisible(Item(id)) != FALSE; }
-    void Click(int id) const { SendMessageA(h, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(Item(id))); }
-    void Notify(int id, int code) const { SendMessageA(h, WM_COMMAND, MAKEWPARAM(id, code), LPARAM(Item(id))); }
-    void Source(int index) const
-    {
-        SendMessageA(Item(kSource), CB_SETCURSEL, index, 0);
-        Notify(kSource, CBN_SELCHANGE);
-    }
-    void Type(int id, const std::string& text, int code) const
-    {
-        SetWindowTextA(Item(id), text.c_str());
-        if (code)
-            Notify(id, code);
-    }
-    void TypeName(const std::string& text) const { Type(kName, text, CBN_EDITCHANGE); }
-    void SelectName(const std::string& text) const
-    {
-        int index = int(SendMessageA(Item(kName), CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(text.c_str())));
-        EXPECT_GE(index, 0) << text << " is not in the list";
-        SendMessageA(Item(kName), CB_SETCURSEL, index, 0);
-        Notify(kName, CBN_SELCHANGE);
-    }
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        int count = int(SendMessageA(Item(kName), CB_GETCOUNT, 0, 0));
-        for (int i = 0; i < count; ++i) {
-            char text[256] = "";
-            SendMessageA(Item(kName), CB_GETLBTEXT, i, LPARAM(text));
-            names.push_back(text);
-        }
-        return names;
-    }
-    // Up: an ended dialog is hidden until its modal loop returns.
-    bool Open() const { return IsWindow(h) && IsWindowVisible(h); }
-};
-
-struct FindCaption {
-    const char* caption;
-    HWND found;
-};
-
-BOOL CALLBACK MatchCaption(HWND w, LPARAM p)
-{
-    auto* f = reinterpret_cast<FindCaption*>(p);
-    char cls[32] = "", text[128] = "";
-    GetClassNameA(w, cls, sizeof cls);
-    GetWindowTextA(w, text, sizeof text);
-    if (!lstrcmpA(cls, "#32770") && !lstrcmpA(text, f->caption) && IsWindowVisible(w)) {
-        f->found = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A visible dialog of this thread with that caption.
-HWND FindDialog(const char* caption)
-{
-    FindCaption find = {caption, nullptr};
-    EnumThreadWindows(GetCurrentThreadId(), MatchCaption, LPARAM(&find));
-    return find.found;
-}
-
-// Work queued for the next dialog of a caption, run from the modal loop.
-struct Pending {
-    std::string caption;
-    std::function<void(Dlg&)> work;
-    bool ran = false;
-};
-std::vector<Pending*>& Queue()
-{
-    static std::vector<Pending*> queue;
-    return queue;
-}
-
-void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD)
-{
-    for (Pending* p : Queue()) {
-        if (p->ran)
-            continue;
-        Dlg d{FindDialog(p->caption.c_str())};
-        if (!d.h)
-            continue;
-        p->ran = true;
-        p->work(d);
-        return;
-    }
-}
-
-// Runs command (or action) with work to be done in each dialog of the given
-// captions as it comes up; each piece of work ends its dialog.
-void WithDialogs(const std::function<void()>& action, std::vector<Pending> steps)
-{
-    std::vector<Pending*> saved = Queue();
-    Queue().clear();
-    for (Pending& p : steps)
-        Queue().push_back(&p);
-    UINT_PTR timer = SetTimer(nullptr, 0, 30, OnTick);
-    action();
-    KillTimer(nullptr, timer);
-    Queue() = saved;
-    for (const Pending& p : steps)
-        EXPECT_TRUE(p.ran) << "the dialog \"" << p.caption << "\" did not show";
-}
-
-struct MacroSession : wysetest::Session {
-    static std::string Settings(const std::string& user, const std::string& workgroup)
-    {
-        return "[Macro]\r\nUserFileName=" + user + "\r\nWorkgroupFileName=" + workgroup + "\r\n";
-    }
-    MacroSession(const std::string& userText, const std::string& workgroupText, const char* user = "mine.cvm",
-                 const char* workgroup = "team.cvm")
-        : Session((Prepare(userText, workgroupText, user, workgroup), Settings(user, workgroup)))
-    {
-    }
-    static bool Prepare(const std::string& userText, const std::string& workgroupText, const char* user,
-                        const char* workgroup)
-    {
-        theApp.user = Folder("user");
-        theApp.workgroup = Folder("team");
-        if (!userText.empty())
-            orvatest::WriteFile(theApp.user + user, userText);
-        if (!workgroupText.empty())
-            orvatest::WriteFile(theApp.workgroup + workgroup, workgroupText);
-        return true;
-    }
-    ~MacroSession()
-    {
-        if (doc)
-            doc->SetModifiedFlag(FALSE);
-        Close();
-        for (const std::string& dir : {theApp.user, theApp.workgroup}) {
-            WIN32_FIND_DATAA found;
-            HANDLE find = FindFirstFileA((dir + "*").c_str(), &found);
-            for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileA(find, &found))
-                DeleteFileA((dir + found.cFileName).c_str());
-            if (find != INVALID_HANDLE_VALUE)
-                FindClose(find);
-            RemoveDirectoryA(dir.c_str());
-        }
-    }
-    COrvaBaseDoc* Doc() { return static_cast<COrvaBaseDoc*>(doc); }
-    std::string UserFile() { return theApp.user + "mine.cvm"; }
-    // Opens the Macros dialog and does work in it (and in the dialogs that follow).
-    void Macros(std::function<void(Dlg&)> work, std::vector<Pending> more = {})
-    {
-        more.insert(more.begin(), Pending{"Macros", std::move(work)});
-        WithDialogs([this] { Command(kMacrosCommand); }, std::move(more));
-        EXPECT_EQ(nullptr, FindDialog("Macros")) << "the dialog stayed open";
-        EXPECT_EQ(0u, AfxTestHook::PendingAnswers()) << "a queued answer was not used";
-        AfxTestHook::Reset();
-    }
-    // Bytes sent since the last call.
-    std::string NewlySent()
-    {
-        std::string all = Sent();
-        std::string fresh = all.substr(std::min(seen, all.size()));
-        seen = all.size();
-        return fresh;
-    }
-    // Waits for the loopback method to have sent text.
-    bool SentSoon(const std::string& text)
-    {
-        bool found = orvatest::PumpUntil([&] { return Sent().find(text, seen) != std::string::npos; }, 10000);
-        seen = Sent().size();
-        return found;
-    }
-    size_t seen = 0;
-};
-
-std::string EditorNote()
-{
-    char value[512] = "";
-    DWORD size = sizeof value;
-    if (RegGetValueA(HKEY_CURRENT_USER, MACRO_EDITOR_STANDIN_KEY, "LastMacro", RRF_RT_REG_SZ, nullptr, value, &size))
-        return "";
-    return value;
-}
-
-void ClearEditorNote() { RegDeleteKeyA(HKEY_CURRENT_USER, MACRO_EDITOR_STANDIN_KEY); }
+using namespace macrotest;
 
 // ---- Running macros from each file ------------------------------------------------------------
 
@@ -337,14 +101,18 @@ TEST(MacrosDialog, CreateAddsTheMacroToItsFileAndOpensTheEditor)
 {
     MacroSession s(SendMacro("Old", "old"), "");
     ASSERT_NE(nullptr, s.doc);
-    ClearEditorNote();
+    std::string edited;
     s.Macros(
         [&](Dlg& d) {
             d.TypeName("Fresh");
             EXPECT_FALSE(d.Enabled(kRun));
             EXPECT_TRUE(d.Enabled(kCreate));
             EXPECT_FALSE(d.Enabled(kEdit));
-            d.Click(kCreate);
+            {
+                EditorNotes notes;
+                d.Click(kCreate);
+                edited = notes.Last();
+            }
             // The list holds what the engine has now.
             EXPECT_EQ((std::vector<std::string>{"Old", "Fresh"}), d.Names());
             EXPECT_EQ("Looks after the new day", d.Text(kDescription));
@@ -359,7 +127,7 @@ TEST(MacrosDialog, CreateAddsTheMacroToItsFileAndOpensTheEditor)
     const std::string file = orvatest::ReadFile(s.UserFile());
     EXPECT_NE(std::string::npos, file.find("' Looks after the new day\r\nSub Fresh()\r\n")) << file;
     EXPECT_NE(std::string::npos, file.find("Sub Old()")) << file;
-    EXPECT_EQ("Fresh", EditorNote()) << "the editor was not asked for the new macro";
+    EXPECT_EQ("Fresh", edited) << "the editor was not asked for the new macro";
 }
 
 // A user macro file named in the session but not there yet is made with its first macro.
@@ -423,7 +191,7 @@ TEST(MacrosDialog, PredefinedSessionMacrosOfferRunOnlyForTheLoginMacro)
     MacroSession s(SendMacro("Session_Connect", "logged-in"), "");
     ASSERT_NE(nullptr, s.doc);
     ASSERT_TRUE(s.SentSoon("logged-in")) << "the login macro did not run at the start";
-    ClearEditorNote();
+    std::string edited;
     s.Macros(
         [&](Dlg& d) {
             d.Source(kPredefined);
@@ -442,7 +210,11 @@ TEST(MacrosDialog, PredefinedSessionMacrosOfferRunOnlyForTheLoginMacro)
             EXPECT_FALSE(d.Enabled(kRecord));
             EXPECT_TRUE(d.Enabled(kCreate));
             EXPECT_FALSE(d.Enabled(kEdit));
-            d.Click(kCreate);
+            {
+                EditorNotes notes;
+                d.Click(kCreate);
+                edited = notes.Last();
+            }
             EXPECT_TRUE(d.Enabled(kEdit));
             EXPECT_FALSE(d.Enabled(kCreate));
             d.SelectName("Session_Connect");
@@ -458,7 +230,7 @@ TEST(MacrosDialog, PredefinedSessionMacrosOfferRunOnlyForTheLoginMacro)
     const std::string file = orvatest::ReadFile(s.UserFile());
     EXPECT_NE(std::string::npos, file.find("Sub Session_QueryClose(Cancel, UnloadMode)\r\n    Cancel = FALSE\r\nEnd Sub"))
         << file;
-    EXPECT_EQ("Session_QueryClose", EditorNote());
+    EXPECT_EQ("Session_QueryClose", edited);
 }
 
 // A closing macro of that form gets its arguments: Cancel set keeps the

@@ -25,6 +25,13 @@ inline CMultiDocTemplate*& Template()
     return t;
 }
 
+// The personality the sessions name ("wyemul" unless SetUpModule loaded another).
+inline std::string& Personality()
+{
+    static std::string name = "wyemul";
+    return name;
+}
+
 // A Wyse session from a session file, connected on the loopback method.
 struct Session {
     CBaseDocInfo* doc = nullptr;
@@ -35,7 +42,8 @@ struct Session {
     {
         static int count = 0;
         path = orvatest::TempPath("commands" + std::to_string(++count) + ".cvw");
-        orvatest::WriteFile(path, "[Session Settings]\r\nPersonality=wyemul\r\nCommunication Method=Loopback\r\n" +
+        orvatest::WriteFile(path, "[Session Settings]\r\nPersonality=" + Personality() +
+                                      "\r\nCommunication Method=Loopback\r\n" +
                                       moreSettings);
         CDocument* opened = Template()->CreateNewDocument();
         if (!opened)
@@ -131,11 +139,13 @@ struct ClickSession : Session {
     CTextDispView* text = nullptr;
 };
 
-// Loads wyemul.dll, adds its template to app and opens an MDI main window.
-inline bool SetUpModule(CWinApp& app)
+// Loads the personality's module (wyemul.dll unless told), adds its template to
+// app and opens an MDI main window.
+inline bool SetUpModule(CWinApp& app, const char* personality = "wyemul")
 {
+    Personality() = personality;
     typedef BOOL (*Entry)(CRuntimeClass**, CRuntimeClass**, CRuntimeClass**, UINT*);
-    HMODULE module = LoadLibraryA("wyemul.dll");
+    HMODULE module = LoadLibraryA((Personality() + ".dll").c_str());
     Entry entry = module ? reinterpret_cast<Entry>(GetProcAddress(module, "IsOrvanelPersonalityDLL")) : nullptr;
     CRuntimeClass *doc = nullptr, *frame = nullptr, *view = nullptr;
     UINT id = 0;
@@ -148,13 +158,13 @@ inline bool SetUpModule(CWinApp& app)
 }
 
 // The main of a test program over these sessions.
-inline int RunSessionTests(int argc, char** argv, CWinApp& app)
+inline int RunSessionTests(int argc, char** argv, CWinApp& app, const char* personality = "wyemul")
 {
     orvatest::TestMainOptions options;
     options.servers = {"orvasvc.dll", "textxfer.dll"};
     options.optionalServers = {"orvacomp.dll"};
     options.winInit = true;
-    options.setUp = [&app] { return SetUpModule(app); };
+    options.setUp = [&app, personality] { return SetUpModule(app, personality); };
     options.tearDown = orvatest::CloseMainWindow;
     return orvatest::RunTests(argc, argv, options);
 }
