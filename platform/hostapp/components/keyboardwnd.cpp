@@ -245,6 +245,9 @@ LRESULT KeyboardWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         EndPaint(m_hwnd, &ps);
         return 0;
     }
+    case WM_PRINTCLIENT:
+        Paint(reinterpret_cast<HDC>(wParam));
+        return 0;
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
     case WM_LBUTTONDOWN:

@@ -83,6 +83,34 @@ struct Component : testing::Test {
         ADD_FAILURE() << "no key " << number;
         return 0;
     }
+    static const KeypadKey* Key(const KeypadLayout& layout, uint32_t number)
+    {
+        for (const KeypadKey& k : layout.keys)
+            if ((k.record.code & 0xFFFF) == number)
+                return &k;
+        return nullptr;
+    }
+    // The client area as the window paints it, row by row.
+    std::vector<COLORREF> Painted(HWND window)
+    {
+        RECT client;
+        GetClientRect(window, &client);
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        FillRect(dc, &client, GetSysColorBrush(COLOR_3DFACE));
+        SendMessageA(window, WM_PRINTCLIENT, WPARAM(dc), PRF_CLIENT);
+        std::vector<COLORREF> pixels;
+        for (LONG y = 0; y < client.bottom; ++y)
+            for (LONG x = 0; x < client.right; ++x)
+                pixels.push_back(GetPixel(dc, x, y));
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+        return pixels;
+    }
     // Clicks keys; the flag words (high half of word 0) of the presses fired.
     std::vector<int> Press(HWND window, const KeypadLayout& layout, const std::vector<DWORD>& keys)
     {
@@ -149,6 +177,22 @@ TEST_F(Component, OpensTheLayoutOfTheKeyboardIdAndLanguageAndReportsClickedKeys)
     for (const Case& c : cases)
         EXPECT_EQ(c.flags, Press(window, layout, c.keys)) << "first key " << c.keys[0];
     EXPECT_FALSE(recorders["VKStateReport"].blocks.empty());
+
+    // Keys are drawn raised with their labels, a latched modifier sunken.
+    const RECT shift = KeyboardWindow::KeyRect(*Key(layout, 74)), letter = KeyboardWindow::KeyRect(*Key(layout, 21));
+    std::vector<COLORREF> before = Painted(window);
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, At(layout, 74));
+    std::vector<COLORREF> latched = Painted(window);
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, At(layout, 74));
+    auto pixel = [&](const std::vector<COLORREF>& p, LONG x, LONG y) { return p[size_t(y * client.right + x)]; };
+    const LONG edgeX = shift.left + 1, edgeY = (shift.top + shift.bottom) / 2;
+    EXPECT_EQ(GetSysColor(COLOR_3DLIGHT), pixel(before, edgeX, edgeY));
+    EXPECT_EQ(GetSysColor(COLOR_3DSHADOW), pixel(latched, edgeX, edgeY));
+    int ink = 0;
+    for (LONG y = letter.top + 3; y < letter.bottom - 3; ++y)
+        for (LONG x = letter.left + 3; x < letter.right - 3; ++x)
+            ink += pixel(before, x, y) != GetSysColor(COLOR_3DFACE);
+    EXPECT_GT(ink, 5) << "the letter key has no label";
 
     // The pointer over a key and off the keys.
     auto& over = recorders["VKMouseOver"].blocks;
