@@ -383,6 +383,42 @@ TEST(EmulationSheet, RulerScrolledToTheEndShowsColumn132Last)
         EXPECT_FALSE(s.Screen()->TabStop(c)) << c;
 }
 
+// The mark over the column under the pointer: drawn on the ruler, gone when
+// the pointer leaves the ruler and before the ruler scrolls.
+TEST(EmulationSheet, RulerHoverMarkFollowsThePointer)
+{
+    PropsSession s;
+    ASSERT_NE(nullptr, s.doc);
+    s.Open([](Sheet& sheet) {
+        HWND page = sheet.Page(kTabs);
+        HWND ruler = Sheet::Control(page, 2130);
+        UpdateWindow(page);
+        RECT client, at;
+        GetClientRect(ruler, &client);
+        GetWindowRect(ruler, &at);
+        MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&at), 2);
+        const int middle = client.bottom / 2, k = 10, markX = 7 * k + 5;
+        const COLORREF face = GetSysColor(COLOR_BTNFACE);
+        auto pixel = [&] {
+            HDC dc = GetDC(ruler);
+            COLORREF c = GetPixel(dc, markX, middle - 2);
+            ReleaseDC(ruler, dc);
+            return c;
+        };
+        auto hover = [&] { SendMessageA(page, WM_MOUSEMOVE, 0, MAKELPARAM(at.left + 6 + 7 * k, (at.top + at.bottom) / 2)); };
+        EXPECT_EQ(face, pixel()) << "no mark before the pointer comes";
+        hover();
+        EXPECT_NE(face, pixel()) << "the mark under the pointer";
+        SendMessageA(page, WM_MOUSEMOVE, 0, MAKELPARAM(at.left + 2, at.bottom + 40));
+        EXPECT_EQ(face, pixel()) << "the pointer left the ruler";
+        hover();
+        EXPECT_NE(face, pixel());
+        SendMessageA(page, WM_HSCROLL, SB_LINERIGHT, reinterpret_cast<LPARAM>(GetDlgItem(page, 3015)));
+        EXPECT_EQ(face, pixel()) << "scrolling clears the mark first";
+        sheet.Cancel();
+    });
+}
+
 TEST(EmulationSheet, DescriptionLinesUseTheTemplateFontAtNormalWeight)
 {
     PropsSession s;
