@@ -32,21 +32,26 @@ bool FileExists(const CString& path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// "C:\dir\name.ext" -> "C:\dir\"; the name with its extension; the name alone.
+// The parts of a path; none for an over-long one.
+struct PathParts {
+    char drive[_MAX_DRIVE] = "", dir[_MAX_DIR] = "", name[_MAX_FNAME] = "", ext[_MAX_EXT] = "";
+    explicit PathParts(const CString& path)
+    {
+        if (path.GetLength() < _MAX_PATH)
+            _splitpath(path, drive, dir, name, ext);
+    }
+};
+
 CString FolderOf(const CString& path)
 {
-    char drive[_MAX_DRIVE] = "", dir[_MAX_DIR] = "", name[_MAX_FNAME] = "", ext[_MAX_EXT] = "";
-    if (path.GetLength() < _MAX_PATH)
-        _splitpath(path, drive, dir, name, ext);
-    return CString(drive) + dir;
+    PathParts parts(path);
+    return CString(parts.drive) + parts.dir;
 }
 
 CString NameAndExtension(const CString& path, bool withExtension)
 {
-    char drive[_MAX_DRIVE] = "", dir[_MAX_DIR] = "", name[_MAX_FNAME] = "", ext[_MAX_EXT] = "";
-    if (path.GetLength() < _MAX_PATH)
-        _splitpath(path, drive, dir, name, ext);
-    return withExtension ? CString(name) + ext : CString(name);
+    PathParts parts(path);
+    return withExtension ? CString(parts.name) + parts.ext : CString(parts.name);
 }
 
 CString MacroFolder()
@@ -70,6 +75,19 @@ CString EngineError(COrvaBaseDoc* document)
     CString text;
     if (ISessionScript* engine = document ? document->GetCreateScript() : nullptr)
         engine->GetLastErrorText(text);
+    return text;
+}
+
+// Why the engine cannot load a macro file, as it says when loading it again.
+CString LoadError(COrvaBaseDoc* document, const CString& file)
+{
+    ISessionScript* engine = document ? document->GetCreateScript() : nullptr;
+    IVBAScript* probe = nullptr;
+    CString text;
+    if (engine && !engine->LoadFile(file, &probe))
+        engine->GetLastErrorText(text);
+    if (probe)
+        probe->Release();
     return text;
 }
 
@@ -201,7 +219,7 @@ void CMacroSourceDlg::ShowNameArea(UINT infoId)
         // The file is there but the engine could not read it.
         const CString file = SourceFile(m_source);
         if (FileExists(file))
-            info.Format(LoadText(IDS_MACRO_FILE_UNREADABLE), (LPCSTR)file, (LPCSTR)EngineError(m_document));
+            info.Format(LoadText(IDS_MACRO_FILE_UNREADABLE), (LPCSTR)file, (LPCSTR)LoadError(m_document, file));
     }
     const bool names = info.IsEmpty();
     ShowControl(m_nameLabel, names);

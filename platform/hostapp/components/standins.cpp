@@ -85,6 +85,9 @@ public:
         if (m_state == REC_IDLE)
             return E_FAIL;
         HRESULT hr = S_OK;
+        // A macro of that name is replaced: the user agreed to it when the recording began.
+        if (!discard && m_script && m_script->MacroExists(m_name.c_str(), nullptr, nullptr, nullptr))
+            m_script->DeleteMacro(m_name.c_str());
         if (!discard && m_script && !m_script->AddMacro(m_name.c_str(), m_description.c_str(), m_body.c_str(), 0))
             hr = E_FAIL;
         else if (!discard && m_script)

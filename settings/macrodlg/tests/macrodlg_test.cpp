@@ -361,6 +361,7 @@ TEST(MacrosDialog, AMacroFileTheEngineCannotReadIsExplainedAndOffersNothing)
         const std::string info = d.Text(kInfo);
         EXPECT_NE(std::string::npos, info.find("could not be read")) << info;
         EXPECT_NE(std::string::npos, info.find("mine.cvm")) << info;
+        EXPECT_NE(std::string::npos, info.find("Broken has no End")) << "the engine's reason is not given: " << info;
         for (int id : {kRun, kCreate, kEdit, kRecord})
             EXPECT_FALSE(d.Enabled(id)) << id;
 
@@ -471,6 +472,33 @@ TEST(MacrosDialog, RecordStartsTheRecorderAndStopRecordingPutsTheMacroInTheFile)
     EXPECT_EQ(0, state);
     const std::string file = orvatest::ReadFile(s.UserFile());
     EXPECT_NE(std::string::npos, file.find("' Typed while taping\r\nSub Taped()")) << file;
+}
+
+// Recording under the name of an existing macro asks first; agreed, the
+// recorded macro takes the old one's place.
+TEST(MacrosDialog, RecordingUnderAnExistingNameReplacesTheMacroOnceAgreed)
+{
+    MacroSession s(SendMacro("Existing", "old-bytes"), "");
+    ASSERT_NE(nullptr, s.doc);
+    s.Macros(
+        [&](Dlg& d) {
+            d.SelectName("Existing");
+            EXPECT_TRUE(d.Enabled(kRecord)) << "a runnable macro may be recorded again";
+            d.Click(kRecord);
+        },
+        {Pending{"Start Recording", [](Dlg& n) {
+             AfxTestHook::Expect(AfxTestKind::MessageBox).Text("\"Existing\" already exists").Result(IDYES);
+             n.Click(IDOK);
+         }}});
+    s.Macros([&](Dlg& d) {
+        d.Click(kRecord);
+        d.Click(kClose);
+    });
+    const std::string file = orvatest::ReadFile(s.UserFile());
+    EXPECT_EQ(std::string::npos, file.find("old-bytes")) << file;
+    const size_t first = file.find("Sub Existing()");
+    EXPECT_NE(std::string::npos, first) << file;
+    EXPECT_EQ(std::string::npos, file.find("Sub Existing()", first + 1)) << file;
 }
 
 // ---- Existing Macros -------------------------------------------------------------------------
