@@ -512,10 +512,12 @@ protected:
         WakeConditionVariable(&work_);
     }
     // False once the method is asked to stop.
-    bool WaitWork()
+    bool WaitWork(DWORD ms = INFINITE)
     {
         std::lock_guard<SlimMutex> lock(workLock_);
-        while (!workPending_ && !stopping_)
+        if (!workPending_ && !stopping_)
+            SleepConditionVariableSRW(&work_, workLock_.native(), ms, 0);
+        while (ms == INFINITE && !workPending_ && !stopping_)
             SleepConditionVariableSRW(&work_, workLock_.native(), INFINITE, 0);
         workPending_ = false;
         return !stopping_;
@@ -550,7 +552,9 @@ private:
     void Notified();
     bool PumpSend();
     bool PumpLocked(bool all);
-    void CallWorker();
+    enum { kCallHeld = 1, kCallSend = 2 };
+    void CallWorker(int why);
+    void AwaitHeldWrite();
     bool SendAllPending();
     void ReceiveLoop(SOCKET s);
     int ReadOnce(SOCKET s, char* buf, int size, bool full);
@@ -573,12 +577,13 @@ private:
     SlimMutex sendLock_;
     SOCKET sock_ = INVALID_SOCKET;
     std::string pending_;
-    bool workerCalled_ = false;
+    int workerCalled_ = 0;   // kCall bits
     std::atomic<bool> kick_{false};   // blocks put while another thread held sendLock_
     SlimMutex workLock_;
     CONDITION_VARIABLE work_ = CONDITION_VARIABLE_INIT;
     bool workPending_ = false;   // under workLock_
     LONGLONG lastSend_ = 0;     // performance counter at the last send
+    LONGLONG heldSince_ = 0;    // ... when the bytes held for their write's end came
     LONGLONG quietTicks_ = [] {
         LARGE_INTEGER f;
         QueryPerformanceFrequency(&f);
@@ -695,6 +700,7 @@ bool SocketMethod::PumpLocked(bool all)
         control_.clear();
     }
     bool endsFull = false;
+    bool wasEmpty = pending_.empty();
     CommDataBlock* b;
     while (pending_.size() < kPendingLimit && sendReader_->GetBlock(&b) == S_OK) {
         DWORD n = b->length > COMM_BLOCK_PAYLOAD ? COMM_BLOCK_PAYLOAD : b->length;
@@ -716,7 +722,9 @@ bool SocketMethod::PumpLocked(bool all)
     QueryPerformanceCounter(&now);
     bool streaming = now.QuadPart - lastSend_ < quietTicks_;
     if (!all && (streaming || endsFull) && pending_.size() < kPendingLimit) {
-        CallWorker();
+        if (wasEmpty)
+            heldSince_ = now.QuadPart;
+        CallWorker(streaming ? kCallSend : kCallHeld);
         return true;
     }
     lastSend_ = now.QuadPart;
@@ -735,17 +743,39 @@ bool SocketMethod::PumpLocked(bool all)
     }
     pending_.erase(0, done);
     if (!pending_.empty())
-        CallWorker();
+        CallWorker(kCallSend);
     return true;
 }
 
-// Under sendLock_: one wake per round of the worker.
-void SocketMethod::CallWorker()
+// The worker, called for a held write: the write is given a moment to end
+// on its own thread, so that it leaves in one piece.
+void SocketMethod::AwaitHeldWrite()
 {
-    if (!workerCalled_) {
-        workerCalled_ = true;
-        Wake();
+    for (;;) {
+        LONGLONG since;
+        {
+            std::lock_guard<SlimMutex> lock(sendLock_);
+            if (pending_.empty() || (workerCalled_ & kCallSend) || stopping_)
+                return;
+            since = heldSince_;
+        }
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        LONGLONG left = since + quietTicks_ * 20 - now.QuadPart;   // 2 ms
+        if (left <= 0)
+            return;
+        WaitWork(DWORD(left / (quietTicks_ * 10)) + 1);
     }
+}
+
+// Under sendLock_: one wake per round of the worker, unless a held write
+// becomes a send.
+void SocketMethod::CallWorker(int why)
+{
+    int was = workerCalled_;
+    workerCalled_ |= why;
+    if (workerCalled_ != was)
+        Wake();
 }
 
 // The worker's round: sends everything waiting, for room in the socket in
@@ -754,11 +784,15 @@ bool SocketMethod::SendAllPending()
 {
     for (;;) {
         SOCKET s;
+        int why;
         {
             std::lock_guard<SlimMutex> lock(sendLock_);
-            workerCalled_ = false;
+            why = workerCalled_;
+            workerCalled_ = 0;
             s = sock_;
         }
+        if (why == kCallHeld)
+            AwaitHeldWrite();
         if (!PumpSend())
             return false;
         bool idle, behind;
