@@ -208,10 +208,16 @@ TEST(VtSession, HostTextShowsInTheWindowWithTheCaretOnTheCursor)
     ReleaseDC(s.view->m_hWnd, dc);
 
     // The window's caret is where the library puts the cursor, and follows it
-    // (the caret moves by a posted message).
+    // (the caret moves by a posted message). The caret lives only while the
+    // view has the focus, which other programs' windows on the same display
+    // can take meanwhile: the view takes it back while the test waits.
     POINT shown = {};
     auto caretAt = [&](const POINT& want) {
-        return sessionpipe::PumpUntil(3000, [&] { return GetCaretPos(&shown) && shown.x == want.x && shown.y == want.y; });
+        return sessionpipe::PumpUntil(10000, [&] {
+            if (GetFocus() != s.view->m_hWnd)
+                s.view->SetFocus();
+            return GetCaretPos(&shown) && shown.x == want.x && shown.y == want.y;
+        });
     };
     caretAt(caret);
     EXPECT_EQ(caret.x, shown.x);
