@@ -545,6 +545,13 @@ TEST(WyseSessionLanguage, SwitchedToGermanTheSessionShowsGermanMenus)
     EXPECT_EQ(german, Prefix(menuBar(), german));
     const std::string edit = "&Kopieren\tStrg+C|Als &Tabelle kopieren|&Einf\xFCgen\tStrg+V";
     EXPECT_EQ(edit, Prefix(MenuItems(::GetMenu(main->m_hWnd), 1), edit));
+    // The session's dialogs come in its language: File Transfer Protocol (command 1103).
+    AfxTestHook::Reset();
+    AfxTestHook::Expect(AfxTestKind::Dialog).Template(285).Press(IDCANCEL);
+    s.Command(1103);
+    std::vector<AfxTestRecord> shown = AfxTestHook::Records();
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ("Datei\xFC" "bertragungsprotokoll", shown[0].caption);
     fire(0x40A);
     EXPECT_EQ(spanish, Prefix(menuBar(), spanish));
     // Italian has no module: the session keeps the menus it shows.
