@@ -5,12 +5,12 @@
 #include <host/cvutil32.h>
 #include <modstart.h>
 
-HDC CreatePrinterDC(LPCSTR driver, LPCSTR device, LPCSTR output, HGLOBAL devMode)
+HDC CreatePrinterDC(LPCSTR device, LPCSTR output, HGLOBAL devMode)
 {
     if (!device || !*device)
         return nullptr;
     auto* mode = devMode ? static_cast<DEVMODEA*>(::GlobalLock(devMode)) : nullptr;
-    HDC dc = ::CreateDCA(driver && *driver ? driver : nullptr, device, output, mode);
+    HDC dc = ::CreateDCA(nullptr, device, output, mode);
     if (mode)
         ::GlobalUnlock(devMode);
     return dc;
@@ -25,8 +25,7 @@ HDC CreateAppPrinterDC()
     if (!names)
         return nullptr;
     const char* base = reinterpret_cast<const char*>(names);
-    HDC dc = CreatePrinterDC(base + names->wDriverOffset, base + names->wDeviceOffset, base + names->wOutputOffset,
-                             pd.hDevMode);
+    HDC dc = CreatePrinterDC(base + names->wDeviceOffset, base + names->wOutputOffset, pd.hDevMode);
     ::GlobalUnlock(pd.hDevNames);
     return dc;
 }

@@ -4,9 +4,10 @@
 #include <afxwin.h>
 #include <host/scan420.h>
 
-// A device context of a printer named by driver, device and output (DEVMODE
-// optional); null when it cannot be made.
-HDC CreatePrinterDC(LPCSTR driver, LPCSTR device, LPCSTR output, HGLOBAL devMode);
+// A device context of the printer named device (DEVMODE optional); null when
+// the spooler does not know it. The driver is the one the spooler has for that
+// printer, never a library named by stored settings.
+HDC CreatePrinterDC(LPCSTR device, LPCSTR output, HGLOBAL devMode);
 // The application's printer (CWinApp::GetPrinterDeviceDefaults), null without one.
 HDC CreateAppPrinterDC();
 // Runs the font dialog on the fonts of printer (the screen's when it is null),

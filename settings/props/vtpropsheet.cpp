@@ -2,6 +2,7 @@
 #include "propsheet.h"
 
 #include "vtpages.h"
+#include "vtpropprinter.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ CRuntimeClass* const kVTPages[] = {
     RUNTIME_CLASS(CPropTerminal),
     RUNTIME_CLASS(CPropKeyboard),
     RUNTIME_CLASS(CPropTabs),
+    RUNTIME_CLASS(CPropPrinter),
 };
 
 }  // namespace

@@ -209,6 +209,44 @@ TEST(VtEmulationSheet, DeviceAttributesDialogTakesAUserAttributeAndRefusesABadTe
     EXPECT_STREQ("0a1B2c3D", now.m_terminal.tertiaryDA);
 }
 
+// The Printer page (last tab, settings/printer) over the record's printer part.
+TEST(VtEmulationSheet, PrinterPageSetsTheModesTheLA210AndThe132ColumnFont)
+{
+    VtSession s;
+    ASSERT_NE(nullptr, s.doc);
+    s.Open([](Sheet& sheet) {
+        HWND tabs = reinterpret_cast<HWND>(SendMessageA(sheet.sheet, PSM_GETTABCONTROL, 0, 0));
+        HWND page = sheet.Page(int(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0)) - 1);
+        EXPECT_EQ("Controller", Sheet::ComboText(page, 2108, 2));
+        Sheet::Select(page, 2108, 2);   // controller
+        Sheet::Select(page, 2109, 1);   // scroll region only
+        Sheet::SetCheck(page, 2129, true);
+        EXPECT_EQ(0, Sheet::Selected(page, 2111)) << "80 columns show the 80-column font";
+        Sheet::Click(page, 2131);
+        EXPECT_TRUE(Sheet::Enabled(page, 2176)) << "without the default font its details are enabled";
+        Sheet::Select(page, 2111, 1);
+        EXPECT_TRUE(Sheet::Checked(page, 2131)) << "the 132-column entry keeps its own choice";
+        EXPECT_FALSE(Sheet::Enabled(page, 2176));
+        AfxTestHook::Expect(AfxTestKind::FontDialog).Font("Liberation Mono", 80);
+        Sheet::Click(page, 2115);
+        EXPECT_FALSE(Sheet::Checked(page, 2131));
+        EXPECT_EQ("Liberation Mono", Sheet::Text(page, 2176));
+        EXPECT_EQ("8", Sheet::Text(page, 2116));
+        sheet.Ok();
+    });
+    CPrinterData p = s.Library().m_printer;
+    EXPECT_EQ(3, p.mode);
+    EXPECT_EQ(0, p.extent);
+    EXPECT_EQ(1, p.emulateLA210);
+    EXPECT_EQ(0, p.font80.useDefault) << "the entry shown before keeps what its controls held";
+    EXPECT_EQ(0, p.font132.useDefault);
+    EXPECT_STREQ("Liberation Mono", p.font132.faceName);
+    EXPECT_EQ(8, p.font132.pointSize);
+    std::string file = s.Saved();
+    EXPECT_TRUE(Contains(file, "PrinterMode=3")) << file;
+    EXPECT_TRUE(Contains(file, "EmulateLA210=1"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
