@@ -30,6 +30,15 @@ HDC CreateAppPrinterDC()
     return dc;
 }
 
+namespace {
+
+enum { IDS_FONT_HELP_FILE = 5119 };
+const DWORD kFontDialogHelp[] = {1136, 156400, 1088, 156400, 1137, 156401, 1089, 156401, 1138, 156402, 1090, 156402,
+                                 1073, 156403, 1092, 156403, 1093, 156403, 1140, 156404, 1094, 156404,
+                                 IDOK, 156200, IDCANCEL, 156201, 0, 0};
+
+}  // namespace
+
 BOOL ChoosePrinterFont(CWnd* parent, HDC printer, CPrinterFontInfo* entry, LANGID language)
 {
     LOGFONTA lf = entry->logFont;
@@ -37,6 +46,7 @@ BOOL ChoosePrinterFont(CWnd* parent, HDC printer, CPrinterFontInfo* entry, LANGI
     const DWORD flags = (printer ? CF_PRINTERFONTS : CF_SCREENFONTS) | CF_INITTOLOGFONTSTRUCT | CF_USESTYLE |
                         CF_FORCEFONTEXIST;
     CLocalizedFontDialog dialog(&lf, flags, parent, g_moduleDescriptor.moduleKey, language);
+    dialog.SetHelpMap(IDS_FONT_HELP_FILE, kFontDialogHelp);
     char style[LF_FACESIZE * 2] = {};
     lstrcpynA(style, entry->style, sizeof style);
     dialog.m_cf.lpszStyle = style;

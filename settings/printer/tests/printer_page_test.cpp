@@ -111,6 +111,15 @@ TEST(PrinterPage, ANewSessionShowsTheDefaultFontsAndTheModes)
         EXPECT_EQ("Normal", Sheet::ComboText(page, IDC_PRN_MODE, 0));
         EXPECT_EQ("Transparent", Sheet::ComboText(page, IDC_PRN_MODE, 1));
         EXPECT_EQ("Auxiliary", Sheet::ComboText(page, IDC_PRN_MODE, 2));
+        // Context help of the page's controls.
+        auto* base = dynamic_cast<CLocalizedBase*>(CWnd::FromHandlePermanent(page));
+        ASSERT_NE(nullptr, base);
+        const struct { UINT control; DWORD help; } helps[] = {
+            {IDC_PRN_NORMAL_DEFAULT, 9354}, {IDC_PRN_SET_NORMAL, 9355}, {IDC_PRN_NORMAL_FACE, 9356},
+            {IDC_PRN_FORM_FEED, 9353}, {IDC_PRN_COMPRESSED_DEFAULT, 9357}, {IDC_PRN_SET_COMPRESSED, 9358},
+            {IDC_PRN_COMPRESSED_SIZE, 9359}, {IDC_PRN_MODE, 9351}, {IDC_PRN_MODE_LABEL, 9351}};
+        for (const auto& h : helps)
+            EXPECT_EQ(h.help, base->FindHelpID(h.control)) << h.control;
         // The Default checks switch their groups' details.
         Sheet::Click(page, IDC_PRN_COMPRESSED_DEFAULT);
         EXPECT_FALSE(Sheet::Checked(page, IDC_PRN_COMPRESSED_DEFAULT));
