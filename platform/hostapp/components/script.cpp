@@ -186,6 +186,66 @@ const char* DispatchErrorText(HRESULT hr)
     }
 }
 
+// A named item as a script sees it: every call goes to the object until the
+// script's run is stopped, then each call fails, which ends the run (the
+// language's own engine cannot be interrupted here).
+class ItemProxy : public IDispatch {
+public:
+    ItemProxy(IDispatch* inner, std::shared_ptr<bool> stopped) : m_inner(inner), m_stopped(std::move(stopped))
+    {
+        m_inner->AddRef();
+    }
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IDispatch) {
+            *out = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ULONG(++m_refs); }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        long left = --m_refs;
+        if (left == 0) {
+            m_inner->Release();
+            delete this;
+        }
+        return ULONG(left);
+    }
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override { return m_inner->GetTypeInfoCount(count); }
+    STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override
+    {
+        return m_inner->GetTypeInfo(index, lcid, info);
+    }
+    STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override
+    {
+        return m_inner->GetIDsOfNames(iid, names, count, lcid, ids);
+    }
+    STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* error, UINT* argError) override
+    {
+        if (!*m_stopped)
+            return m_inner->Invoke(id, iid, lcid, flags, params, result, error, argError);
+        if (error) {
+            *error = EXCEPINFO();
+            error->scode = E_ABORT;
+            error->bstrDescription = ::SysAllocString(L"The macro was stopped");
+        }
+        return DISP_E_EXCEPTION;
+    }
+
+private:
+    virtual ~ItemProxy() = default;
+    IDispatch* m_inner;
+    std::shared_ptr<bool> m_stopped;
+    long m_refs = 1;
+};
+
 class Script;
 
 class ScriptSite : public IActiveScriptSite {
@@ -247,6 +307,8 @@ public:
         auto it = m_items.find(name);
         return it == m_items.end() ? nullptr : it->second;
     }
+    // The object as this script's macros see it (a reference for the caller).
+    IDispatch* Proxy(IDispatch* object) { return new ItemProxy(object, m_stopped); }
     void SetError(const std::string& text) { *m_lastError = text; }
 
     bool LoadFromFile(const char* path)
@@ -410,8 +472,10 @@ public:
     void STDMETHODCALLTYPE SetSink(IUnknown* sink) override { Hold(m_sink, sink); }
     void STDMETHODCALLTYPE Stop(int, int) override
     {
-        if (m_engine && m_running)
+        if (m_engine && m_running) {
+            *m_stopped = true;
             m_engine->InterruptScriptThread(SCRIPTTHREADID_ALL, nullptr, 0);
+        }
     }
     BOOL STDMETHODCALLTYPE SetRecorderLink(IMacroDialogLink* link, DWORD* cookie) override
     {
@@ -451,6 +515,7 @@ private:
     IActiveScript* m_engine = nullptr;
     IActiveScriptParse32* m_parse = nullptr;
     BOOL m_running = FALSE;
+    std::shared_ptr<bool> m_stopped = std::make_shared<bool>(false);   // the run was stopped
     IUnknown* m_sink = nullptr;
     std::map<DWORD, IMacroDialogLink*> m_links;
     DWORD m_lastCookie = 0;
@@ -509,10 +574,8 @@ STDMETHODIMP ScriptSite::GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** unk,
     IDispatch* object = m_owner.FindItem(name ? name : L"");
     if (!object)
         return TYPE_E_ELEMENTNOTFOUND;
-    if ((mask & SCRIPTINFO_IUNKNOWN) && unk) {
-        *unk = object;
-        object->AddRef();
-    }
+    if ((mask & SCRIPTINFO_IUNKNOWN) && unk)
+        *unk = m_owner.Proxy(object);
     return S_OK;
 }
 
@@ -647,6 +710,7 @@ bool Script::Call(const char* name, VARIANT* result, DISPPARAMS* args)
     DISPPARAMS none = {};
     EXCEPINFO ei = {};
     m_running = TRUE;
+    *m_stopped = false;
     hr = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, args ? args : &none, result, &ei, nullptr);
     m_running = FALSE;
     dispatch->Release();

@@ -434,6 +434,8 @@ TEST(MacrosDialog, WhileAMacroRunsRunStopsItAndTheOtherButtonsWait)
     int result = 0;
     WithDialogs([&] { s.Doc()->GetSessionScript()->RunMacro("Opener", 0, &result, 0, 0); }, std::move(steps));
     EXPECT_LT(GetTickCount() - started, 15000u) << "Stop did not end the macro's wait";
+    orvatest::PumpFor(200);
+    EXPECT_EQ(std::string::npos, s.Sent().find("after-wait")) << "the stopped macro went on";
 }
 
 TEST(MacrosDialog, RecordStartsTheRecorderAndStopRecordingPutsTheMacroInTheFile)
