@@ -24,7 +24,6 @@ int StatBarMacroState(CStatBarChild* group) {
 }
 
 void StatBarOpenMacros(CStatBarChild* group) {
-    // The Macros dialog belongs to the document's macro commands, which do
-    // not exist yet; the click does nothing until they do.
-    (void)group;
+    // The document's Macros command (settings/macrodlg).
+    if (COrvaBaseDoc* doc = ActiveDocument(group)) doc->OnToolsScripts();
 }

@@ -25,6 +25,27 @@ namespace {
 
 using namespace macrotest;
 
+// ---- Where the dialog opens from ------------------------------------------------------------
+
+// The macro pane of the session's status bar opens the dialog too.
+TEST(MacrosDialog, TheStatusBarsMacroPaneOpensTheDialog)
+{
+    MacroSession s(SendMacro("FromPane", "pane-bytes"), "");
+    ASSERT_NE(nullptr, s.doc);
+    CFrameWnd* frame = s.view->GetParentFrame();
+    ASSERT_STREQ("CWyseFrameWnd", frame->GetRuntimeClass()->m_lpszClassName);
+    CTextStatBarChild* group = static_cast<CTextDispFrameWnd*>(frame)->GetStatBarChild();
+    ASSERT_NE(nullptr, group);
+    CPaneCtrl* pane = group->Pane(1);
+    ASSERT_NE(nullptr, pane) << "no macro pane";
+    WithDialogs([&] { pane->OnClick(CPoint(1, 1)); }, {Pending{"Macros", [](Dlg& d) {
+                                                          d.SelectName("FromPane");
+                                                          d.Click(kRun);
+                                                          d.Click(kClose);
+                                                      }}});
+    EXPECT_TRUE(s.SentSoon("pane-bytes"));
+}
+
 // ---- Running macros from each file ------------------------------------------------------------
 
 TEST(MacrosDialog, RunsAMacroOfEachMacroFileByName)
