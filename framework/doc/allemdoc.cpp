@@ -5,6 +5,8 @@
 
 #include <capture.h>
 #include <host/cvutil32.h>
+#include <modstart.h>
+#include <sessopts.h>
 
 #include "../view/allemview.h"
 #include "../view/sesskeymap.h"
@@ -41,6 +43,7 @@ void CAllEmDoc::AddEvents()
     CreateTransferClient();
     m_defMapSub = new CEventSubscription(m_events, "KMEDGetDefMap", static_cast<CKMEDGetDefMapHandler*>(this));
     m_xlateSub = new CEventSubscription(m_events, "XlateBufferEvent", static_cast<CXlateBufferEventHandler*>(this));
+    m_xlateTypeSub = new CEventSubscription(m_events, "XlateGetType", static_cast<CXlateGetTypeHandler*>(this));
     m_xferModeSub = new CEventSubscription(m_events, "XferSetXferMode", static_cast<CXferSetXferModeHandler*>(this));
     m_textJobsSub = new CEventSubscription(m_events, SESSION_EVENT_TEXTJOBS, static_cast<CGetTextJobsHandler*>(this));
 }
@@ -56,6 +59,8 @@ void CAllEmDoc::CloseEmulation()
     m_defMapSub = nullptr;
     delete m_xlateSub;
     m_xlateSub = nullptr;
+    delete m_xlateTypeSub;
+    m_xlateTypeSub = nullptr;
     delete m_xferModeSub;
     m_xferModeSub = nullptr;
     delete m_textJobsSub;
@@ -98,6 +103,13 @@ EVENTWORD CAllEmDoc::OnXlateBuffer(XlateBufferArgs* args)
     if (!args || !args->pData || INT_PTR(args->nLength) <= 0)
         return 0;
     return XlateBuffer(args->pData, int(args->nLength), int(args->nDirection), m_bPCFileFormat, int(args->nReserved));
+}
+
+EVENTWORD CAllEmDoc::OnXlateGetType(CString* out)
+{
+    if (out)
+        *out = CharacterSetName(m_bPCFileFormat, g_moduleDescriptor.moduleKey, GetSessionLangID());
+    return 1;
 }
 
 EVENTWORD CAllEmDoc::SetXferMode(int mode)

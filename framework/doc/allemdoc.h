@@ -18,7 +18,7 @@ struct WAIT_KEYRECORD;
 UINT OrvaMsgCommReceive();
 
 // The handler bases of the emulator document's named events (CKMEDGetDefMapHandler,
-// CXlateBufferEventHandler, CXferSetXferModeHandler) and the "XlateBufferEvent"
+// CXlateBufferEventHandler, CXlateGetTypeHandler, CXferSetXferModeHandler) and the "XlateBufferEvent"
 // record XlateBufferArgs are the shared ones of the event library (events.h).
 
 ORVA_EVENT_HANDLER(CGetTextJobsHandler, GetTextJobs, ISessionTextJobs**, EVENTWORD);
@@ -26,6 +26,7 @@ ORVA_EVENT_HANDLER(CGetTextJobsHandler, GetTextJobs, ISessionTextJobs**, EVENTWO
 class CAllEmDoc : public COrvaBaseDoc,
                   public CKMEDGetDefMapHandler,
                   public CXlateBufferEventHandler,
+                  public CXlateGetTypeHandler,
                   public CXferSetXferModeHandler,
                   public CGetTextJobsHandler,
                   public ISessionTextJobs {
@@ -141,6 +142,8 @@ public:
     // Handlers of the named events (result in word 0)
     EVENTWORD GetDefaultKeyMap(EVENTWORD mapNameAddress) override;
     EVENTWORD OnXlateBuffer(XlateBufferArgs* args) override;
+    // The name of the PC character set of the session's PC-file-format flag.
+    EVENTWORD OnXlateGetType(CString* out) override;
     EVENTWORD SetXferMode(int mode) override;
     EVENTWORD GetTextJobs(ISessionTextJobs** out) override;
     // Pause after each processed block (the receive flow control).
@@ -158,6 +161,7 @@ protected:
     int m_keymapFamily = 0;   // terminal family of the keyboard maps, set by the personality
     CEventSubscription* m_defMapSub = nullptr;
     CEventSubscription* m_xlateSub = nullptr;
+    CEventSubscription* m_xlateTypeSub = nullptr;
     CEventSubscription* m_xferModeSub = nullptr;
     CEmDocCommands m_commands{this};
     friend class CEmDocCommands;

@@ -239,10 +239,15 @@ CString CCharacterConversionPage::CodePageName(UINT codePage, LPCSTR moduleKey, 
     return CLocalizedString(id, moduleKey, language);
 }
 
+CString CharacterSetName(BOOL pcFileFormat, LPCSTR moduleKey, LANGID language)
+{
+    return pcFileFormat ? CCharacterConversionPage::CodePageName(GetKBCodePage(), moduleKey, language)
+                        : CString(CLocalizedString(IDS_CONV_ANSI, moduleKey, language));
+}
+
 void CCharacterConversionPage::GetConversionName(CString& out, int which)
 {
-    out = which == 0 ? CString(CLocalizedString(IDS_CONV_ANSI, m_strModuleKey, m_langID))
-                     : CodePageName(GetKBCodePage(), m_strModuleKey, m_langID);
+    out = CharacterSetName(which != 0, m_strModuleKey, m_langID);
 }
 
 BOOL CCharacterConversionPage::OnInitDialog()

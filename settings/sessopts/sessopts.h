@@ -13,6 +13,10 @@ class COrvaBaseView;
 // 2 Character Conversion, 3 Macros. TRUE when it ended with OK.
 BOOL RunSessionOptionsSheet(COrvaBaseView* view, CWnd* parent, int firstPage);
 
+// The name of the PC character set: the Windows set, or with the PC file
+// format the keyboard code page's set.
+CString CharacterSetName(BOOL pcFileFormat, LPCSTR moduleKey, LANGID language);
+
 class CCapturePropertiesPage : public CLocalizedPropertyPage {
 public:
     CCapturePropertiesPage(LPCSTR moduleKey, LANGID language);

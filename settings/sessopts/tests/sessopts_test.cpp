@@ -58,6 +58,13 @@ struct OptionsSession : wysetest::Session {
         FireNamedEvent(Events(), TEXTXFER_EVENT_GETCONFIG, EVENTWORD(&config));
         return config;
     }
+    // The session's answer to "XlateGetType".
+    std::string SetName()
+    {
+        CString name;
+        FireNamedEvent(Events(), "XlateGetType", EVENTWORD(&name));
+        return std::string(name);
+    }
     // Runs the command; the answers queued already answer the sheet.
     void Run()
     {
@@ -82,6 +89,7 @@ TEST(SessionOptions, OkStoresEveryPageInTheSessionAndItsFile)
 {
     OptionsSession s;
     ASSERT_NE(nullptr, s.doc);
+    EXPECT_EQ("Windows text (ANSI)", s.SetName());
     AfxTestHook::Reset();
     Sheet()
         .SetText(IDC_CAP_FILE, "C:\\logs\\host.txt").Check(IDC_CAP_ALL_DATA).Select(IDC_SESSOPT_EOL, 2)
@@ -111,6 +119,10 @@ TEST(SessionOptions, OkStoresEveryPageInTheSessionAndItsFile)
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(expected[i], pace.words[i]) << "pacing word " << i;
 
+    // The session names the keyboard code page's set as its PC character set now.
+    EXPECT_NE("Windows text (ANSI)", s.SetName());
+    if (GetKBCodePage() == 437)
+        EXPECT_EQ("U.S. PC-ASCII", s.SetName());
     EXPECT_TRUE(s.Em()->GetTextTranslate());
     EXPECT_TRUE(s.Em()->GetBinaryTranslate());
     EXPECT_TRUE(s.Em()->GetPCFileFormat());
