@@ -267,13 +267,14 @@ TEST(MouseActionDialog, CancelKeepsTheMap)
     EXPECT_FALSE(s.doc->IsModified());
 }
 
-// The combo's arrow keys step through the actions and commit each one.
+// The combo's arrow keys step through the actions and commit each one; Alt+Down opens it.
 TEST(MouseActionDialog, ArrowKeysInTheComboStepThroughTheActions)
 {
     MouseSession s;
     ASSERT_NE(nullptr, s.Map());
     s.Map()->SetMouseButtons(3);
     std::string steps;
+    bool dropped = false, focused = false;
     s.Run([&](HWND d) {
         Dialog dialog(d);
         dialog.SelectEvent("Left Double Click");
@@ -284,8 +285,15 @@ TEST(MouseActionDialog, ArrowKeysInTheComboStepThroughTheActions)
             steps += dialog.Shown() + ";";
         }
         SendMessageA(dialog.combo, WM_KEYDOWN, VK_DOWN, 0);
+        // Alt+Down on the list drops the combo down over its items and gives it the focus.
+        SendMessageA(dialog.list, WM_SYSKEYDOWN, VK_DOWN, 1 << 29);
+        dropped = SendMessageA(dialog.combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
+        focused = GetFocus() == dialog.combo;
+        SendMessageA(dialog.combo, CB_SHOWDROPDOWN, FALSE, 0);
         dialog.End(IDOK);
     });
+    EXPECT_TRUE(dropped);
+    EXPECT_TRUE(focused);
     EXPECT_EQ("Type Selected Character;Type First Character of Selected Word;Type Selected Character;<None>;<None>;",
               steps);
     EXPECT_EQ(MA_TYPE_CHAR, s.Map()->Entry(MOUSE_LEFT_DBLCLK).action);
