@@ -661,15 +661,17 @@ BOOL CMacrosDlg::AskNewMacro(BOOL recording, CString& name, CString& description
 
 BOOL CMacrosDlg::AddNewMacro(const CString& name, const CString& description)
 {
-    // A macro file named but not there yet starts empty.
-    if (!m_script && m_document && m_source <= MACROTYPE_OTHER && SourceHasFile(m_source)) {
-        CString file = SourceFile(m_source);
+    // A macro file named but not there yet starts empty; the session's
+    // predefined macros go into the user file.
+    const int fileSource = m_source == MACROTYPE_SESSION ? MACROTYPE_USER : m_source;
+    CString file = SourceFile(fileSource);
+    if (m_document && fileSource <= MACROTYPE_OTHER && !file.IsEmpty() && !FileExists(file)) {
         HANDLE h = ::CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE)
             ::CloseHandle(h);
-        if (m_source == MACROTYPE_USER)
+        if (fileSource == MACROTYPE_USER)
             m_document->SetUserScriptFileName(file);
-        else if (m_source == MACROTYPE_WORKGROUP)
+        else if (fileSource == MACROTYPE_WORKGROUP)
             m_document->SetWorkgroupScriptFileName(file);
         else
             m_document->UpdateOtherFileScript(file);

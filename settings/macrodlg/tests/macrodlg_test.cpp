@@ -170,6 +170,24 @@ TEST(MacrosDialog, CreateMakesAMissingUserFile)
     EXPECT_NE(std::string::npos, orvatest::ReadFile(s.UserFile()).find("Sub First()"));
 }
 
+// Without a user macro file yet, the session's predefined macro goes into a new one.
+TEST(MacrosDialog, APredefinedMacroMakesAMissingUserFile)
+{
+    MacroSession s("", "");
+    ASSERT_NE(nullptr, s.doc);
+    s.Macros(
+        [&](Dlg& d) {
+            d.Source(kPredefined);
+            d.SelectName("Session_QueryClose");
+            ASSERT_TRUE(d.Enabled(kCreate));
+            d.Click(kCreate);
+            EXPECT_TRUE(d.Enabled(kEdit)) << "the macro was not made";
+            d.Click(kClose);
+        },
+        {Pending{"New Macro", [](Dlg& n) { n.Click(IDOK); }}});
+    EXPECT_NE(std::string::npos, orvatest::ReadFile(s.UserFile()).find("Sub Session_QueryClose(Cancel, UnloadMode)"));
+}
+
 TEST(NewMacroDialog, AnEmptyNameDisablesOkAndAnExistingNameAsksBeforeOverwriting)
 {
     MacroSession s(SendMacro("Taken", "old-bytes"), "");
