@@ -659,24 +659,28 @@ BOOL CMacrosDlg::AskNewMacro(BOOL recording, CString& name, CString& description
     return TRUE;
 }
 
-BOOL CMacrosDlg::AddNewMacro(const CString& name, const CString& description)
+void CMacrosDlg::MakeMissingFile()
 {
-    // A macro file named but not there yet starts empty; the session's
-    // predefined macros go into the user file.
+    // The session's predefined macros go into the user file.
     const int fileSource = m_source == MACROTYPE_SESSION ? MACROTYPE_USER : m_source;
     CString file = SourceFile(fileSource);
-    if (m_document && fileSource <= MACROTYPE_OTHER && !file.IsEmpty() && !FileExists(file)) {
-        HANDLE h = ::CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE)
-            ::CloseHandle(h);
-        if (fileSource == MACROTYPE_USER)
-            m_document->SetUserScriptFileName(file);
-        else if (fileSource == MACROTYPE_WORKGROUP)
-            m_document->SetWorkgroupScriptFileName(file);
-        else
-            m_document->UpdateOtherFileScript(file);
-        m_script = SourceScript(m_source);
-    }
+    if (!m_document || fileSource > MACROTYPE_OTHER || file.IsEmpty() || FileExists(file))
+        return;
+    HANDLE h = ::CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE)
+        ::CloseHandle(h);
+    if (fileSource == MACROTYPE_USER)
+        m_document->SetUserScriptFileName(file);
+    else if (fileSource == MACROTYPE_WORKGROUP)
+        m_document->SetWorkgroupScriptFileName(file);
+    else
+        m_document->UpdateOtherFileScript(file);
+    m_script = SourceScript(m_source);
+}
+
+BOOL CMacrosDlg::AddNewMacro(const CString& name, const CString& description)
+{
+    MakeMissingFile();
     CString header = name, body;
     if (m_source == MACROTYPE_SESSION && name == kQueryCloseMacro) {
         header += "(Cancel as Boolean, UnloadMode as Long)";
@@ -758,6 +762,7 @@ void CMacrosDlg::OnRecord()
     CString name, description;
     if (!AskNewMacro(TRUE, name, description))
         return;
+    MakeMissingFile();
     RecordStartArgs start = {reinterpret_cast<EVENTWORD>(m_script), reinterpret_cast<EVENTWORD>((LPCSTR)name),
                              reinterpret_cast<EVENTWORD>((LPCSTR)description)};
     FireNamedEvent(events, "RecordStartRecordingEvent", reinterpret_cast<EVENTWORD>(&start));

@@ -104,6 +104,8 @@ private:
     BOOL RecordingState();
     // The New Macro dialog; FALSE on Cancel.
     BOOL AskNewMacro(BOOL recording, CString& name, CString& description);
+    // A macro file named but not there yet starts empty.
+    void MakeMissingFile();
     // Adds the macro to the current script's file (in place of one of that name).
     BOOL AddNewMacro(const CString& name, const CString& description);
     void AfterEdit(BOOL done, int flag, const CString& name);

@@ -60,6 +60,16 @@ protected:
 // Recording states answered by GetRecordingState.
 enum { REC_IDLE = 0, REC_RECORDING = 1, REC_PAUSED = 2 };
 
+// The session script is the engine itself; it saves the file a macro goes into.
+bool IsSessionScript(IVBAScript* script)
+{
+    ISessionScript* engine = nullptr;
+    if (FAILED(script->QueryInterface(IID_ISessionScript, reinterpret_cast<void**>(&engine))) || !engine)
+        return false;
+    engine->Release();
+    return true;
+}
+
 // Collects what the session reports while recording; Stop(0) adds the macro
 // to the script given to Record (words: IVBAScript*, name text, description text).
 class MacroRecorder : public Object<IMacroRecorder> {
@@ -90,8 +100,8 @@ public:
             m_script->DeleteMacro(m_name.c_str());
         if (!discard && m_script && !m_script->AddMacro(m_name.c_str(), m_description.c_str(), m_body.c_str(), 0))
             hr = E_FAIL;
-        else if (!discard && m_script)
-            m_script->Save();   // the recorded macro goes into its file
+        else if (!discard && m_script && !IsSessionScript(m_script))
+            m_script->Save();   // the recorded macro goes into its file (the session script saves its own)
         Reset();
         return hr;
     }

@@ -542,6 +542,32 @@ TEST(MacrosDialog, RecordingUnderAnExistingNameReplacesTheMacroOnceAgreed)
     EXPECT_EQ(std::string::npos, file.find("Sub Existing()", first + 1)) << file;
 }
 
+// The login macro is recorded into the user file; the other files stay as they are.
+TEST(MacrosDialog, RecordingTheLoginMacroWritesOnlyTheUserFile)
+{
+    const std::string team = "Sub Team()\n  Session.Send \"t\"\nEnd Sub\n";   // LF only: a rewrite shows
+    MacroSession s("", team);
+    ASSERT_NE(nullptr, s.doc);
+    s.Macros(
+        [&](Dlg& d) {
+            d.Source(kPredefined);
+            d.SelectName("Session_Connect");
+            ASSERT_TRUE(d.Enabled(kRecord));
+            d.Click(kRecord);
+        },
+        {Pending{"Start Recording", [](Dlg& n) {
+             EXPECT_FALSE(n.Enabled(kNewName));
+             n.Click(IDOK);
+         }}});
+    s.Macros([&](Dlg& d) {
+        d.Click(kRecord);
+        EXPECT_TRUE(d.Enabled(kRun)) << "the recorded login macro can run";
+        d.Click(kClose);
+    });
+    EXPECT_NE(std::string::npos, orvatest::ReadFile(s.UserFile()).find("Sub Session_Connect()"));
+    EXPECT_EQ(team, orvatest::ReadFile(theApp.workgroup + "team.cvm"));
+}
+
 // ---- Existing Macros -------------------------------------------------------------------------
 
 struct Existing {
