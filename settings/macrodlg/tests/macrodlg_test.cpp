@@ -151,6 +151,30 @@ TEST(MacrosDialog, CreateAddsTheMacroToItsFileAndOpensTheEditor)
     EXPECT_EQ("Fresh", edited) << "the editor was not asked for the new macro";
 }
 
+// Edit/Debug hands the macro to the engine's editor; the stand-in opens none,
+// so the dialog stays with the macro chosen.
+TEST(MacrosDialog, EditDebugHandsTheMacroToTheEditor)
+{
+    MacroSession s(SendMacro("One", "1") + SendMacro("Two", "2"), "");
+    ASSERT_NE(nullptr, s.doc);
+    std::string edited;
+    s.Macros([&](Dlg& d) {
+        d.SelectName("Two");
+        ASSERT_TRUE(d.Enabled(kEdit));
+        {
+            EditorNotes notes;
+            d.Click(kEdit);
+            edited = notes.Last();
+        }
+        EXPECT_TRUE(d.Open());
+        EXPECT_EQ("Two", d.Text(kName));
+        EXPECT_TRUE(d.Enabled(kRun));
+        SendMessageA(d.h, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ("Two", edited);
+    EXPECT_EQ("", s.Sent());
+}
+
 // A user macro file named in the session but not there yet is made with its first macro.
 TEST(MacrosDialog, CreateMakesAMissingUserFile)
 {
