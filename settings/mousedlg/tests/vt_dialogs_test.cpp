@@ -1,35 +1,52 @@
 // The same commands in VT420 sessions of vtemul.dll on the loopback method:
 // Clickwise edits the VT view's mouse actions, Session Options shows its
-// four pages; both from the module's own resources.
+// four pages, and a new session takes its method from the New Session
+// dialog; all from the module's own resources.
 #include <gtest/gtest.h>
 
 #include <afx/testhook.h>
 #include <allemview.h>
 #include <basedoc.h>
+#include <host/hostapp.h>
 #include <host/inventory.h>
 #include <mouseactions.h>
 #include <testsupport/testmain.h>
 #include <testsupport/wintest.h>
 
 #include <mousedlgres.h>
+#include <newsessionres.h>
 
 #include <string>
 
 #include "shown_window.h"
 
-CWinApp theApp("VT dialogs test");
+// The host program without a default method, so the New Session dialog waits for the user.
+class CVtDialogsHostApp : public CHostApp {
+public:
+    CVtDialogsHostApp() : CHostApp("VT dialogs test") {}
+    BOOL GetDefaultCommMethod(CString& out) override
+    {
+        out.Empty();
+        return FALSE;
+    }
+};
+
+CVtDialogsHostApp theApp;
 
 namespace {
 
 CMultiDocTemplate* g_template = nullptr;
 
+// A VT session from a session file on the loopback method, or (fromFile
+// false) a new one whose method the New Session dialog gives.
 struct VtSession {
     CBaseDocInfo* doc = nullptr;
     CView* view = nullptr;
     std::string path = orvatest::TempPath("vtdialogs.cvw");
-    VtSession()
+    explicit VtSession(bool fromFile = true)
     {
-        orvatest::WriteFile(path, "[Session Settings]\r\nPersonality=vtemul\r\nCommunication Method=Loopback\r\n");
+        if (fromFile)
+            orvatest::WriteFile(path, "[Session Settings]\r\nPersonality=vtemul\r\nCommunication Method=Loopback\r\n");
         CDocument* opened = g_template->CreateNewDocument();
         if (!opened)
             return;
@@ -41,7 +58,7 @@ struct VtSession {
         if (inventory)
             inventory->Release();
         CFrameWnd* frame = g_template->CreateNewFrame(doc, nullptr);
-        if (!frame || !doc->OnOpenDocument(path.c_str())) {
+        if (!frame || !(fromFile ? doc->OnOpenDocument(path.c_str()) : doc->OnNewDocument())) {
             ADD_FAILURE() << "the session did not open";
             doc = nullptr;
             return;
@@ -116,6 +133,21 @@ TEST(VtDialogs, SessionOptionsShowsItsFourPages)
     ASSERT_TRUE(act.Ran()) << "the sheet did not show";
     EXPECT_EQ("Capture|Paste|Character Conversion|Macros|", pages);
     EXPECT_FALSE(s.doc->IsModified());
+}
+
+TEST(VtDialogs, ANewSessionTakesTheMethodChosenInTheNewSessionDialog)
+{
+    AfxTestHook::Reset();
+    AfxTestHook::Expect(AfxTestKind::Dialog)
+        .Template(IDD_NEW_SESSION)
+        .Select(IDC_NEWSESSION_LIST, "Loopback")
+        .Press(IDC_NEWSESSION_NEXT);
+    VtSession s(false);
+    EXPECT_EQ(0u, AfxTestHook::PendingAnswers()) << "the dialog did not show";
+    ASSERT_NE(nullptr, s.doc);
+    const CCommMethod* method = static_cast<COrvaBaseDoc*>(static_cast<CDocument*>(s.doc))->GetCommMethod();
+    ASSERT_NE(nullptr, method);
+    EXPECT_EQ("Loopback", std::string(method->name));
 }
 
 }  // namespace
