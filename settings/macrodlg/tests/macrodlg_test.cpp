@@ -680,6 +680,30 @@ TEST(ExistingMacrosDialog, TheDocumentsMacroChoiceIsPutBackOnEveryExit)
     EXPECT_TRUE(s.SentSoon("near-bytes"));
 }
 
+// A user file chosen through the Session Options sheet serves only while the dialog is open.
+TEST(ExistingMacrosDialog, AUserFileChosenThroughTheSheetIsUndoneAtTheEnd)
+{
+    MacroSession s(SendMacro("Mine", "m"), "");
+    ASSERT_NE(nullptr, s.doc);
+    orvatest::WriteFile(theApp.user + "second.cvm", SendMacro("Second", "s"));
+    Existing out = ShowExisting(s, [&](Dlg& d) {
+        WithDialogs([&] { d.Click(kBrowse); }, {Pending{"Session Options", [](Dlg& sheet) {
+                        HWND page = HWND(SendMessageA(sheet.h, PSM_GETCURRENTPAGEHWND, 0, 0));
+                        SetWindowTextA(GetDlgItem(page, 1441), "second");
+                        SendMessageA(sheet.h, PSM_PRESSBUTTON, PSBTN_OK, 0);
+                    }}});
+        EXPECT_EQ("second", d.Text(kFile));
+        d.SelectName("Second");
+        d.Click(kInsertCall);
+    });
+    EXPECT_EQ("Second", std::string(out.name));
+    s.Macros([&](Dlg& d) {
+        EXPECT_EQ("mine", d.Text(kFile));
+        EXPECT_EQ(std::vector<std::string>{"Mine"}, d.Names());
+        d.Click(kClose);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return wysetest::RunSessionTests(argc, argv, theApp); }
