@@ -802,6 +802,8 @@ bool SocketMethod::SendAllPending()
             sendReader_->GetCount(&queued);
             behind = !pending_.empty();
             idle = !behind && queued == 0;
+            if (idle)
+                workerCalled_ = 0;   // a wake this round took leaves none owed: the next call wakes
         }
         if (kick_ || (!idle && !behind))
             continue;   // blocks put meanwhile, or more than one round holds

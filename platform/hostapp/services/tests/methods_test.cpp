@@ -459,10 +459,13 @@ TEST(CommMethods, RawTcpStalledHostKeepsBothDirections)
     readNow = true;
     producer.join();
     EXPECT_EQ(put, toHost.size());
-    LPARAM why = 0;
-    ASSERT_TRUE(s.WaitPosted(COMM_MSG_DISCONNECTED, &why, nullptr, 60000));   // the host closes after reading
+    // The host closes after reading everything.
+    bool ended = s.WaitPosted(COMM_MSG_DISCONNECTED, nullptr, nullptr, 60000);
+    if (!ended)
+        s.m->Disconnect();   // the host's read then ends too
     host.join();
     closesocket(listener);
+    EXPECT_TRUE(ended) << "not everything reached the host";
     ASSERT_EQ(gotByHost.size(), toHost.size());
     EXPECT_TRUE(gotByHost == toHost) << "the bytes arrived out of order or changed";
 }
