@@ -158,7 +158,7 @@ HGLOBAL CPrinterDevice::CreateDevNames() const
     memcpy(base + names->wDriverOffset, static_cast<LPCSTR>(m_driver), size_t(driver) + 1);
     memcpy(base + names->wOutputOffset, static_cast<LPCSTR>(m_port), size_t(port) + 1);
     const CString def = GetDefaultPrinterName();
-    names->wDefault = _mbscmp(reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(m_name)),
+    names->wDefault = !m_name.IsEmpty() && _mbscmp(reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(m_name)),
                               reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(def))) == 0;
     ::GlobalUnlock(block);
     return block;
@@ -179,6 +179,10 @@ int CPrinterDevice::ExchangeConfig(IConfigReadWrite* store)
         // The stored names are data: the printer must be one the spooler knows,
         // and its driver is the spooler's whatever the file says.
         if (!PrinterExists(m_name)) {
+            // Not kept: with no default printer either, the session has none.
+            m_name.Empty();
+            m_driver.Empty();
+            m_port.Empty();
             SetDefaultPrinter();
             m_hasDevMode = 0;
             return 1;

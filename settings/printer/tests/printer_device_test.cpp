@@ -95,12 +95,14 @@ TEST(PrinterDevice, ItsOwnBlockHoldsThePrinterAndTellsTheDefault)
     EXPECT_EQ(0, n.isDefault);
     EXPECT_EQ(8u + 14 + 8 + 9 + 3, n.size);
 
-    // The default printer's own name is marked as the default (when there is one).
+    // The default printer's own name is marked as the default (when there is one;
+    // other programs may change the default meanwhile).
+    const CString before = CPrinterDevice::GetDefaultPrinterName();
     CPrinterDevice fresh;
-    const CString def = CPrinterDevice::GetDefaultPrinterName();
-    EXPECT_EQ(std::string(def), std::string(fresh.m_name));
-    if (!def.IsEmpty()) {
-        EXPECT_EQ(1, Read(fresh.CreateDevNames()).isDefault);
+    const int isDefault = Read(fresh.CreateDevNames()).isDefault;
+    if (before == CPrinterDevice::GetDefaultPrinterName()) {
+        EXPECT_EQ(std::string(before), std::string(fresh.m_name));
+        EXPECT_EQ(before.IsEmpty() ? 0 : 1, isDefault);
     }
 
     // A chosen block replaces the three strings; a null one changes nothing.
@@ -182,12 +184,25 @@ TEST(PrinterDevice, AnInstalledPrinterAndItsDevmodeValuesComeBackFromTheFile)
     EXPECT_EQ(std::string::npos, text.find("PrnOrientation"));
 }
 
+// The default printer as it was before and after a step (other programs may change it).
+struct Defaults {
+    std::string before = std::string(CPrinterDevice::GetDefaultPrinterName()), after;
+    bool Either(const CString& name)
+    {
+        after = std::string(CPrinterDevice::GetDefaultPrinterName());
+        return std::string(name) == before || std::string(name) == after;
+    }
+};
+
 TEST(PrinterDevice, APrinterThatIsGoneGivesTheDefaultWithoutItsDevmodeValues)
 {
-    const std::string def = std::string(CPrinterDevice::GetDefaultPrinterName());
     for (const char* name : {"No Such Printer 12345", "", "\\\\server\\share", "NUL"}) {
+        Defaults def;
         Loaded l(std::string("PrinterName=") + name + "\r\nPrinterDriver=winspool\r\nPrinterPort=LPT1:\r\n" + kDevMode);
-        EXPECT_EQ(def, std::string(l.device.m_name)) << name;
+        EXPECT_TRUE(def.Either(l.device.m_name)) << name << " gave " << std::string(l.device.m_name);
+        if (l.device.m_name.IsEmpty()) {
+            EXPECT_TRUE(l.device.m_port.IsEmpty()) << "nothing of the stored printer is kept: " << name;
+        }
         EXPECT_EQ(0, l.device.m_hasDevMode) << name;
         EXPECT_EQ(-1, l.device.m_orientation) << "the DEVMODE keys are not read: " << name;
     }
@@ -195,9 +210,10 @@ TEST(PrinterDevice, APrinterThatIsGoneGivesTheDefaultWithoutItsDevmodeValues)
     CPrinterDevice d;
     d.m_name = "elsewhere";
     d.m_hasDevMode = 1;
+    Defaults def;
     EXPECT_EQ(1, d.ExchangeConfig(nullptr));
-    if (!def.empty()) {
-        EXPECT_EQ(def, std::string(d.m_name));
+    if (!def.before.empty()) {
+        EXPECT_TRUE(def.Either(d.m_name)) << "not the default printer: " << std::string(d.m_name);
     }
     EXPECT_EQ(0, d.m_hasDevMode);
 }
