@@ -463,7 +463,7 @@ void CMacrosDlg::UpdateButtons(const CString& name, BOOL ignoreRunning)
         if (fileSource) {
             // A file named but not there yet is made with its first macro.
             const bool creatable = SourceHasFile(m_source) && (m_script || !FileExists(SourceFile(m_source)));
-            create = creatable && !name.IsEmpty() && !exists;
+            create = creatable && !exists;
             edit = hasFile && runnable;
         } else if (m_source == MACROTYPE_SESSION) {
             create = !exists && IsPredefined(name);
@@ -484,7 +484,7 @@ void CMacrosDlg::UpdateButtons(const CString& name, BOOL ignoreRunning)
     if (SessionRunning())
         record = FALSE;
     else if (fileSource) {
-        if (hasFile && !name.IsEmpty() && !exists) {
+        if (hasFile && !exists) {
             record = TRUE;
             SetDefault(m_record);
         } else

@@ -218,11 +218,16 @@ TEST(NewMacroDialog, AnEmptyNameDisablesOkAndAnExistingNameAsksBeforeOverwriting
     ASSERT_NE(nullptr, s.doc);
     s.Macros(
         [&](Dlg& d) {
-            d.TypeName("Newer");
+            // Create is offered before a name is typed; the New Macro dialog asks for it.
+            d.TypeName("");
+            EXPECT_TRUE(d.Enabled(kCreate));
             d.Click(kCreate);
             d.Click(kClose);
         },
         {Pending{"New Macro", [](Dlg& n) {
+             EXPECT_FALSE(n.Enabled(IDOK)) << "no name yet";
+             n.Type(kNewName, "Typed", EN_CHANGE);
+             EXPECT_TRUE(n.Enabled(IDOK));
              n.Type(kNewName, "", EN_CHANGE);
              EXPECT_FALSE(n.Enabled(IDOK));
              n.Type(kNewName, "Taken", EN_CHANGE);
