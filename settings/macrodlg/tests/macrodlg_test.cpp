@@ -447,15 +447,22 @@ TEST(MacrosDialog, AMacroFileTheEngineCannotReadIsExplainedAndOffersNothing)
 
 // ---- Close, Escape and the debug-mode flag ---------------------------------------------------
 
-TEST(MacrosDialog, CloseChangesNoFileAndSendsNothing)
+// Close, Escape and Cancel in the New Macro and Start Recording dialogs change no file.
+TEST(MacrosDialog, CloseAndCancelChangeNoFileAndSendNothing)
 {
     const std::string text = SendMacro("Keep", "kept");
     MacroSession s(text, "");
     ASSERT_NE(nullptr, s.doc);
-    s.Macros([&](Dlg& d) {
-        d.TypeName("Unmade");
-        d.Click(kClose);
-    });
+    s.Macros(
+        [&](Dlg& d) {
+            d.TypeName("Unmade");
+            d.Click(kCreate);
+            d.Click(kRecord);
+            EXPECT_EQ("Rec&ord...", d.Text(kRecord)) << "a cancelled recording started";
+            d.Click(kClose);
+        },
+        {Pending{"New Macro", [](Dlg& n) { n.Click(IDCANCEL); }},
+         Pending{"Start Recording", [](Dlg& n) { n.Click(IDCANCEL); }}});
     s.Macros([&](Dlg& d) {
         EXPECT_EQ("Unmade", d.Text(kName)) << "Close keeps the choice";
         SendMessageA(d.h, WM_COMMAND, IDCANCEL, 0);   // Escape
