@@ -331,6 +331,7 @@ int CVTPopupKeyboard::LayoutChar(LANGID language, int key, bool shift, bool cont
     case VTKEYNO_TAB: return '\t';
     case VTKEYNO_RETURN: return '\r';
     case VTKEYNO_SPACE: return control ? 0 : ' ';
+    case VTKEYNO_LESS: return control ? 0 : shift ? '>' : '<';   // the same on every national keyboard
     default: break;
     }
     const Layout* layout = &kLayouts[0];

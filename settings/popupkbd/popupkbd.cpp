@@ -290,9 +290,11 @@ int CPopupKeyboard::MakeKeyEvent(POPUP_KEY_RECORD* out, int keyCode, int flagWor
     int shift = flagWord & 0x1003;
     const int caps = flagWord & 0x400;
     const int ctrlBits = flagWord & 0x4030, altBits = flagWord & 0x200C;
-    // Caps Lock works on the letter keys of the layout.
-    const int firstLetter = m_keyboardId == 4 || m_keyboardId == 3 ? 64 : 21;
-    const int lastLetter = m_keyboardId == 4 ? 99 : m_keyboardId == 3 ? 89 : 46;
+    // Caps Lock works on the letter keys of the layout; the Wyse keyboard
+    // numbers its letters from 19 (its keys 45 and 46 are the digits 1 and 2).
+    const bool block = m_keyboardId == 4 || m_keyboardId == 3, wyse = m_keyboardId == kWyseKeyboardId;
+    const int firstLetter = block ? 64 : wyse ? 19 : 21;
+    const int lastLetter = m_keyboardId == 4 ? 99 : m_keyboardId == 3 ? 89 : wyse ? 44 : 46;
     if (caps && keyCode >= firstLetter && keyCode <= lastLetter)
         shift = shift ? 0 : 1;
     const int character = GetKeyChar(keyCode, shift, ctrlBits, altBits) & 0xFFFF;

@@ -38,6 +38,7 @@ private:
 
 class CPopupKeyboard : public CMDIActivateHandler, public CLangChangeEventHandler {
 public:
+    enum { kWyseKeyboardId = 7 };   // the keyboard id of the Wyse layouts (CWysePopupKeyboard::kKeyboardId)
     explicit CPopupKeyboard(IEventManager* events);
     virtual ~CPopupKeyboard();
     CPopupKeyboard(const CPopupKeyboard&) = delete;

@@ -1030,7 +1030,8 @@ TEST(VtPopupKeyboard, ClickedKeysReachTheHostAsTheTerminalSendsThem)
                          Key{us, 81, 0, mine, "\x1b[2~"}, Key{us, 21, 0, mine + 1, ""},
                          Key{de, 45, 0, mine, "z"}, Key{de, 46, 0x1, mine, "Y"}, Key{de, 48, 0x1, mine, "\""},
                          Key{de, 57, 0, mine, "\xdf"}, Key{fr, 21, 0, mine, "q"}, Key{fr, 47, 0, mine, "&"},
-                         Key{fr, 47, 0x1, mine, "1"}, Key{es, 61, 0, mine, "\xf1"}}) {
+                         Key{fr, 47, 0x1, mine, "1"}, Key{es, 61, 0, mine, "\xf1"}, Key{us, 68, 0, mine, "<"},
+                         Key{de, 68, 0x1, mine, ">"}}) {
         s.doc->SetSessionLangID(k.language);
         const size_t before = s.Sent().size();
         EXPECT_EQ(0, sessionpipe::FireBlock(s.doc, "VKPressed", k.window | (EVENTWORD(k.flags) << 16), EVENTWORD(k.code)));

@@ -1141,8 +1141,9 @@ TEST(WyseView, PopupKeyboardOpensClosesAndSendsItsKeysToTheHost)
     EXPECT_TRUE(popup->VisibleFlag());
     const EVENTWORD mine = EVENTWORD(popup->Handle() & 0xFFFF);
 
-    // Clicked keys: a letter, shifted, with Ctrl, a function key; a key of another
-    // keyboard window is not this session's.
+    // Clicked keys: a letter, shifted, with Ctrl, a function key; with Caps Lock
+    // the first and last letters are upper case, and a digit is not shifted; a key
+    // of another keyboard window is not this session's.
     struct Key {
         int code, flags;
         EVENTWORD window;
@@ -1151,7 +1152,9 @@ TEST(WyseView, PopupKeyboardOpensClosesAndSendsItsKeysToTheHost)
     ILoopbackControl* loop = sessionpipe::LoopbackOf(s.doc);
     ASSERT_NE(nullptr, loop);
     for (const Key& k : {Key{19, 0, mine, "a"}, Key{19, 0x1, mine, "A"}, Key{21, 0x10, mine, "\x03"},
-                         Key{1, 0, mine, "\x01@\r"}, Key{45, 0, mine, "1"}, Key{19, 0, mine + 1, ""}}) {
+                         Key{1, 0, mine, "\x01@\r"}, Key{45, 0, mine, "1"}, Key{19, 0x400, mine, "A"},
+                         Key{44, 0x400, mine, "Z"}, Key{45, 0x400, mine, "1"}, Key{46, 0x400, mine, "2"},
+                         Key{19, 0x401, mine, "a"}, Key{19, 0, mine + 1, ""}}) {
         loop->ClearSent();
         EXPECT_EQ(0, sessionpipe::FireBlock(s.doc, "VKPressed", k.window | (EVENTWORD(k.flags) << 16), EVENTWORD(k.code)));
         if (!k.sent.empty())
