@@ -425,13 +425,16 @@ void CXferProgressDlg::OnCancel()
 // ---- CXferFileDialog ---------------------------------------------------------------
 
 namespace {
+// The whole old-style templates; the explorer-style dialog takes the child template.
+enum { IDD_XFER_SEND_FILES = 236, IDD_XFER_RECEIVE_FILES = 237 };
 enum { IDC_XFER_PROMPT = 1014, IDC_XFER_CONVERT = 1009, IDC_XFER_CONVTEXT = 1011, IDC_XFER_MODIFY = 1010,
        IDC_XFER_PROPERTIES = 1012, IDC_XFER_NAMEBOX = 1152 };
 }
 
 CXferFileDialog::CXferFileDialog(CXferImp* imp, BOOL isSending, LPCSTR filter, CWnd* parent)
     : CLocalizedFileDialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, filter, parent,
-                           imp->module.moduleKey, LANGID(imp->language)),
+                           imp->module.moduleKey, LANGID(imp->language),
+                           isSending ? IDD_XFER_SEND_FILES : IDD_XFER_RECEIVE_FILES),
       owner(imp), sending(isSending), senderNames(!isSending && imp->SenderSuppliesName())
 {
     SetChildTemplate(imp->GetFileDialogTemplate());

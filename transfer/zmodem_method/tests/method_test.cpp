@@ -7,6 +7,9 @@
 
 #include <afx/testhook.h>
 
+#include <commdlg.h>
+#include <dlgs.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -169,6 +172,59 @@ TEST(XferObject, SettingsLoadAndSaveInTheirSection)
         EXPECT_EQ(check->GetInt("Xfer-ZMODEM", e.key, -1, 0), e.value) << e.key;
     check->Release();
     DeleteFileA(path.c_str());
+}
+
+// What the old-style file dialog of a transfer module showed when it opened.
+struct FileDialogSeen {
+    bool opened = false;
+    std::vector<int> missing;   // controls the template lacks
+    int folders = 0;            // entries the common dialog put in the folder list
+};
+
+UINT_PTR CALLBACK RecordFileDialog(HWND dialog, UINT msg, WPARAM, LPARAM lParam)
+{
+    if (msg != WM_INITDIALOG)
+        return 0;
+    auto* seen = reinterpret_cast<FileDialogSeen*>(reinterpret_cast<OPENFILENAMEA*>(lParam)->lCustData);
+    seen->opened = true;
+    for (int id : {1014, 1009, 1011, 1010, 1012, edt1, lst1, lst2, cmb1, cmb2, IDOK, IDCANCEL})
+        if (!GetDlgItem(dialog, id))
+            seen->missing.push_back(id);
+    seen->folders = int(SendDlgItemMessageA(dialog, lst2, LB_GETCOUNT, 0, 0));
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+}
+
+// Every transfer module's whole file dialogs, 236 (send) and 237 (receive),
+// open as the common dialog's old-style templates and carry the transfer's
+// own controls beside the dialog's.
+TEST(XferObject, OldStyleFileDialogTemplatesOpenWithTheTransferControls)
+{
+    for (const char* dll : {"zmodem.dll", "xmodem.dll", "ymodem.dll"}) {
+        HMODULE module = LoadLibraryA(dll);
+        ASSERT_NE(module, nullptr) << dll;
+        for (int id : {236, 237}) {
+            SCOPED_TRACE(std::string(dll) + " template " + std::to_string(id));
+            FileDialogSeen seen;
+            char file[MAX_PATH] = "";
+            OPENFILENAMEA ofn{};
+            ofn.lStructSize = sizeof ofn;
+            ofn.hInstance = module;
+            ofn.lpTemplateName = MAKEINTRESOURCEA(id);
+            ofn.lpstrFilter = "All Files\0*.*\0";
+            ofn.lpstrFile = file;
+            ofn.nMaxFile = MAX_PATH;
+            ofn.Flags = OFN_ENABLETEMPLATE | OFN_ENABLEHOOK | OFN_HIDEREADONLY;
+            ofn.lpfnHook = RecordFileDialog;
+            ofn.lCustData = reinterpret_cast<LPARAM>(&seen);
+            EXPECT_FALSE(GetOpenFileNameA(&ofn));   // cancelled by the hook
+            EXPECT_EQ(CommDlgExtendedError(), 0u);
+            EXPECT_TRUE(seen.opened);
+            EXPECT_TRUE(seen.missing.empty()) << "first missing control " << (seen.missing.empty() ? 0 : seen.missing[0]);
+            EXPECT_GT(seen.folders, 0);
+        }
+        FreeLibrary(module);
+    }
 }
 
 TEST(XferObject, PropertiesDialogEditsTheSettings)
