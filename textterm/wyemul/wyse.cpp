@@ -142,6 +142,23 @@ CString& CWysePopupKeyboard::GetKeyText(CString& out, const POPUP_KEY_RECORD* ke
     return out;
 }
 
+CKeymapSet* CWyseDoc::CreateKeymapSet()
+{
+    if (!m_engine)
+        return nullptr;
+    if (CWyseEmulator* wyse = static_cast<CWyseEngine*>(m_engine)->Wyse())
+        wyse->KeyEncoder().SetUi(&m_keyboardUi);
+    return new CWyseKeymapSet(m_engine);
+}
+
+void CWyseDoc::CKeyboardUi::OpenProperties()
+{
+    POSITION pos = m_doc->GetFirstViewPosition();
+    CView* view = pos ? m_doc->GetNextView(pos) : nullptr;
+    if (view && view->GetSafeHwnd())
+        view->PostMessage(WM_COMMAND, ID_PROPERTIES_EMULATION);
+}
+
 BOOL CWyseDoc::fOverrideWinKey()
 {
     return m_engine && m_engine->GetKeyboardSettings()[KS_WINDOWSKEYS] != 0;

@@ -29,7 +29,8 @@ public:
     CWyseDoc();
     CTextEngine* CreateTextEngine() override;
     CMouseActionMap* CreateMouseActions() override;
-    CKeymapSet* CreateKeymapSet() override { return m_engine ? new CWyseKeymapSet(m_engine) : nullptr; }
+    // The key translator; the Wyse keys' window-side actions go to this document.
+    CKeymapSet* CreateKeymapSet() override;
     CPopupKeyboard* CreatePopupKeyboard(int* keyboardId) override;
     void OnNotifyConnected() override;
     BOOL GetDefaultUserScriptFileName(CString& name) override;
@@ -40,6 +41,14 @@ public:
     void UpdateModelPane(int model) override { UpdatePane(5, model, nullptr); }
     // The terminal takes the keys Windows would use (the keyboard setting "UseWinStdKeys").
     BOOL fOverrideWinKey() override;
+
+private:
+    // The Setup key opens the emulation property sheet through the view's command, after the key.
+    struct CKeyboardUi : IKeyboardUi {
+        explicit CKeyboardUi(CWyseDoc* doc) : m_doc(doc) {}
+        void OpenProperties() override;
+        CWyseDoc* m_doc;
+    } m_keyboardUi{this};
 };
 
 // The text panes with the Wyse model in pane 5.

@@ -419,6 +419,24 @@ TEST(EmulationSheet, RulerHoverMarkFollowsThePointer)
     });
 }
 
+// Shift+F17 of the Wyse keyboard (its Setup key) opens the sheet after the key.
+TEST(EmulationSheet, SetupKeyOfTheKeyboardOpensTheSheet)
+{
+    PropsSession s;
+    ASSERT_NE(nullptr, s.doc);
+    SheetDriver::Arm(kCaption, [](HWND h) {
+        Sheet sheet{h};
+        Sheet::SetCheck(sheet.Page(kDisplay), 3001, true);
+        sheet.Ok();
+    });
+    KEY_RECORD key;
+    key.key = 17;
+    key.flags = KR_SHIFT;
+    static_cast<CWyseEngine*>(s.Engine())->Wyse()->ProcessKeyRecord(key);
+    EXPECT_TRUE(orvatest::PumpUntil([] { return SheetDriver::Ran(); }, 10000)) << "the sheet did not show";
+    EXPECT_TRUE(orvatest::PumpUntil([&] { return s.Modes()[TM_REVERSEVIDEO] == 1; }, 10000));
+}
+
 TEST(EmulationSheet, DescriptionLinesUseTheTemplateFontAtNormalWeight)
 {
     PropsSession s;
