@@ -437,6 +437,26 @@ TEST(EmulationSheet, SetupKeyOfTheKeyboardOpensTheSheet)
     EXPECT_TRUE(orvatest::PumpUntil([&] { return s.Modes()[TM_REVERSEVIDEO] == 1; }, 10000));
 }
 
+// A start page by class name: the first page of that class, else the first tab.
+TEST(EmulationSheet, StartPageByClassOrTheFirstTab)
+{
+    PropsSession s;
+    ASSERT_NE(nullptr, s.doc);
+    auto* view = static_cast<CWyseView*>(s.view);
+    const struct { const char* page; int index; } table[] = {{"CPropTabs", kTabs}, {"CPropTerminal", kTerminal},
+                                                            {"CNoSuchPage", kDisplay}, {nullptr, kDisplay}};
+    for (const auto& row : table) {
+        int shown = -1;
+        SheetDriver::Arm(kCaption, [&](HWND h) {
+            shown = int(SendMessageA(h, PSM_HWNDTOINDEX, SendMessageA(h, PSM_GETCURRENTPAGEHWND, 0, 0), 0));
+            SendMessageA(h, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        });
+        EXPECT_FALSE(view->DoPropertiesDialog(row.page));
+        EXPECT_TRUE(SheetDriver::Ran());
+        EXPECT_EQ(row.index, shown) << (row.page ? row.page : "(none)");
+    }
+}
+
 TEST(EmulationSheet, DescriptionLinesUseTheTemplateFontAtNormalWeight)
 {
     PropsSession s;
