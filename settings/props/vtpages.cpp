@@ -165,6 +165,9 @@ void CPropTerminal::ExchangeSettings(CTerminalData* t, BOOL toRecord)
             break;
         }
     m_daChoice = VTDeviceAttributeIndex(t->daCode);
+    // Longer stored texts than the fields take would fail their checks on every page change.
+    m_answerback = m_answerback.Left(kAnswerbackLength);
+    m_userDA = m_userDA.Left(CDeviceAttributesDlg::kUserDALength);
     // Stored values outside the lists show their first entry.
     m_charsetMode = m_charsetMode == 1 ? 1 : 0;
     m_nrcSet = m_nrcSet >= 0 && m_nrcSet < 12 ? m_nrcSet : 0;

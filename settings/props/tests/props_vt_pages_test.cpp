@@ -78,6 +78,13 @@ TEST(VtTerminalPage, TerminalTypeAndDeviceAttributeRowsByTheirValues)
     EXPECT_EQ(11, out.nrcSet);
     EXPECT_EQ(1, out.charsetMode);
     EXPECT_EQ(2, out.supplemental);
+
+    // Texts longer than their fields are cut to what the fields take.
+    record.answerback = CString('a', 40);
+    record.userDA = CString('b', 60);
+    page.ExchangeSettings(&record, FALSE);
+    EXPECT_EQ(CPropTerminal::kAnswerbackLength, page.m_answerback.GetLength());
+    EXPECT_EQ(CDeviceAttributesDlg::kUserDALength, page.m_userDA.GetLength());
 }
 
 TEST(VtTerminalPage, TertiaryAttributeIsEmptyOrEightHexDigits)
