@@ -62,7 +62,6 @@ public:
         for (auto* b : fifo_)
             FreeBlock(b);
         CloseHandle(event_);
-        CloseHandle(room_);
     }
 
     HRESULT STDMETHODCALLTYPE Init(int depth) override
@@ -221,7 +220,8 @@ public:
     bool HasCallback() const { return callback_.load() != nullptr; }
 
     // Waits up to ms (or until abortEvent) for room; false on a time-out or
-    // the abort (abort set then), true when there may be room.
+    // the abort (abort set then), true when there may be room. The wait is on
+    // the lock's condition, the abort event looked at between slices.
     bool WaitRoom(DWORD ms, HANDLE abortEvent, bool& aborted)
     {
         aborted = false;
@@ -229,22 +229,24 @@ public:
             return false;
         if (SpinWhile([this] { return count_ >= capacity_; }))
             return true;
-        {
-            std::lock_guard<SlimMutex> lock(mutex_);
-            if (int(fifo_.size()) < capacity_)
-                return true;
+        DWORD start = GetTickCount();
+        std::unique_lock<SlimMutex> lock(mutex_);
+        while (int(fifo_.size()) >= capacity_) {
+            DWORD elapsed = GetTickCount() - start;
+            if (elapsed >= ms)
+                return false;
+            DWORD slice = ms - elapsed;
+            if (abortEvent)
+                slice = std::min<DWORD>(slice, kAbortPollMs);
             ++roomWaiters_;
-            if (roomSignalled_) {
-                ResetEvent(room_);
-                roomSignalled_ = false;
+            BOOL woken = SleepConditionVariableSRW(&room_, mutex_.native(), slice, 0);
+            --roomWaiters_;
+            if (!woken && abortEvent && WaitForSingleObject(abortEvent, 0) == WAIT_OBJECT_0) {
+                aborted = true;
+                return false;
             }
         }
-        HANDLE h[2] = {room_, abortEvent};
-        DWORD r = WaitForMultipleObjects(abortEvent ? 2 : 1, h, FALSE, ms);
-        std::lock_guard<SlimMutex> lock(mutex_);
-        --roomWaiters_;
-        aborted = r == WAIT_OBJECT_0 + 1;
-        return r == WAIT_OBJECT_0;
+        return true;
     }
 
     // One data-available call at a time; a request that arrives while another
@@ -312,12 +314,10 @@ private:
         return S_OK;
     }
     // Each event call is a round trip to the server (tens of microseconds
-    // under Wine, more than a block's work), so the events change only when
-    // someone may wait: the data event, once someone has asked for it, is
-    // set by the block that ends an empty spell and reset by the next look
-    // that finds the reader empty; the room event is set only for a writer
-    // that waits for room. WaitBlock sleeps on the lock's condition.
-    // Under mutex_.
+    // under Wine, more than a block's work), so takers and writers wait on
+    // the lock's conditions, and the data event, once someone has asked for
+    // it, is set by the block that ends an empty spell and reset by the next
+    // look that finds the reader empty. Under mutex_.
     void Added()
     {
         count_ = int(fifo_.size());
@@ -331,10 +331,10 @@ private:
     void Removed()
     {
         count_ = int(fifo_.size());
-        if (roomWaiters_ && !roomSignalled_ && count_ < capacity_) {
-            SetEvent(room_);
-            roomSignalled_ = true;
-        }
+        // A waiting writer is woken once half the room is free: it then puts
+        // many blocks per wake rather than one.
+        if (roomWaiters_ && count_ <= capacity_ / 2)
+            WakeAllConditionVariable(&room_);
     }
     void FoundEmpty()
     {
@@ -363,7 +363,7 @@ private:
         }
         return true;
     }
-    static const int kSpinMicroseconds = 200;
+    static const int kSpinMicroseconds = 50;
     static constexpr DWORD kAbortPollMs = 20;
     void WaitNoDeliveryLocked(std::unique_lock<SlimMutex>& lock)
     {
@@ -387,9 +387,8 @@ private:
     int capacity_ = BLOCK_QUEUE_DEFAULT_CAPACITY;
     int depth_ = 0;
     HANDLE event_;
-    HANDLE room_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    CONDITION_VARIABLE room_ = CONDITION_VARIABLE_INIT;   // room for a waiting writer
     bool dataSignalled_ = false;  // event_ is created unset
-    bool roomSignalled_ = true;   // room_ is created set
     int roomWaiters_ = 0;
     std::atomic<int> count_{0};   // fifo_'s size, read without the lock by spinners
     std::atomic<CBlockReaderCallback*> callback_{nullptr};
