@@ -1,5 +1,7 @@
 #include "propsheet.h"
 
+#include "propcolors.h"
+#include "propfonts.h"
 #include "proppages.h"
 #include "propprinter.h"
 #include "proptabs.h"
@@ -13,6 +15,8 @@ CRuntimeClass* const kWysePages[] = {
     RUNTIME_CLASS(CPropTerminal),
     RUNTIME_CLASS(CPropKeyboard),
     RUNTIME_CLASS(CPropTabs),
+    RUNTIME_CLASS(CPropFonts),
+    RUNTIME_CLASS(CPropColors),
     RUNTIME_CLASS(CPropPrinter),
 };
 

@@ -269,11 +269,41 @@ void CTextScreen::SerializeModes(ISettingsStore* store) {
     store->ExchangeInt("ShowConnectTime", m_modes[TM_SHOWCONNECTTIME]);
     store->ExchangeInt("CursorStyle", m_modes[TM_CURSORSTYLE]);
     store->ExchangeInt("AutoSizeWindow", autoSizeWindow);
+    store->ExchangeInt("UseDefaultFontSize", fontSizes.fitToWindow);
+    store->ExchangeInt("UserPreferredFontWidth", fontSizes.cellWidth);
+    store->ExchangeInt("UserPreferredFontHeight", fontSizes.cellHeight);
+    store->ExchangeInt("MinFontWidth", fontSizes.minWidth);
+    store->ExchangeInt("MinFontHeight", fontSizes.minHeight);
     if (store->IsLoading()) {
+        CTextFontSizes& f = fontSizes;
+        f.fitToWindow = f.fitToWindow ? 1 : 0;
+        autoSizeWindow = autoSizeWindow ? 1 : 0;
+        f.cellWidth = std::clamp(f.cellWidth, int(CTextFontSizes::MIN_WIDTH), int(CTextFontSizes::MAX_WIDTH));
+        f.minWidth = std::clamp(f.minWidth, int(CTextFontSizes::MIN_WIDTH), int(CTextFontSizes::MAX_WIDTH));
+        f.cellHeight = std::clamp(f.cellHeight, int(CTextFontSizes::MIN_HEIGHT), int(CTextFontSizes::MAX_HEIGHT));
+        f.minHeight = std::clamp(f.minHeight, int(CTextFontSizes::MIN_HEIGHT), int(CTextFontSizes::MAX_HEIGHT));
         // Session files are outside data: keep the values in their ranges.
         m_modes[TM_SCROLLBACK_SIZE] = std::max(0, std::min(m_modes[TM_SCROLLBACK_SIZE], kMaxScrollbackSetting));
         m_modes[TM_CURSORSTYLE] = m_modes[TM_CURSORSTYLE] ? 1 : 0;
     }
+}
+
+void CalcCellSize(int width, int height, int rows, int columns, int minWidth, int minHeight, int* cellWidth,
+                  int* cellHeight) {
+    int h = rows > 0 ? height / rows : 0, w = columns > 0 ? width / columns : 0;
+    minWidth = minWidth < 2 ? 1 : minWidth;
+    minHeight = minHeight < 2 ? 1 : minHeight;
+    w = std::max(w, minWidth);
+    h = std::max(h, minHeight);
+    const int ratio = h * 100 / w;
+    if (ratio >= 160) {
+        const int limit = columns < 91 ? 240 : 350;
+        if (ratio > limit) h = limit * w / 100;
+    } else {
+        w = h * 100 / 160;
+    }
+    *cellWidth = std::max({w, 1, minWidth});
+    *cellHeight = std::max({h, 1, minHeight});
 }
 
 // ---- rows and cells -------------------------------------------------------------

@@ -19,6 +19,22 @@ struct CScrollback {
     bool enabled = true;
 };
 
+// The cell size of the screen font (section "Dec"): fitted to the window
+// within the minimums, or the preferred size; sizeAdjustable 0 keeps the
+// Fonts page from changing them.
+struct CTextFontSizes {
+    int fitToWindow = 1;
+    int cellWidth = 8, cellHeight = 16;
+    int minWidth = 5, minHeight = 6;
+    int sizeAdjustable = 1;
+    enum { MIN_WIDTH = 3, MAX_WIDTH = 15, MIN_HEIGHT = 4, MAX_HEIGHT = 37 };
+};
+
+// The cell size fitted to a client area: at most 2.4 (3.5 from 91 columns)
+// times as high as wide, at least 1.6 times, and never below the minimums.
+void CalcCellSize(int width, int height, int rows, int columns, int minWidth, int minHeight, int* cellWidth,
+                  int* cellHeight);
+
 struct CTextPage {
     int number = 0;
     int rowWidth = 0;
@@ -156,6 +172,7 @@ public:
     bool insertMode = false;
     bool revealOnOutput = false;
     int autoSizeWindow = 0;   // the session frame is resized to fit the text
+    CTextFontSizes fontSizes;
     int marginBell80 = 72;
     int marginBell132 = 124;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "propcolors.h"
 #include "text_screen.h"
 #include "text_selection.h"
 #include "textmouse.h"
@@ -78,6 +79,12 @@ BOOL CTextDispDoc::LoadDocument(IConfigReadWrite* store)
             if (store) {
                 CConfigSettingsStore settings(store);
                 m_engine->SerializeSettings(&settings);
+                // A colour scheme the session file names replaces the colours read.
+                std::string scheme;
+                settings.SelectSection("Terminal Color Scheme");
+                settings.ExchangeString("Scheme", scheme);
+                if (!scheme.empty() && m_engine->Screen())
+                    GetSchemeColors(scheme.c_str(), &m_engine->Screen()->Colors());
                 if (m_keymaps)
                     m_keymaps->SerializeSettings(&settings);
             }

@@ -62,7 +62,6 @@ const char* const kFaces[30] = {
 const short kLastCodes[30] = {256, 127, 127, 127, 129, 127, 127, 127, 256, 127, 57,  127, 127, 96,  128,
                               128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 127, 113, 179};
 
-const int kMinCellWidth = 5, kMinCellHeight = 6;
 const uint16_t kColourBits = CA_DIM | CA_UNDERLINE | CA_BLINK | CA_REVERSE | CA_PROTECT | CA_CONCEAL | CA_SELECTED | CA_LINK1 | CA_LINK2;
 const uint16_t kFontBits = CA_BOLD | CA_UNDERLINE;
 }  // namespace
@@ -92,20 +91,9 @@ BOOL CTextDispView::OnPreparePrinting(CPrintInfo* info)
 
 CSize CalcCellSizeForWindow(int width, int height, int rows, int columns, int minWidth, int minHeight)
 {
-    int h = rows > 0 ? height / rows : 0, w = columns > 0 ? width / columns : 0;
-    minWidth = minWidth < 2 ? 1 : minWidth;
-    minHeight = minHeight < 2 ? 1 : minHeight;
-    w = std::max(w, minWidth);
-    h = std::max(h, minHeight);
-    const int ratio = h * 100 / w;
-    if (ratio >= 160) {
-        const int limit = columns < 91 ? 240 : 350;
-        if (ratio > limit)
-            h = limit * w / 100;
-    } else {
-        w = h * 100 / 160;
-    }
-    return CSize(std::max({w, 1, minWidth}), std::max({h, 1, minHeight}));
+    int w = 0, h = 0;
+    CalcCellSize(width, height, rows, columns, minWidth, minHeight, &w, &h);
+    return CSize(w, h);
 }
 
 // ---- Frame ---------------------------------------------------------------------------------
@@ -238,7 +226,12 @@ void CTextDispView::Layout()
     if (!screen || client.IsRectEmpty())
         return;
     const int rows = screen->Rows(), columns = screen->Columns();
-    CSize cell = CalcCellSizeForWindow(client.Width(), client.Height(), rows, columns, kMinCellWidth, kMinCellHeight);
+    // The cell follows the window within the minimums, or keeps the preferred size.
+    const CTextFontSizes& sizes = screen->fontSizes;
+    const CSize cell = sizes.fitToWindow
+                           ? CalcCellSizeForWindow(client.Width(), client.Height(), rows, columns, sizes.minWidth,
+                                                   sizes.minHeight)
+                           : CSize(std::max(sizes.cellWidth, sizes.minWidth), std::max(sizes.cellHeight, sizes.minHeight));
     if (cell != m_cell) {
         m_cell = cell;
         ClearFonts();
