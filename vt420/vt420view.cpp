@@ -77,6 +77,8 @@ BEGIN_MESSAGE_MAP(CVT420View, CAllEmView)
     ON_UPDATE_COMMAND_UI(ID_VT_CLEAR_SCREEN, OnUpdateAlways)
     ON_UPDATE_COMMAND_UI(ID_VT_COPY_TO_HISTORY, OnUpdateAlways)
     ON_UPDATE_COMMAND_UI(ID_VT_COLORS_PAGE, OnUpdateAlways)
+    ON_COMMAND(ID_VT_COLORS_PAGE, OnColorsPage)
+    ON_COMMAND(ID_VT_FONTS_PAGE, OnFontsPage)
     ON_UPDATE_COMMAND_UI(ID_VT_HARD_RESET, OnUpdateReset)
     ON_UPDATE_COMMAND_UI(ID_VT_SOFT_RESET, OnUpdateReset)
     ON_COMMAND(ID_VT_TERMINAL_KEYBOARD, OnPopupKeyboard)
@@ -325,7 +327,7 @@ EVENTWORD CVT420View::OnVTPropDlgStart(EVENTWORD)
     return 0;
 }
 
-int CVT420View::DoDialogPage(CRuntimeClass* page)
+int CVT420View::RunPropertiesSheet(CRuntimeClass* page, LPCSTR pageClassName)
 {
     CVT420Doc* doc = GetVTDoc();
     if (!doc)
@@ -341,6 +343,8 @@ int CVT420View::DoDialogPage(CRuntimeClass* page)
     sheet.ExchangeSettings(&record, 0);
     if (page)
         sheet.SetStartPage(page);
+    else if (pageClassName)
+        sheet.SetStartPage(pageClassName);
     int result = int(sheet.DoModal());
     if (result == IDOK) {
         NewVTProperties(&sheet, record);

@@ -50,7 +50,9 @@ public:
     CVT420Doc* GetVTDoc() const;
     int DoDialog() { return DoDialogPage(nullptr); }
     // Runs the settings sheet over the document's record (at a page when given).
-    int DoDialogPage(CRuntimeClass* page);
+    int DoDialogPage(CRuntimeClass* page) { return RunPropertiesSheet(page, nullptr); }
+    // The same at the page of this class name (the first tab when no page has it).
+    int DoDialogPageNamed(LPCSTR pageClassName) { return RunPropertiesSheet(nullptr, pageClassName); }
     // The sheet's pages (when there is a sheet) into the record, and the
     // record's values to the library (or the "VTPropSetData" subscribers).
     void NewVTProperties(CDialogProperties* sheet, CEmulationPropData& record);
@@ -83,6 +85,9 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnSettingsEmulation();
+    afx_msg void OnFontsPage() { DoDialogPageNamed("CPropFonts"); }
+    afx_msg void OnColorsPage() { DoDialogPageNamed("CPropColors"); }
+    int RunPropertiesSheet(CRuntimeClass* page, LPCSTR pageClassName);
     afx_msg void OnPopupKeyboard();
     afx_msg void OnPopupKeyboardSize();
     afx_msg void OnUpdatePopupKeyboard(CCmdUI* ui);

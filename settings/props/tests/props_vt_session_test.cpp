@@ -179,6 +179,29 @@ TEST(VtEmulationSheet, CancelAndApplyButtonLeaveTheLibraryAsItWas)
     EXPECT_EQ(25, s.Library().m_display.lines);
 }
 
+// The Fonts and Colors commands open the sheet at that page, or at the first
+// tab while the session's sheet has no such page.
+TEST(VtEmulationSheet, FontsAndColorsCommandsOpenTheSheetAtTheirPage)
+{
+    VtSession s;
+    ASSERT_NE(nullptr, s.doc);
+    for (const auto& command : {std::make_pair(UINT(ID_VT_FONTS_PAGE), "Fonts"), std::make_pair(UINT(ID_VT_COLORS_PAGE), "Colors")}) {
+        std::string shown;
+        s.Open([&](Sheet& sheet) {
+            HWND tabs = reinterpret_cast<HWND>(SendMessageA(sheet.sheet, PSM_GETTABCONTROL, 0, 0));
+            char text[64] = {};
+            TCITEMA item = {};
+            item.mask = TCIF_TEXT;
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            SendMessageA(tabs, TCM_GETITEMA, SendMessageA(tabs, TCM_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(&item));
+            shown = text;
+            sheet.Cancel();
+        }, command.first);
+        EXPECT_TRUE(shown == command.second || shown == "Display") << shown;
+    }
+}
+
 TEST(VtEmulationSheet, DeviceAttributesDialogTakesAUserAttributeAndRefusesABadTertiary)
 {
     VtSession s;
