@@ -408,6 +408,46 @@ TEST(CommMethods, RawTcpIsByteExact)
     EXPECT_EQ(gotByHost, toHost);
 }
 
+// Writes of every shape reach the host on their own, each before the next
+// is put: a write that ends in a full block is held only for a moment.
+TEST(CommMethods, RawTcpEveryWriteLeavesWithoutAFollower)
+{
+    USHORT port = 0;
+    SOCKET listener = LoopbackSocket(&port);
+    ASSERT_EQ(listen(listener, 1), 0);
+    SOCKET c = INVALID_SOCKET;
+    std::thread accepter([&] { c = accept(listener, nullptr, nullptr); });
+    Session s(CLSID_RawTcpCommMethod);
+    s.m->SetAddress("127.0.0.1", port);
+    ASSERT_EQ(s.m->Connect(), 0);
+    ASSERT_TRUE(s.WaitPosted(COMM_MSG_CONNECTED));
+    accepter.join();
+    ASSERT_NE(c, INVALID_SOCKET);
+    DWORD timeout = 10000;
+    setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    const size_t sizes[] = {1, 1024, 1029, 2048, 1023, 3 * 1024, 1024};
+    char fill = 'a';
+    for (size_t size : sizes) {
+        SCOPED_TRACE("write of " + std::to_string(size) + " bytes");
+        std::string text(size, fill++);
+        for (size_t at = 0; at < size; at += COMM_BLOCK_PAYLOAD)
+            s.Send(text.substr(at, COMM_BLOCK_PAYLOAD));
+        std::string got;
+        char buf[4096];
+        while (got.size() < size) {
+            int n = recv(c, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            got.append(buf, size_t(n));
+        }
+        EXPECT_EQ(got, text);
+    }
+    s.m->Disconnect();
+    EXPECT_TRUE(s.WaitPosted(COMM_MSG_DISCONNECTED));
+    closesocket(c);
+    closesocket(listener);
+}
+
 // A host that reads nothing for a while: the session's sends pile up past
 // what the socket takes, the host's data still reach the session meanwhile,
 // and once the host reads, every byte arrives in order.
