@@ -537,7 +537,7 @@ TEST(CommMethods, RawTcpHoldAndReceiveFlush)
     // waiting leaves the next data alone.
     s.m->SetHold(TRUE);
     send(c, "dropped", 7, 0);
-    s.PumpUntil([] { return false; }, 300);
+    s.PumpUntil([] { return false; }, 500);   // it reaches the method, which holds it
     s.Fire(COMM_EVENT_FLUSH, 1);
     s.m->SetHold(FALSE);
     s.PumpUntil([] { return false; }, 300);
