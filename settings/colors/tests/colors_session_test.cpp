@@ -168,6 +168,51 @@ TEST(ColorsPage, OkRepaintsTheLiveViewAndSavesWithTheSession)
     EXPECT_FALSE(schemes.Exists());   // nothing saved as a scheme
 }
 
+// Pixels of the selection mark (dark grey) a grid shows.
+int MarkPixels(HWND page, int grid)
+{
+    HWND control = Sheet::Control(page, grid);
+    RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RECT r;
+    GetClientRect(control, &r);
+    HDC dc = GetDC(control);
+    int marks = 0;
+    for (int y = 0; y < r.bottom; ++y)
+        for (int x = 0; x < r.right; ++x)
+            marks += GetPixel(dc, x, y) == RGB(0x40, 0x40, 0x40);
+    ReleaseDC(control, dc);
+    return marks;
+}
+
+TEST(ColorsPage, OneCellIsChosenInAGridAndItsPeerTheOtherGroupKeepsItsOwn)
+{
+    SchemeFile schemes;
+    PropsSession s;
+    ASSERT_NE(nullptr, s.doc);
+    s.Open([](Sheet& sheet) {
+        HWND page = CurrentPage(sheet);
+        // Normal shows white on black: both in the standard grids.
+        EXPECT_GT(MarkPixels(page, kFgStandard), 0);
+        EXPECT_EQ(0, MarkPixels(page, kFgCustom));
+        const int background = MarkPixels(page, kBgStandard);
+        EXPECT_GT(background, 0);
+        ClickCell(page, kFgCustom, 0, 1, 4);
+        EXPECT_EQ(0, MarkPixels(page, kFgStandard));
+        EXPECT_GT(MarkPixels(page, kFgCustom), 0);
+        EXPECT_TRUE(Sheet::Enabled(page, kSetCustomFg));
+        ClickStandard(page, kFgStandard, kCellGreen);
+        EXPECT_EQ(0, MarkPixels(page, kFgCustom));
+        EXPECT_GT(MarkPixels(page, kFgStandard), 0);
+        EXPECT_FALSE(Sheet::Enabled(page, kSetCustomFg));
+        EXPECT_EQ(background, MarkPixels(page, kBgStandard));   // the background group is its own
+        // An attribute whose colour no grid holds shows it in the fourth custom cell, chosen.
+        SelectAttribute(page, 1);   // Dim: grey text
+        EXPECT_GT(MarkPixels(page, kFgCustom), 0);
+        EXPECT_EQ(0, MarkPixels(page, kFgStandard));
+        sheet.Cancel();
+    }, kColorsCommand);
+}
+
 TEST(ColorsPage, CancelLeavesTheColoursWhateverWasEdited)
 {
     SchemeFile schemes;
@@ -289,6 +334,9 @@ TEST(ColorSchemes, SaveAsOverwriteChooseAndDelete)
             EXPECT_EQ("", Sheet::Text(page, kScheme));   // the session's colours are no scheme's
             Sheet::Select(page, kScheme, 1);             // Ocean
             EXPECT_EQ("Ocean", Sheet::Text(page, kScheme));
+            Sheet::Click(page, kDefaults);               // the name stays until another is chosen
+            EXPECT_EQ("Ocean", Sheet::Text(page, kScheme));
+            Sheet::Select(page, kScheme, 1);
             SelectAttribute(page, 0);
             ClickStandard(page, kFgStandard, kCellRed);
             Sheet::Click(page, kSaveAs);
