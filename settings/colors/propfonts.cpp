@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "colorsres.h"
-#include "text_engine.h"
-#include "text_screen.h"
 
 namespace {
 const DWORD kFontsHelp[] = {2108, 9251, 107, 9251, 3013, 9251, 2124, 9252, 109, 9252, 3014, 9252, 2113, 9253,
@@ -44,26 +42,7 @@ void CPropFonts::SetPreviewSize(int width, int height)
     m_preview.lfHeight = -height;
 }
 
-void CPropFonts::ExchangeRecords(CPropRecords& records, BOOL toRecords)
-{
-    CTextScreen* screen = records.engine ? records.engine->Screen() : nullptr;
-    if (!screen)
-        return;
-    CTextFontSizes& f = screen->fontSizes;
-    int settings[SETTINGS] = {f.fitToWindow, screen->autoSizeWindow, f.cellWidth, f.cellHeight,
-                              f.minWidth,    f.minHeight,            f.sizeAdjustable};
-    ExchangeSettings(settings, screen, toRecords);
-    if (!toRecords)
-        return;
-    f.fitToWindow = settings[AUTO_SIZE];
-    screen->autoSizeWindow = settings[SNAP];
-    f.cellWidth = settings[WIDTH];
-    f.cellHeight = settings[HEIGHT];
-    f.minWidth = settings[MIN_WIDTH];
-    f.minHeight = settings[MIN_HEIGHT];
-}
-
-void CPropFonts::ExchangeSettings(int* settings, CTextScreen* screen, BOOL toRecord)
+void CPropFonts::ExchangeSettings(int* settings, BOOL toRecord)
 {
     if (!settings)
         return;
@@ -85,7 +64,6 @@ void CPropFonts::ExchangeSettings(int* settings, CTextScreen* screen, BOOL toRec
     m_minHeight = settings[MIN_HEIGHT];
     m_autoSize = settings[AUTO_SIZE] ? 1 : 0;
     m_snap = settings[SNAP] ? 1 : 0;
-    m_screen = screen;
     m_adjustable = settings[ADJUSTABLE] != 0;
     SetPreviewSize(m_width, m_height);
 }
@@ -171,7 +149,7 @@ BOOL CPropFonts::OnInitDialog()
 BOOL CPropFonts::ViewClientSize(CSize* size)
 {
     CPropertySheet* sheet = m_hWnd ? DYNAMIC_DOWNCAST(CPropertySheet, GetParent()) : nullptr;
-    CWnd* view = sheet ? sheet->m_pParentWnd : nullptr;
+    CWnd* view = m_window ? m_window : sheet ? sheet->m_pParentWnd : nullptr;
     if (!view || !view->GetSafeHwnd())
         return FALSE;
     CRect client;
@@ -182,14 +160,14 @@ BOOL CPropFonts::ViewClientSize(CSize* size)
 
 void CPropFonts::ValidateSizes(BOOL repaint)
 {
-    if (!m_screen)
+    if (!m_calc)
         return;
     CSize client;
     if (m_autoSize && ViewClientSize(&client)) {
-        CalcCellSize(client.cx, client.cy, m_screen->Rows(), m_screen->Columns(), m_minWidth, m_minHeight,
-                     &m_computedWidth, &m_computedHeight);
-        m_width = m_computedWidth;
-        m_height = m_computedHeight;
+        m_calc(client.cx, client.cy, m_rows, m_columns, m_minWidth, m_minHeight, &m_computedWidth, &m_computedHeight);
+        // Shown within the fields' ranges and at least the minimums.
+        m_width = std::max(std::clamp(m_computedWidth, 3, 15), m_minWidth);
+        m_height = std::max(std::clamp(m_computedHeight, 4, 37), m_minHeight);
         SetPreviewSize(m_width, m_height);
     }
     if (!m_hWnd)

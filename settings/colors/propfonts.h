@@ -5,7 +5,6 @@
 
 #include <propbase.h>
 
-class CTextScreen;
 
 class CPropFonts : public CPropBase {
     DECLARE_DYNCREATE(CPropFonts)
@@ -16,7 +15,9 @@ public:
     // [5] minimum height, [6] sizes adjustable (read only).
     enum { AUTO_SIZE, SNAP, WIDTH, HEIGHT, MIN_WIDTH, MIN_HEIGHT, ADJUSTABLE, SETTINGS };
     CPropFonts();
-    void ExchangeSettings(int* settings, CTextScreen* screen, BOOL toRecord);
+    void ExchangeSettings(int* settings, BOOL toRecord);
+    // The Wyse session's screen or the VT420 session's font record (one of
+    // them is linked into each personality).
     void ExchangeRecords(CPropRecords& records, BOOL toRecords) override;
     void ValidateSizes(BOOL repaint);
     void InvalidatePreview();
@@ -29,7 +30,14 @@ public:
     int m_computedHeight = 0, m_computedWidth = 0;
     BOOL m_ready = FALSE;
     BOOL m_adjustable = TRUE;
-    CTextScreen* m_screen = nullptr;
+    // What the automatic size fills, from the exchange: the window (null: the
+    // session view the sheet belongs to), the screen's rows and columns, and
+    // the session's cell-size rule; no rule before the record was read.
+    using CalcCell = void (*)(int width, int height, int rows, int columns, int minWidth, int minHeight, int* cellWidth,
+                              int* cellHeight);
+    CalcCell m_calc = nullptr;
+    CWnd* m_window = nullptr;
+    int m_rows = 24, m_columns = 80;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -49,7 +57,7 @@ protected:
     void OnKillfocusSize(int& value, int low, int high);
     void OnKillfocusMinimum(int& value, int low, int high);
     void SetPreviewSize(int width, int height);
-    // The client size of the session view that shows the screen, or FALSE.
+    // The client size of the window the cells fill, or FALSE.
     BOOL ViewClientSize(CSize* size);
     // The fields into the controls (UpdateData(FALSE) that leaves alone an
     // edit already showing its value).

@@ -270,6 +270,47 @@ TEST(VtEmulationSheet, PrinterPageSetsTheModesTheLA210AndThe132ColumnFont)
     EXPECT_TRUE(Contains(file, "EmulateLA210=1"));
 }
 
+// The Fonts tab: a fixed cell size within its ranges reaches the library;
+// auto-size shows the size the library fits to the view.
+TEST(VtEmulationSheet, FontsPageSizesReachTheLibrary)
+{
+    enum { kFonts = 4, kWidth = 2108, kHeight = 2124, kMinWidth = 2103, kAutoSize = 3020, kSnap = 3021 };
+    VtSession s;
+    ASSERT_NE(nullptr, s.doc);
+    auto type = [](HWND page, int id, const char* text) {
+        SetFocus(Sheet::Control(page, id));
+        Sheet::Type(page, id, text);
+        Sheet::LeaveField(page, id);
+    };
+    s.Open([&](Sheet& sheet) {
+        HWND page = sheet.Page(kFonts);
+        Sheet::SetCheck(page, kAutoSize, false);
+        EXPECT_FALSE(Sheet::Enabled(page, kSnap));
+        EXPECT_FALSE(Sheet::Enabled(page, kMinWidth));
+        type(page, kWidth, "20");
+        EXPECT_EQ("15", Sheet::Text(page, kWidth));
+        type(page, kHeight, "30");
+        sheet.Ok();
+    });
+    CFontData f = s.Library().m_font;
+    EXPECT_EQ(0, f.autoSize);
+    EXPECT_EQ(15, f.width);
+    EXPECT_EQ(30, f.height);
+
+    CRect client;
+    f.pWnd->GetClientRect(&client);
+    int w = 0, h = 0;
+    CScan420::CalcFontCellSize(client.Width(), client.Height(), f.columns, f.rows, &w, &h, f.minWidth, f.minHeight);
+    s.Open([&](Sheet& sheet) {
+        HWND page = sheet.Page(kFonts);
+        Sheet::SetCheck(page, kAutoSize, true);
+        EXPECT_TRUE(Sheet::Enabled(page, kSnap));
+        EXPECT_EQ(std::to_string(std::max(std::min(w, 15), f.minWidth)), Sheet::Text(page, kWidth));
+        sheet.Ok();
+    });
+    EXPECT_EQ(1, s.Library().m_font.autoSize);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
