@@ -228,13 +228,16 @@ int CColorSchemeList::WriteIndex()
 
 bool CColorSchemeList::SaveAll()
 {
-    if (WriteIndex() == 0) {
+    if (m_entries.empty()) {
         if (m_file) {
             m_file->Close();
             m_file->Delete();
         }
         return false;
     }
+    // A file that cannot be written is left as it is.
+    if (WriteIndex() == 0)
+        return false;
     ISettingsStore* store = m_file->Open(true);
     for (CColorSchemeEntry& e : m_entries) {
         store->SelectSection(e.name.c_str());

@@ -75,8 +75,8 @@ public:
     bool InsertSorted(const std::string& name, const CTextColors& colors);
     // Writes the index; answers the count written, 0 without a store.
     int WriteIndex();
-    // Writes the index and every scheme; with no schemes (or no store) the
-    // file is deleted and the answer false.
+    // Writes the index and every scheme; with no schemes the file is deleted
+    // and the answer false, as it is (file untouched) when it cannot be written.
     bool SaveAll();
     // Empties the section of a removed scheme; false without a store.
     bool ClearSchemeSection(const std::string& name);

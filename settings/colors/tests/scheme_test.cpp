@@ -213,6 +213,25 @@ TEST(SchemeList, LastSchemeRemovedDeletesTheFile)
     EXPECT_FALSE(none.ClearSchemeSection("x"));
 }
 
+// A file that opens for reading only keeps its schemes whatever is saved.
+TEST(SchemeList, AFileThatCannotBeWrittenIsKept)
+{
+    struct ReadOnly : CIniSchemeFile {
+        using CIniSchemeFile::CIniSchemeFile;
+        ISettingsStore* Open(bool write) override { return write ? nullptr : CIniSchemeFile::Open(false); }
+        void Delete() override { ADD_FAILURE() << "deleted"; }
+    };
+    FileText f{"[Schemes]\nNumSchemes=1\nScheme0=Kept\n[Kept]\nEnableBlink=0\n"};
+    const std::string before = f.text;
+    CColorSchemeList list(std::unique_ptr<CSchemeFile>(new ReadOnly(&f.text, &f.exists)));
+    ASSERT_EQ(list.Entries().size(), 1u);
+    EXPECT_TRUE(list.InsertSorted("New", CTextColors()));
+    EXPECT_FALSE(list.SaveAll());
+    EXPECT_EQ(f.text, before);
+    EXPECT_TRUE(f.exists);
+    EXPECT_FALSE(list.ClearSchemeSection("Kept"));
+}
+
 TEST(SchemeList, ClearSchemeSectionEmptiesOnlyThatSection)
 {
     FileText f{"[Schemes]\nNumSchemes=2\nScheme0=a\nScheme1=b\n[a]\nEnableBlink=0\n[b]\nEnableBlink=0\n"};
