@@ -997,6 +997,14 @@ void SocketMethod::Run()
             break;
     }
     sendReader_->SetNotify(nullptr);   // no putting thread sends from here on
+    // What the session sent before it let go still leaves, as far as the
+    // socket takes it now.
+    for (int queued = receiver ? 1 : 0; queued > 0 && PumpSend();) {
+        std::lock_guard<SlimMutex> lock(sendLock_);
+        queued = 0;
+        if (pending_.empty())
+            sendReader_->GetCount(&queued);   // more than one round held
+    }
     if (receiver) {
         SetEvent(receiveQuit_);
         WaitForSingleObject(receiver, INFINITE);

@@ -408,21 +408,30 @@ TEST(CommMethods, RawTcpIsByteExact)
     EXPECT_EQ(gotByHost, toHost);
 }
 
+// A session's raw TCP method connected to a socket of the test: c is the host's end.
+void ConnectRawTcp(Session& s, SOCKET& listener, SOCKET& c)
+{
+    USHORT port = 0;
+    listener = LoopbackSocket(&port);
+    ASSERT_EQ(listen(listener, 1), 0);
+    c = INVALID_SOCKET;
+    std::thread accepter([&] { c = accept(listener, nullptr, nullptr); });
+    s.m->SetAddress("127.0.0.1", port);
+    bool connected = s.m->Connect() == 0 && s.WaitPosted(COMM_MSG_CONNECTED);
+    if (!connected)
+        closesocket(listener);   // ends the accept
+    accepter.join();
+    ASSERT_TRUE(connected);
+    ASSERT_NE(c, INVALID_SOCKET);
+}
+
 // Writes of every shape reach the host on their own, each before the next
 // is put: a write that ends in a full block is held only for a moment.
 TEST(CommMethods, RawTcpEveryWriteLeavesWithoutAFollower)
 {
-    USHORT port = 0;
-    SOCKET listener = LoopbackSocket(&port);
-    ASSERT_EQ(listen(listener, 1), 0);
-    SOCKET c = INVALID_SOCKET;
-    std::thread accepter([&] { c = accept(listener, nullptr, nullptr); });
     Session s(CLSID_RawTcpCommMethod);
-    s.m->SetAddress("127.0.0.1", port);
-    ASSERT_EQ(s.m->Connect(), 0);
-    ASSERT_TRUE(s.WaitPosted(COMM_MSG_CONNECTED));
-    accepter.join();
-    ASSERT_NE(c, INVALID_SOCKET);
+    SOCKET listener, c;
+    ASSERT_NO_FATAL_FAILURE(ConnectRawTcp(s, listener, c));
     DWORD timeout = 10000;
     setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
     const size_t sizes[] = {1, 1024, 1029, 2048, 1023, 3 * 1024, 1024};
@@ -442,8 +451,24 @@ TEST(CommMethods, RawTcpEveryWriteLeavesWithoutAFollower)
         }
         EXPECT_EQ(got, text);
     }
+    // What is sent right before a disconnect still leaves: a stream of
+    // small writes, a full block, a held write.
+    std::string last;
+    for (int i = 0; i < 64; ++i) {
+        std::string piece = std::to_string(i) + ",";
+        s.Send(piece);
+        last += piece;
+    }
+    std::string full(COMM_BLOCK_PAYLOAD, 'x');
+    s.Send(full);
+    last += full;
     s.m->Disconnect();
     EXPECT_TRUE(s.WaitPosted(COMM_MSG_DISCONNECTED));
+    std::string got;
+    char buf[4096];
+    for (int n; (n = recv(c, buf, sizeof buf, 0)) > 0;)
+        got.append(buf, size_t(n));
+    EXPECT_EQ(got, last);
     closesocket(c);
     closesocket(listener);
 }
@@ -514,17 +539,9 @@ TEST(CommMethods, RawTcpStalledHostKeepsBothDirections)
 // flush drops what has arrived and not been handed on, and only that.
 TEST(CommMethods, RawTcpHoldAndReceiveFlush)
 {
-    USHORT port = 0;
-    SOCKET listener = LoopbackSocket(&port);
-    ASSERT_EQ(listen(listener, 1), 0);
-    SOCKET c = INVALID_SOCKET;
-    std::thread accepter([&] { c = accept(listener, nullptr, nullptr); });
     Session s(CLSID_RawTcpCommMethod);
-    s.m->SetAddress("127.0.0.1", port);
-    ASSERT_EQ(s.m->Connect(), 0);
-    ASSERT_TRUE(s.WaitPosted(COMM_MSG_CONNECTED));
-    accepter.join();
-    ASSERT_NE(c, INVALID_SOCKET);
+    SOCKET listener, c;
+    ASSERT_NO_FATAL_FAILURE(ConnectRawTcp(s, listener, c));
 
     s.m->SetHold(TRUE);
     send(c, "held", 4, 0);
