@@ -19,12 +19,15 @@ IMPLEMENT_DYNAMIC(CTextDispFrameWnd, COrvaBaseFrame)
 
 ORVA_REGISTERED(OrvaMsgMoveWindow, "WM_MOVEWINDOW")
 static UINT s_msgMoveWindow = OrvaMsgMoveWindow();
+ORVA_REGISTERED(OrvaMsgClientCommand, "WM_WGCLIENTCOMMAND")
+static UINT s_msgClientCommand = OrvaMsgClientCommand();
 
 BEGIN_MESSAGE_MAP(CTextDispView, CAllEmView)
     ON_WM_SETFOCUS()
     ON_WM_KILLFOCUS()
     ON_WM_TIMER()
     ON_REGISTERED_MESSAGE(s_msgMoveWindow, OnMoveWindowMsg)
+    ON_REGISTERED_MESSAGE(s_msgClientCommand, OnClientCommand)
     ON_WM_SIZE()
     ON_WM_ERASEBKGND()
     ON_WM_VSCROLL()
@@ -43,6 +46,12 @@ BEGIN_MESSAGE_MAP(CTextDispView, CAllEmView)
     ON_UPDATE_COMMAND_UI(ID_TEXT_CLEAR_SCREEN, OnUpdateNeedsActive)
     ON_COMMAND(ID_TEXT_CLEAR_HISTORY, OnClearHistory)
     ON_UPDATE_COMMAND_UI(ID_TEXT_CLEAR_HISTORY, OnUpdateNeedsHistory)
+    ON_COMMAND(ID_TEXT_COPY_TO_HISTORY, OnCopyToHistory)
+    ON_UPDATE_COMMAND_UI(ID_TEXT_COPY_TO_HISTORY, OnUpdateNeedsActive)
+    ON_COMMAND(ID_TEXT_WIDE_MODE, OnWideMode)
+    ON_UPDATE_COMMAND_UI(ID_TEXT_WIDE_MODE, OnUpdateNeedsActive)
+    ON_COMMAND(ID_TEXT_HARD_RESET, OnHardReset)
+    ON_UPDATE_COMMAND_UI(ID_TEXT_HARD_RESET, OnUpdateNeedsActive)
     ON_COMMAND(ID_TEXT_POPUP_KEYBOARD, OnPopupKeyboard)
     ON_UPDATE_COMMAND_UI(ID_TEXT_POPUP_KEYBOARD, OnUpdatePopupKeyboard)
     ON_COMMAND(ID_TEXT_POPUP_SIZE, OnPopupSize)
@@ -805,6 +814,57 @@ void CTextDispView::OnClearHistory()
         UpdateScrollBar();
         Invalidate(FALSE);
     }
+}
+
+void CTextDispView::OnCopyToHistory()
+{
+    if (CTextScreen* screen = Screen()) {
+        screen->CopyScreenToHistory();
+        UpdateScrollBar();
+        Invalidate(FALSE);
+    }
+}
+
+void CTextDispView::OnWideMode()
+{
+    if (CTextScreen* screen = Screen()) {
+        screen->ToggleWideMode();
+        Invalidate(FALSE);
+    }
+}
+
+void CTextDispView::OnHardReset()
+{
+    CTextDispDoc* doc = GetTextDoc();
+    CTextEngine* engine = doc ? doc->GetEngine() : nullptr;
+    if (engine && engine->Screen() && engine->IsActive()) {
+        engine->HardReset();
+        Invalidate(FALSE);
+    }
+}
+
+LRESULT CTextDispView::OnClientCommand(WPARAM code, LPARAM)
+{
+    switch (code) {
+    case 1:
+    case 2:
+        OnClearScreen();
+        break;
+    case 3:
+        if (CTextDispDoc* doc = GetTextDoc(); doc && doc->GetEngine() && doc->GetEngine()->Printer())
+            doc->GetEngine()->Printer()->PrintRows(0, false);
+        break;
+    case 4:
+        if (CTextDispDoc* doc = GetTextDoc(); doc && doc->GetEngine())
+            doc->GetEngine()->SendBreak();
+        break;
+    case 5:
+        OnHardReset();
+        break;
+    default:
+        break;
+    }
+    return 0;
 }
 
 void CTextDispView::OnUpdateNeedsSelection(CCmdUI* ui)

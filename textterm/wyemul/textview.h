@@ -25,6 +25,9 @@ class CTextDispDoc;
 
 // "WM_MOVEWINDOW"(dx, dy): the session frame loses dx at the right and dy at the bottom.
 UINT OrvaMsgMoveWindow();
+// "WM_WGCLIENTCOMMAND"(code), sent by an outside client of the view: 1 or 2 clear
+// the screen, 3 prints it, 4 sends a break, 5 resets the terminal.
+UINT OrvaMsgClientCommand();
 class CTextScreen;
 class CTextSelection;
 struct SCREEN_ROW;
@@ -39,6 +42,9 @@ enum {
     ID_TEXT_SELECT_ALL = 57642,
     ID_TEXT_POPUP_KEYBOARD = 3785,
     ID_TEXT_POPUP_SIZE = 32902,
+    ID_TEXT_COPY_TO_HISTORY = 32760,
+    ID_TEXT_WIDE_MODE = 32905,
+    ID_TEXT_HARD_RESET = 3511,
 };
 
 // The TrueType face of a cell's character-set number; null for the sets drawn
@@ -121,6 +127,7 @@ protected:
     afx_msg void OnKillFocus(CWnd* next);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg LRESULT OnMoveWindowMsg(WPARAM dx, LPARAM dy);
+    afx_msg LRESULT OnClientCommand(WPARAM code, LPARAM);
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
@@ -133,6 +140,9 @@ protected:
     afx_msg void OnSelectAll() { SelectScreen(true); }
     afx_msg void OnClearScreen();
     afx_msg void OnClearHistory();
+    afx_msg void OnCopyToHistory();
+    afx_msg void OnWideMode();
+    afx_msg void OnHardReset();
     afx_msg void OnUpdateNeedsSelection(CCmdUI* ui);
     afx_msg void OnUpdateNeedsActive(CCmdUI* ui);
     afx_msg void OnUpdateNeedsHistory(CCmdUI* ui);

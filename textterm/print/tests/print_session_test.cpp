@@ -83,6 +83,53 @@ TEST(WysePrinting, TheHostsPrintCommandPrintsTheScreen)
     EXPECT_EQ("\x06", p.session.Sent()) << "the print command is acknowledged";
 }
 
+// What an outside client of the view asks, and the view's own screen commands.
+TEST(WysePrinting, OutsideClientCommandsAndTheScreenCommands)
+{
+    PrintingSession p;
+    ASSERT_NE(nullptr, p.session.doc);
+    CView* view = p.session.view;
+    const UINT client = RegisterWindowMessageA("WM_WGCLIENTCOMMAND");
+    p.Feed("printed by the client");
+    EXPECT_EQ(0, view->SendMessage(client, 3, 0));
+    std::vector<Lines> pages = p.Printed();
+    ASSERT_EQ(1u, pages.size());
+    EXPECT_EQ("printed by the client", pages[0][0]);
+    EXPECT_EQ("printed by the client", p.ScreenRows(1)[0]) << "printing leaves the screen alone";
+
+    // Copy Screen to History keeps the rows above the screen (the scroll bar
+    // reaches them); Clear Screen (codes 1 and 2) empties the screen only;
+    // unknown codes do nothing.
+    auto scrollRows = [&] {
+        SCROLLINFO info = {sizeof info, SIF_RANGE | SIF_PAGE};
+        view->GetScrollInfo(SB_VERT, &info);
+        return info.nMax - info.nMin;
+    };
+    const int before = scrollRows();
+    view->SendMessage(WM_COMMAND, 32760, 0);
+    EXPECT_GT(scrollRows(), before);
+    for (WPARAM code : {1, 2}) {
+        p.Feed("\r\ntext");
+        EXPECT_EQ(0, view->SendMessage(client, code, 0));
+        EXPECT_EQ(Lines(3, ""), p.ScreenRows(3)) << "code " << code;
+    }
+    p.Feed("\x1e" "kept");
+    for (WPARAM code : {0, 6, 99})
+        EXPECT_EQ(0, view->SendMessage(client, code, 0));
+    EXPECT_EQ("kept", p.ScreenRows(1)[0]);
+
+    // 80/132 columns, and Hard Reset (as code 5) clears the screen and the modes.
+    view->SendMessage(WM_COMMAND, 32905, 0);
+    EXPECT_EQ(132, p.session.doc->GetTotalColumns());
+    view->SendMessage(WM_COMMAND, 32905, 0);
+    EXPECT_EQ(80, p.session.doc->GetTotalColumns());
+    p.Feed("\x1bG4reverse");
+    EXPECT_EQ(0, view->SendMessage(client, 5, 0));
+    EXPECT_EQ(Lines(2, ""), p.ScreenRows(2));
+    p.Feed("after");
+    EXPECT_EQ("after", p.ScreenRows(1)[0]);
+}
+
 // Whether a Print Direct job would start now.
 bool DirectJobStarts(CView* view)
 {
