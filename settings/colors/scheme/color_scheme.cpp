@@ -36,11 +36,11 @@ int Flag(int value) { return value ? 1 : 0; }
 
 }  // namespace
 
-void ParseColorList(CTextColors& colors, bool backgrounds, const std::string& text)
+std::vector<uint32_t> SplitColorList(const std::string& text, size_t most)
 {
-    int attribute = 0;
+    std::vector<uint32_t> out;
     size_t at = 0;
-    while (at <= text.size() && attribute < ATTRIBUTES) {
+    while (at <= text.size() && out.size() < most) {
         size_t end = text.find_first_of(",\n", at);
         if (end == std::string::npos)
             end = text.size();
@@ -48,12 +48,19 @@ void ParseColorList(CTextColors& colors, bool backgrounds, const std::string& te
         at = end + 1;
         if (!token.empty() && token.find_first_not_of(" \t\r") != std::string::npos) {
             errno = 0;
-            long value = std::strtol(token.c_str(), nullptr, 10);
-            Slot(colors, attribute++, backgrounds) = ColourOf(value);
+            out.push_back(ColourOf(std::strtol(token.c_str(), nullptr, 10)));
         }
     }
-    for (; attribute < ATTRIBUTES; ++attribute)
-        Slot(colors, attribute, backgrounds) = DefaultColour(colors, attribute, backgrounds);
+    return out;
+}
+
+void ParseColorList(CTextColors& colors, bool backgrounds, const std::string& text)
+{
+    const std::vector<uint32_t> values = SplitColorList(text, ATTRIBUTES);
+    for (int attribute = 0; attribute < ATTRIBUTES; ++attribute)
+        Slot(colors, attribute, backgrounds) = size_t(attribute) < values.size()
+                                                   ? values[size_t(attribute)]
+                                                   : DefaultColour(colors, attribute, backgrounds);
 }
 
 std::string FormatColorList(const CTextColors& colors, bool backgrounds)

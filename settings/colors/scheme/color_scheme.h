@@ -17,6 +17,10 @@ namespace colorscheme {
 
 enum { ATTRIBUTES = 36, CUSTOM = 4, MAX_SCHEMES = 1000 };
 
+// The colours of a scheme's list: decimal numbers split at "," and line feeds,
+// empty fields skipped, a non-number read as 0, at most `most` of them.
+std::vector<uint32_t> SplitColorList(const std::string& text, size_t most);
+
 // A colour list of a scheme section: decimal numbers split at "," and line
 // feeds (empty fields skipped, a non-number reads 0), given to attributes 0, 1,
 // 2 ... in order; attributes without a number get their defaults, which for
