@@ -1,4 +1,5 @@
 #include "color_scheme.h"
+#include "color_scheme_list.inl"
 
 #include <algorithm>
 #include <cerrno>
@@ -127,7 +128,6 @@ void ExchangeScheme(ISettingsStore* store, CTextColors& colors)
         }
 }
 
-namespace {
 bool EqualNoCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -135,7 +135,6 @@ bool EqualNoCase(const std::string& a, const std::string& b)
                return lower(x) == lower(y);
            });
 }
-}  // namespace
 
 bool ValidName(const std::string& name)
 {
@@ -146,121 +145,4 @@ bool ValidName(const std::string& name)
 
 }  // namespace colorscheme
 
-using colorscheme::EqualNoCase;
-
-CColorSchemeList::CColorSchemeList(std::unique_ptr<CSchemeFile> file) : m_file(std::move(file))
-{
-    ISettingsStore* store = m_file ? m_file->Open(false) : nullptr;
-    if (!store)
-        return;
-    int count = 0;
-    store->SelectSection("Schemes");
-    store->ExchangeInt("NumSchemes", count);
-    count = std::clamp(count, 0, int(colorscheme::MAX_SCHEMES));
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) {
-        std::string name;
-        store->ExchangeString(("Scheme" + std::to_string(i)).c_str(), name);
-        // Sections are found without regard to case: of names listed twice
-        // the first stands; a name no section can have is left out.
-        if (colorscheme::ValidName(name) &&
-            std::none_of(names.begin(), names.end(), [&](const std::string& n) { return EqualNoCase(n, name); }))
-            names.push_back(name);
-    }
-    for (const std::string& name : names) {
-        CColorSchemeEntry entry{name, CTextColors()};
-        store->SelectSection(name.c_str());
-        colorscheme::ExchangeScheme(store, entry.colors);
-        m_entries.push_back(entry);
-    }
-    m_file->Close();
-}
-
-CColorSchemeList::~CColorSchemeList() = default;
-
-CColorSchemeEntry* CColorSchemeList::FindScheme(const std::string& name)
-{
-    for (CColorSchemeEntry& e : m_entries)
-        if (e.name == name)
-            return &e;
-    return nullptr;
-}
-
-CColorSchemeEntry* CColorSchemeList::FindSchemeNoCase(const std::string& name)
-{
-    for (CColorSchemeEntry& e : m_entries)
-        if (EqualNoCase(e.name, name))
-            return &e;
-    return nullptr;
-}
-
-std::string CColorSchemeList::RemoveScheme(const std::string& name)
-{
-    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const CColorSchemeEntry& e) { return e.name == name; });
-    if (it != m_entries.end())
-        it = m_entries.erase(it);
-    if (it != m_entries.end())
-        return it->name;
-    return m_entries.empty() ? std::string() : m_entries.front().name;
-}
-
-bool CColorSchemeList::InsertSorted(const std::string& name, const CTextColors& colors)
-{
-    auto it = m_entries.begin();
-    for (; it != m_entries.end(); ++it) {
-        if (it->name == name)
-            return false;
-        if (it->name > name)
-            break;
-    }
-    m_entries.insert(it, CColorSchemeEntry{name, colors});
-    return true;
-}
-
-int CColorSchemeList::WriteIndex()
-{
-    ISettingsStore* store = m_file ? m_file->Open(true) : nullptr;
-    if (!store)
-        return 0;
-    store->SelectSection("Schemes");
-    m_file->ClearSection();
-    int count = int(m_entries.size());
-    store->ExchangeInt("NumSchemes", count);
-    for (int i = 0; i < count; ++i) {
-        std::string name = m_entries[size_t(i)].name;
-        store->ExchangeString(("Scheme" + std::to_string(i)).c_str(), name);
-    }
-    return count;
-}
-
-bool CColorSchemeList::SaveAll()
-{
-    if (m_entries.empty()) {
-        if (m_file) {
-            m_file->Close();
-            m_file->Delete();
-        }
-        return false;
-    }
-    // A file that cannot be written is left as it is.
-    if (WriteIndex() == 0)
-        return false;
-    ISettingsStore* store = m_file->Open(true);
-    for (CColorSchemeEntry& e : m_entries) {
-        store->SelectSection(e.name.c_str());
-        colorscheme::ExchangeScheme(store, e.colors);
-    }
-    m_file->Close();
-    return true;
-}
-
-bool CColorSchemeList::ClearSchemeSection(const std::string& name)
-{
-    ISettingsStore* store = m_file ? m_file->Open(true) : nullptr;
-    if (!store)
-        return false;
-    store->SelectSection(name.c_str());
-    m_file->ClearSection();
-    m_file->Close();
-    return true;
-}
+template class CColorSchemeListOf<CTextColors, colorscheme::ExchangeScheme>;

@@ -38,6 +38,7 @@ void ExchangeScheme(ISettingsStore* store, CTextColors& colors);
 // A name that can be a scheme: not empty, no blanks at its ends, no line
 // break or ']', not starting with '[' and not the index section "Schemes".
 bool ValidName(const std::string& name);
+bool EqualNoCase(const std::string& a, const std::string& b);
 
 }  // namespace colorscheme
 
@@ -55,28 +56,32 @@ public:
     virtual void Delete() = 0;
 };
 
-struct CColorSchemeEntry {
+template <class Colors>
+struct CColorSchemeEntryOf {
     std::string name;
-    CTextColors colors;
+    Colors colors;
 };
 
-// The list of schemes in the file's order.
-class CColorSchemeList {
+// The list of schemes in the file's order over a personality's colour table,
+// each scheme's section read and written by Exchange.
+template <class Colors, void (*Exchange)(ISettingsStore*, Colors&)>
+class CColorSchemeListOf {
 public:
+    using Entry = CColorSchemeEntryOf<Colors>;
     // Reads the file's list and every named scheme; file null: an empty list.
-    explicit CColorSchemeList(std::unique_ptr<CSchemeFile> file);
-    ~CColorSchemeList();
+    explicit CColorSchemeListOf(std::unique_ptr<CSchemeFile> file);
+    ~CColorSchemeListOf();
 
     // Exact (byte-wise) match; null when absent.
-    CColorSchemeEntry* FindScheme(const std::string& name);
+    Entry* FindScheme(const std::string& name);
     // First scheme whose name equals name without regard to ASCII case.
-    CColorSchemeEntry* FindSchemeNoCase(const std::string& name);
+    Entry* FindSchemeNoCase(const std::string& name);
     // Removes the scheme; answers the name of the scheme that followed it,
     // else the first scheme's, else "".
     std::string RemoveScheme(const std::string& name);
     // Before the first entry whose name compares greater (case-sensitive); an
     // entry of exactly that name stops it (false, nothing inserted).
-    bool InsertSorted(const std::string& name, const CTextColors& colors);
+    bool InsertSorted(const std::string& name, const Colors& colors);
     // Writes the index; answers the count written, 0 without a store.
     int WriteIndex();
     // Writes the index and every scheme; with no schemes the file is deleted
@@ -85,10 +90,14 @@ public:
     // Empties the section of a removed scheme; false without a store.
     bool ClearSchemeSection(const std::string& name);
 
-    const std::vector<CColorSchemeEntry>& Entries() const { return m_entries; }
+    const std::vector<Entry>& Entries() const { return m_entries; }
     bool HasFile() const { return m_file != nullptr; }
 
 private:
     std::unique_ptr<CSchemeFile> m_file;
-    std::vector<CColorSchemeEntry> m_entries;
+    std::vector<Entry> m_entries;
 };
+
+using CColorSchemeEntry = CColorSchemeEntryOf<CTextColors>;
+using CColorSchemeList = CColorSchemeListOf<CTextColors, colorscheme::ExchangeScheme>;
+extern template class CColorSchemeListOf<CTextColors, colorscheme::ExchangeScheme>;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "color_scheme.h"
+#include "color_scheme_list.inl"
 
 namespace vtcolorscheme {
 namespace {
@@ -99,3 +99,5 @@ void ExchangeScheme(ISettingsStore* store, scan420::TextColor& colors)
 }
 
 }  // namespace vtcolorscheme
+
+template class CColorSchemeListOf<scan420::TextColor, vtcolorscheme::ExchangeScheme>;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "color_scheme.h"
 #include "settings_store.h"
 #include "vt420_colors.h"
 
@@ -23,3 +24,7 @@ void SyncInverses(scan420::TextColor& colors);
 void ExchangeScheme(ISettingsStore* store, scan420::TextColor& colors);
 
 }  // namespace vtcolorscheme
+
+// The VT420 scheme file's list of schemes.
+using CVTColorSchemeList = CColorSchemeListOf<scan420::TextColor, vtcolorscheme::ExchangeScheme>;
+extern template class CColorSchemeListOf<scan420::TextColor, vtcolorscheme::ExchangeScheme>;

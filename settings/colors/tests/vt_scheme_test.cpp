@@ -113,4 +113,29 @@ TEST(VTSchemeSection, MalformedValuesFallBackSoundly)
     EXPECT_EQ(e.entries[0].bg, 0xFFFFFFu);
 }
 
+TEST(VTSchemeList, SavedSchemesComeBackAndABadFileGivesNone)
+{
+    std::string text;
+    bool exists = false;
+    const scan420::TextColor written = Distinct();
+    {
+        CVTColorSchemeList list(std::unique_ptr<CSchemeFile>(new CIniSchemeFile(&text, &exists)));
+        EXPECT_TRUE(list.InsertSorted("Night", written));
+        EXPECT_TRUE(list.InsertSorted("Amber", scan420::TextColor()));
+        EXPECT_TRUE(list.SaveAll());
+    }
+    CVTColorSchemeList again(std::unique_ptr<CSchemeFile>(new CIniSchemeFile(&text, &exists)));
+    ASSERT_EQ(again.Entries().size(), 2u) << text;
+    EXPECT_EQ(again.Entries()[0].name, "Amber");
+    ASSERT_NE(again.FindScheme("Night"), nullptr);
+    EXPECT_TRUE(again.FindScheme("Night")->colors == written) << text;
+
+    for (std::string bad : {std::string("\x01\xff[[[\n=\n"), std::string("[Schemes]\nNumSchemes=-5\n"),
+                            std::string("[Schemes]\nNumSchemes=99999999\nScheme0=\n")}) {
+        bool there = true;
+        CVTColorSchemeList list(std::unique_ptr<CSchemeFile>(new CIniSchemeFile(&bad, &there)));
+        EXPECT_TRUE(list.Entries().empty()) << bad;
+    }
+}
+
 }  // namespace
