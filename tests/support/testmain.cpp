@@ -53,6 +53,20 @@ int RunTests(int argc, char** argv, const TestMainOptions& options)
     return r;
 }
 
+CMultiDocTemplate* AddPersonalityTemplate(CWinApp& app, const char* module)
+{
+    typedef BOOL (*Entry)(CRuntimeClass**, CRuntimeClass**, CRuntimeClass**, UINT*);
+    HMODULE handle = LoadLibraryA(module);
+    Entry entry = handle ? reinterpret_cast<Entry>(GetProcAddress(handle, "IsOrvanelPersonalityDLL")) : nullptr;
+    CRuntimeClass *doc = nullptr, *frame = nullptr, *view = nullptr;
+    UINT id = 0;
+    if (!entry || !entry(&doc, &frame, &view, &id))
+        return nullptr;
+    CMultiDocTemplate* added = new CMultiDocTemplate(id, doc, frame, view);
+    app.AddDocTemplate(added);
+    return added;
+}
+
 bool ShowMainWindow(CFrameWnd* main)
 {
     if (!main || !main->GetSafeHwnd()) {

@@ -191,16 +191,8 @@ TEST(KeypadSession, AVtSessionsKeyboardSendsTheVtKeys)
 // Loads vtemul.dll and adds its template beside the Wyse one.
 bool SetUpVt()
 {
-    typedef BOOL (*Entry)(CRuntimeClass**, CRuntimeClass**, CRuntimeClass**, UINT*);
-    HMODULE module = LoadLibraryA("vtemul.dll");
-    Entry entry = module ? reinterpret_cast<Entry>(GetProcAddress(module, "IsOrvanelPersonalityDLL")) : nullptr;
-    CRuntimeClass *doc = nullptr, *frame = nullptr, *view = nullptr;
-    UINT id = 0;
-    if (!entry || !entry(&doc, &frame, &view, &id))
-        return true;   // the VT test reports it
-    g_vtTemplate = new CMultiDocTemplate(id, doc, frame, view);
-    theApp.AddDocTemplate(g_vtTemplate);
-    return true;
+    g_vtTemplate = orvatest::AddPersonalityTemplate(theApp, "vtemul.dll");
+    return true;   // without it the VT test reports it
 }
 
 }  // namespace

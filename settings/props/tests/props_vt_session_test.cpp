@@ -320,15 +320,9 @@ int main(int argc, char** argv)
     options.optionalServers = {"orvacomp.dll"};
     options.winInit = true;
     options.setUp = [] {
-        typedef BOOL (*Entry)(CRuntimeClass**, CRuntimeClass**, CRuntimeClass**, UINT*);
-        HMODULE module = LoadLibraryA("vtemul.dll");
-        auto entry = module ? reinterpret_cast<Entry>(GetProcAddress(module, "IsOrvanelPersonalityDLL")) : nullptr;
-        CRuntimeClass *doc = nullptr, *frame = nullptr, *view = nullptr;
-        UINT id = 0;
-        if (!entry || !entry(&doc, &frame, &view, &id))
+        g_template = orvatest::AddPersonalityTemplate(theApp, "vtemul.dll");
+        if (!g_template)
             return false;
-        g_template = new CMultiDocTemplate(id, doc, frame, view);
-        theApp.AddDocTemplate(g_template);
         auto* main = new CMDIFrameWnd;
         return main->Create(nullptr, "VT sheet test") && orvatest::ShowMainWindow(main);
     };

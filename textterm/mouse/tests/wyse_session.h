@@ -144,15 +144,9 @@ struct ClickSession : Session {
 inline bool SetUpModule(CWinApp& app, const char* personality = "wyemul")
 {
     Personality() = personality;
-    typedef BOOL (*Entry)(CRuntimeClass**, CRuntimeClass**, CRuntimeClass**, UINT*);
-    HMODULE module = LoadLibraryA((Personality() + ".dll").c_str());
-    Entry entry = module ? reinterpret_cast<Entry>(GetProcAddress(module, "IsOrvanelPersonalityDLL")) : nullptr;
-    CRuntimeClass *doc = nullptr, *frame = nullptr, *view = nullptr;
-    UINT id = 0;
-    if (!entry || !entry(&doc, &frame, &view, &id))
+    Template() = orvatest::AddPersonalityTemplate(app, (Personality() + ".dll").c_str());
+    if (!Template())
         return false;
-    Template() = new CMultiDocTemplate(id, doc, frame, view);
-    app.AddDocTemplate(Template());
     CMDIFrameWnd* main = new CMDIFrameWnd;
     return main->Create(nullptr, "Wyse session test") && orvatest::ShowMainWindow(main);
 }

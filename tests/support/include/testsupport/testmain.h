@@ -7,6 +7,8 @@
 #include <host/cvutil32.h>
 
 class CFrameWnd;
+class CMultiDocTemplate;
+class CWinApp;
 
 #include <functional>
 #include <string>
@@ -34,6 +36,10 @@ int RunTests(int argc, char** argv, const TestMainOptions& options);
 // main window, is shown and gets the host's status bar (g_hMainStatusBar).
 // False when main has no window.
 bool ShowMainWindow(CFrameWnd* main);
+// Loads a personality module of the bin directory ("vtemul.dll") and adds the
+// template of its document, frame and view classes to app; null when the
+// module or its entry is missing.
+CMultiDocTemplate* AddPersonalityTemplate(CWinApp& app, const char* module);
 // Destroys the status bar and the main window.
 void CloseMainWindow();
 
