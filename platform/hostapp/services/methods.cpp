@@ -6,6 +6,7 @@
 #include "services.h"
 #include "slimlock.h"
 #include "telnet.h"
+#include "telnetdlg.h"
 
 #include <afxwin.h>
 
@@ -71,7 +72,7 @@ public:
         CloseHandle(wake_);
     }
 
-    int STDMETHODCALLTYPE Initialize(IEventManager* events, LANGID, CView* view, COMM_TERMTYPE termType,
+    int STDMETHODCALLTYPE Initialize(IEventManager* events, LANGID language, CView* view, COMM_TERMTYPE termType,
                                      CCommCallback* callback) override
     {
         if (!events)
@@ -79,6 +80,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         if (events_)
             return 1;   // once per object
+        language_ = language;
         events_ = ComPtr<IEventManager>(events);
         view_ = view ? view->GetSafeHwnd() : nullptr;
         viewObject_ = view;
@@ -356,6 +358,7 @@ protected:
     CView* viewObject_ = nullptr;
     CCommCallback* callback_ = nullptr;   // the session's, called on the worker thread
     COMM_TERMTYPE termType_ = COMM_TERM_NONE;
+    LANGID language_ = 0;   // the session's (0: the current one)
     std::mutex mutex_;
     std::string host_;
     UINT port_ = 23;
@@ -455,6 +458,8 @@ protected:
         if (store->IsWriting()) {
             store->WriteString(Section(), "Host", host_.c_str());
             store->WriteInt(Section(), "Port", int(port_));
+            if (telnet_ && (!termTypeOverride_.empty() || termTypeStored_))
+                store->WriteString(Section(), "Terminal Type", termTypeOverride_.c_str());
             return;
         }
         CString host;
@@ -464,11 +469,24 @@ protected:
         int port = store->GetInt(Section(), "Port", int(port_), 0);
         if (port > 0 && port <= 65535)
             port_ = UINT(port);
+        if (telnet_) {
+            CString type;
+            store->GetString(Section(), "Terminal Type", "", type, 0);
+            termTypeStored_ = !type.IsEmpty();
+            termTypeOverride_ = ValidTermType(type.GetString()) ? type.GetString() : "";
+            OnTermType();
+        }
+    }
+
+    // The name sent in TERMINAL-TYPE: the user's, else the session's.
+    std::string TermTypeName() const
+    {
+        return termTypeOverride_.empty() ? CommTermTypeName(termType_) : termTypeOverride_;
     }
 
     int CheckAddress() override { return host_.empty() || port_ == 0 ? ERROR_COMM_HOSTNOTFOUND : 0; }
 
-    void OnTermType() override { codec_.SetTermType(CommTermTypeName(termType_)); }
+    void OnTermType() override { codec_.SetTermType(TermTypeName()); }
 
     // BINARY both ways while a transfer asks for it (word 4 of the line record).
     void OnLineConfig() override
@@ -569,6 +587,8 @@ private:
     enum { kPendingLimit = 65536 };
 
     bool telnet_;
+    std::string termTypeOverride_;   // under mutex_
+    bool termTypeStored_ = false;    // the session file names one
     telnet::Codec codec_;    // under mutex_
     std::string control_;    // negotiation bytes waiting to be sent, under mutex_
     SendNotify sendNotify_{this};
@@ -948,7 +968,7 @@ void SocketMethod::Run()
         std::lock_guard<std::mutex> lock(mutex_);
         host = host_;
         port = port_;
-        codec_ = telnet::Codec(CommTermTypeName(termType_));
+        codec_ = telnet::Codec(TermTypeName());
         control_.clear();
     }
     PostBeginConnect(host);
@@ -1026,99 +1046,24 @@ void SocketMethod::Run()
     Closed(end);
 }
 
-// The host and port dialog of the socket methods (a template in memory).
-struct AddressDialogData {
-    std::string host;
-    UINT port;
-    const char* title;
-};
-
-INT_PTR CALLBACK AddressDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
-{
-    auto* d = reinterpret_cast<AddressDialogData*>(GetWindowLongPtrA(dlg, DWLP_USER));
-    switch (msg) {
-    case WM_INITDIALOG:
-        SetWindowLongPtrA(dlg, DWLP_USER, lp);
-        d = reinterpret_cast<AddressDialogData*>(lp);
-        SetWindowTextA(dlg, d->title);
-        SetDlgItemTextA(dlg, 101, d->host.c_str());
-        SetDlgItemInt(dlg, 102, d->port, FALSE);
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wp) == IDOK) {
-            char host[256];
-            GetDlgItemTextA(dlg, 101, host, sizeof host);
-            BOOL ok = FALSE;
-            UINT port = GetDlgItemInt(dlg, 102, &ok, FALSE);
-            if (!host[0] || !ok || port == 0 || port > 65535) {
-                MessageBeep(MB_ICONEXCLAMATION);
-                return TRUE;
-            }
-            d->host = host;
-            d->port = port;
-            EndDialog(dlg, IDOK);
-            return TRUE;
-        }
-        if (LOWORD(wp) == IDCANCEL) {
-            EndDialog(dlg, IDCANCEL);
-            return TRUE;
-        }
-        break;
-    }
-    return FALSE;
-}
-
-// Appends one item of a dialog template (DLGITEMTEMPLATE + class atom + text).
-void AddItem(std::vector<WORD>& t, DWORD style, short x, short y, short cx, short cy, WORD id, WORD cls,
-             const char* text)
-{
-    while (t.size() % 2)
-        t.push_back(0);   // DWORD alignment
-    DLGITEMTEMPLATE it{style | WS_CHILD | WS_VISIBLE, 0, x, y, cx, cy, id};
-    const WORD* w = reinterpret_cast<const WORD*>(&it);
-    t.insert(t.end(), w, w + sizeof it / 2);
-    t.push_back(0xFFFF);
-    t.push_back(cls);
-    for (const char* p = text; *p; ++p)
-        t.push_back(WORD(BYTE(*p)));
-    t.push_back(0);
-    t.push_back(0);   // no creation data
-}
-
 int SocketMethod::SettingsDialog(CView* view)
 {
-    AddressDialogData d;
+    AddressSettings d;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         d.host = host_;
         d.port = port_ ? port_ : 23;
+        d.telnet = telnet_;
+        d.termType = termTypeOverride_;
+        d.sessionType = termType_ == COMM_TERM_NONE ? "" : CommTermTypeName(termType_);
     }
-    d.title = telnet_ ? "Telnet Connection" : "TCP Connection";
-    std::vector<WORD> t;
-    DLGTEMPLATE dt{DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 6, 0, 0, 200, 70};
-    const WORD* w = reinterpret_cast<const WORD*>(&dt);
-    t.insert(t.end(), w, w + sizeof dt / 2);
-    t.push_back(0);   // menu
-    t.push_back(0);   // class
-    t.push_back(0);   // title (set in WM_INITDIALOG)
-    t.push_back(8);   // font size
-    for (const char* p = "MS Shell Dlg"; *p; ++p)
-        t.push_back(WORD(*p));
-    t.push_back(0);
-    AddItem(t, SS_LEFT, 7, 9, 40, 8, 0xFFFF, 0x0082, "&Host:");
-    AddItem(t, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 50, 7, 143, 12, 101, 0x0081, "");
-    AddItem(t, SS_LEFT, 7, 27, 40, 8, 0xFFFF, 0x0082, "&Port:");
-    AddItem(t, ES_NUMBER | WS_BORDER | WS_TABSTOP, 50, 25, 40, 12, 102, 0x0081, "");
-    AddItem(t, BS_DEFPUSHBUTTON | WS_TABSTOP, 89, 49, 50, 14, IDOK, 0x0080, "OK");
-    AddItem(t, BS_PUSHBUTTON | WS_TABSTOP, 143, 49, 50, 14, IDCANCEL, 0x0080, "Cancel");
-    HWND owner = view ? view->GetSafeHwnd() : nullptr;
-    INT_PTR r = DialogBoxIndirectParamA(g_instance, reinterpret_cast<DLGTEMPLATE*>(t.data()), owner,
-                                        AddressDialogProc, reinterpret_cast<LPARAM>(&d));
-    if (r != IDOK)
+    if (!AddressDialog(view ? view->GetSafeHwnd() : nullptr, language_, d))
         return 0;
     std::lock_guard<std::mutex> lock(mutex_);
     host_ = d.host;
     port_ = d.port;
+    termTypeOverride_ = d.termType;
+    OnTermType();
     return 1;
 }
 

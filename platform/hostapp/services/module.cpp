@@ -1,5 +1,6 @@
 // Entry points of the services module: class objects and registration.
 #include "services.h"
+#include "telnetdlg.h"
 
 #include <host/commmethod.h>
 
@@ -126,6 +127,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
     if (reason == DLL_PROCESS_ATTACH) {
         g_instance = instance;
         DisableThreadLibraryCalls(instance);
+        RegisterTelnetResources(instance);
+    } else if (reason == DLL_PROCESS_DETACH) {
+        UnregisterTelnetResources(instance);
     }
     return TRUE;
 }

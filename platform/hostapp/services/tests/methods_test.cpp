@@ -627,3 +627,147 @@ TEST(TelnetPeer, NegotiatesAndCarriesData)
 }
 
 }  // namespace
+
+namespace {
+
+// A window of this thread with the caption given, or null.
+HWND FindThreadDialog(DWORD thread, const char* caption)
+{
+    struct Find {
+        const char* caption;
+        HWND found;
+    } f{caption, nullptr};
+    struct Each {
+        static BOOL CALLBACK Window(HWND h, LPARAM p)
+        {
+            auto* f = reinterpret_cast<Find*>(p);
+            char title[128];
+            GetWindowTextA(h, title, sizeof title);
+            if (strcmp(title, f->caption) != 0 || !IsWindowVisible(h))
+                return TRUE;
+            f->found = h;
+            return FALSE;
+        }
+    };
+    EnumThreadWindows(thread, Each::Window, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
+HWND WaitThreadDialog(DWORD thread, const char* caption)
+{
+    HWND h = nullptr;
+    for (int i = 0; i < 1000 && !(h = FindThreadDialog(thread, caption)); ++i)
+        Sleep(10);
+    return h;
+}
+
+std::string DialogText(HWND dlg, int id)
+{
+    char text[256] = "";
+    GetDlgItemTextA(dlg, id, text, sizeof text);
+    return text;
+}
+
+// The terminal type a telnet host on `listener` is told when it asks for it.
+std::string AskedTermType(SOCKET listener)
+{
+    SOCKET c = accept(listener, nullptr, nullptr);
+    const char ask[] = {char(0xFF), char(0xFD), 24, char(0xFF), char(0xFA), 24, 1, char(0xFF), char(0xF0)};
+    send(c, ask, sizeof ask, 0);
+    std::string got;
+    const std::string is = {char(0xFF), char(0xFA), 24, 0}, end = {char(0xFF), char(0xF0)};
+    char buf[256];
+    for (;;) {
+        size_t at = got.find(is);
+        size_t stop = at == std::string::npos ? at : got.find(end, at);
+        if (stop != std::string::npos) {
+            closesocket(c);
+            return got.substr(at + is.size(), stop - at - is.size());
+        }
+        int n = recv(c, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        got.append(buf, size_t(n));
+    }
+    closesocket(c);
+    return "<no answer>";
+}
+
+}  // namespace
+
+// The telnet options: a terminal type of the user's, refused when it is not
+// one, saved in the session file and sent in the negotiation instead of the
+// session's; an empty one sends the session's again.
+TEST(CommMethods, TelnetOptionsSetTheTerminalTypeSent)
+{
+    Session s(CLSID_TelnetCommMethod);
+    USHORT port = 0;
+    SOCKET listener = LoopbackSocket(&port);
+    ASSERT_EQ(listen(listener, 1), 0);
+    s.m->SetAddress("127.0.0.1", port);
+    const DWORD ui = GetCurrentThreadId();
+    std::string refusedWith, hint;
+    auto answer = [&](const char* type) {
+        return std::thread([&, type] {
+            HWND address = WaitThreadDialog(ui, "Telnet Connection");
+            if (!address)
+                return;
+            PostMessageA(address, WM_COMMAND, 103, 0);   // Options...
+            HWND options = WaitThreadDialog(ui, "Telnet Options");
+            if (options) {
+                hint = DialogText(options, 112);
+                SetDlgItemTextA(options, 111, "two words");
+                SendMessageA(options, WM_COMMAND, IDOK, 0);
+                refusedWith = IsWindow(options) ? DialogText(options, 113) : "<closed>";
+                SetDlgItemTextA(options, 111, type);
+                SendMessageA(options, WM_COMMAND, IDOK, 0);
+            }
+            for (int i = 0; i < 500 && IsWindow(options); ++i)
+                Sleep(10);
+            SendMessageA(address, WM_COMMAND, IDOK, 0);
+        });
+    };
+    std::thread t = answer("xterm-mine");
+    EXPECT_EQ(s.m->SettingsDialog(&s.view), 1);
+    t.join();
+    EXPECT_EQ(hint, "Left empty, the session's terminal type is sent: wy60.");
+    EXPECT_EQ(refusedWith, "The terminal type may be at most 40 characters long, without spaces.");
+
+    std::string path = TempPath("ttype.cvw");
+    DeleteFileA(path.c_str());
+    auto exchange = [&](int mode) {
+        IConfigReadWrite* store = Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
+        store->Open(path.c_str(), mode, "", "");
+        s.Fire(CONFIG_EVENT_USINGFILE, reinterpret_cast<EVENTWORD>(store));
+        store->Release();
+    };
+    exchange(CONFIG_WRITE);
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    EXPECT_NE(text.str().find("Terminal Type=xterm-mine\n"), std::string::npos) << text.str();
+
+    std::string asked;
+    std::thread host([&] { asked = AskedTermType(listener); });
+    ASSERT_EQ(s.m->Connect(), 0);
+    host.join();
+    EXPECT_EQ(asked, "xterm-mine");
+    s.m->Disconnect();
+    ASSERT_TRUE(s.WaitPosted(COMM_MSG_DISCONNECTED));
+
+    // A stored name that is no terminal type is not sent; clearing the option sends the session's.
+    std::ofstream(path) << "[Telnet]\nHost=127.0.0.1\nPort=" << port << "\nTerminal Type=a b\n";
+    exchange(CONFIG_READ);
+    g_posted.clear();
+    host = std::thread([&] { asked = AskedTermType(listener); });
+    ASSERT_EQ(s.m->Connect(), 0);
+    host.join();
+    EXPECT_EQ(asked, "wy60");
+    s.m->Disconnect();
+    ASSERT_TRUE(s.WaitPosted(COMM_MSG_DISCONNECTED));
+    exchange(CONFIG_WRITE);
+    std::stringstream cleared;
+    cleared << std::ifstream(path).rdbuf();
+    EXPECT_NE(cleared.str().find("Terminal Type=\n"), std::string::npos) << cleared.str();
+    closesocket(listener);
+    DeleteFileA(path.c_str());
+}
