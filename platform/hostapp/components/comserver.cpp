@@ -116,6 +116,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
     if (reason == DLL_PROCESS_ATTACH) {
         g_instance = instance;
         ::DisableThreadLibraryCalls(instance);
+        RegisterTraceResources(instance);
+    } else if (reason == DLL_PROCESS_DETACH) {
+        UnregisterTraceResources(instance);
     }
     return TRUE;
 }

@@ -65,4 +65,8 @@ IUnknown* CreateTraceUtility();
 IUnknown* CreateFtpUtility();
 IUnknown* CreateButtonPalette();
 
+// The trace utility's texts in the utility library's table of modules.
+void RegisterTraceResources(HINSTANCE instance);
+void UnregisterTraceResources(HINSTANCE instance);
+
 }  // namespace comp

@@ -342,24 +342,6 @@ protected:
     void* Query(REFIID iid) override { return iid == IID_IKeymapEngine ? static_cast<IKeymapEngine*>(this) : nullptr; }
 };
 
-// Keeps which views trace; shows nothing.
-class TraceUtility : public Object<ITraceUtility> {
-public:
-    int STDMETHODCALLTYPE Start(CView* view, IBlockQueue*, IBlockQueue*) override
-    {
-        m_views[view] = 1;
-        return 0;
-    }
-    int STDMETHODCALLTYPE Stop(CView* view) override { return m_views.erase(view) ? 0 : 1; }
-    int STDMETHODCALLTYPE SetEventManager(IEventManager*) override { return 0; }
-
-protected:
-    void* Query(REFIID iid) override { return iid == IID_ITraceUtility ? static_cast<ITraceUtility*>(this) : nullptr; }
-
-private:
-    std::map<CView*, int> m_views;
-};
-
 // Reads the session's hand-over key as the utility starts and keeps what it
 // found (FTP_STANDIN_STATE_KEY).
 class FtpUtility : public Object<IFtpUtility> {
@@ -455,7 +437,6 @@ IUnknown* CreateOsl() { return static_cast<IOSL*>(new Osl); }
 IUnknown* CreateMacroRecorder() { return static_cast<IMacroRecorder*>(new MacroRecorder); }
 IUnknown* CreateOnScreenKeyboard() { return static_cast<IOnScreenKeyboard*>(new OnScreenKeyboard); }
 IUnknown* CreateKeymapEngine() { return static_cast<IKeymapEngine*>(new KeymapEngine); }
-IUnknown* CreateTraceUtility() { return static_cast<ITraceUtility*>(new TraceUtility); }
 IUnknown* CreateFtpUtility() { return static_cast<IFtpUtility*>(new FtpUtility); }
 IUnknown* CreateButtonPalette() { return static_cast<IButtonPalette*>(new ButtonPalette); }
 
