@@ -266,6 +266,10 @@ bool ParseHostCommandLine(const std::vector<std::string>& args, HostOptions& o, 
         error = "--protocol needs --send or --receive";
         return false;
     }
+    if (o.sendFiles.size() > 1 && o.protocol.compare(0, 6, "XMODEM") == 0) {
+        error = "--protocol " + o.protocol + " sends one file; give one --send";
+        return false;
+    }
     if (!o.macroName.empty() && o.runMacro.empty()) {
         error = "--macro needs --run-macro";
         return false;

@@ -6,8 +6,11 @@
 #include <host/cvutil32.h>
 #include <host/script.h>
 #include <host/textxfer.h>
+#include <transfer/framework/itransfer.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/png.h"
 #include <session_pipeline.h>
@@ -33,6 +36,105 @@ struct Failure {
     std::string text;
 };
 
+// The session's transfer method of a --protocol choice.
+std::string TransferMethodOf(const std::string& protocol)
+{
+    return protocol.compare(0, 6, "YMODEM") == 0 ? "YMODEM" : protocol.compare(0, 6, "XMODEM") == 0 ? "XMODEM" : protocol;
+}
+
+// Counts the ends of receives the session's transfer method reports
+// (fired on its worker thread), so a download that ran by itself is seen.
+class ReceiveCounter : public CEventHandlerBase {
+public:
+    int Invoke(void**) override
+    {
+        ++count;
+        return 1;
+    }
+    std::atomic<int> count{0};
+};
+
+// Calls a method or sets a property of an automation object by name; false
+// with the object's own reason, if it gave one.
+bool Automation(IDispatch* object, const wchar_t* name, WORD flags, std::vector<VARIANT> args, VARIANT* result,
+                std::string* error)
+{
+    DISPID id = 0;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    if (FAILED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) {
+        if (error)
+            *error = "the transfer method has no automation member for it";
+        return false;
+    }
+    std::reverse(args.begin(), args.end());   // the last argument comes first
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params = {args.data(), flags == DISPATCH_PROPERTYPUT ? &named : nullptr, UINT(args.size()),
+                         flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
+    EXCEPINFO exception = {};
+    HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, &exception, nullptr);
+    for (VARIANT& v : args)
+        ::VariantClear(&v);
+    if (SUCCEEDED(hr))
+        return true;
+    if (error) {
+        *error = "automation error";
+        if (exception.bstrDescription) {
+            char text[512] = {};
+            ::WideCharToMultiByte(CP_ACP, 0, exception.bstrDescription, -1, text, sizeof text - 1, nullptr, nullptr);
+            if (*text)
+                *error = text;
+        }
+    }
+    ::SysFreeString(exception.bstrSource);
+    ::SysFreeString(exception.bstrDescription);
+    ::SysFreeString(exception.bstrHelpFile);
+    return false;
+}
+
+VARIANT TextArg(const std::string& text)
+{
+    VARIANT v;
+    ::VariantInit(&v);
+    int n = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::vector<wchar_t> wide(size_t(n > 0 ? n : 1), L'\0');
+    if (n > 0)
+        ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), n);
+    v.vt = VT_BSTR;
+    v.bstrVal = ::SysAllocString(wide.data());
+    return v;
+}
+
+VARIANT NumberArg(short value)
+{
+    VARIANT v;
+    ::VariantInit(&v);
+    v.vt = VT_I2;
+    v.iVal = value;
+    return v;
+}
+
+VARIANT FlagArg(bool value)
+{
+    VARIANT v;
+    ::VariantInit(&v);
+    v.vt = VT_BOOL;
+    v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+    return v;
+}
+
+// The method a timer of the UI thread aborts once the run's time is up.
+ITransferMethod* g_abortOnTimer = nullptr;
+bool g_abortedOnTimer = false;
+
+void CALLBACK AbortOnTimer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    ::KillTimer(nullptr, id);
+    if (g_abortOnTimer) {
+        g_abortedOnTimer = true;
+        g_abortOnTimer->Abort();
+    }
+}
+
 // Remembers the connection outcome reported by the method.
 class ConnectWatch : public CCommCallback {
 public:
@@ -53,6 +155,20 @@ public:
     std::atomic<int> m_error{0};
 };
 
+// Fires a session event with {0, param} and answers word 0 as the handlers
+// left it (0 when nobody answers).
+EVENTWORD FireSessionEvent(CBaseDocInfo* session, const char* name, EVENTWORD param)
+{
+    IEventManager* events = session ? session->GetEventManager() : nullptr;
+    DWORD cookie = 0;
+    EVENTWORD block[2] = {0, param};
+    if (events && SUCCEEDED(events->RegisterEvent(&cookie, name)))
+        events->FireEvent(cookie, 0, block);
+    return block[0];
+}
+
+bool IsSessionDocument(CDocument* doc);
+
 class HeadlessRun {
 public:
     HeadlessRun(COrvaHostApp& app, const HostOptions& o) : m_app(app), m_o(o), m_start(::GetTickCount()) {}
@@ -70,6 +186,9 @@ private:
     Ref<IEventManager> m_events;
     Ref<ICommMethod> m_method;
     ConnectWatch m_watch;
+    SessionFile m_file;   // the session's settings with the --set changes
+    ReceiveCounter m_receives;
+    DWORD m_receivesCookie = 0;
 
     DWORD Remaining() const
     {
@@ -88,9 +207,18 @@ private:
     void StartCapture(CBaseDocInfo* session);
     void EndCapture(CBaseDocInfo* session);
     void SendText(CBaseDocInfo* session);
+    std::string SendList() const;
+    std::string ReceiveTarget() const;
+    void PrepareTransfer(CBaseDocInfo* session);
+    void Transfer(CBaseDocInfo* session);
+    static long TransferState(ITransferMethod* method);
+    void RunTransfer(const char* option, IDispatch* transfer, ITransferMethod* method, const wchar_t* call,
+                     const std::string& argument);
+    void CheckTransferResult(const char* option, CBaseDocInfo* session);
+    void WriteScreenAttrs(CBaseDocInfo* session);
     void WriteSent();
     void WriteScreenshot();
-    Failure Unavailable(const char* option, const char* what) const
+    Failure Unavailable(const char* option, const std::string& what) const
     {
         return Failure{HOSTEXIT_UNAVAILABLE, std::string(option) + ": " + what};
     }
@@ -99,6 +227,9 @@ private:
 
 HeadlessRun::~HeadlessRun()
 {
+    if (m_receivesCookie && IsSessionDocument(m_doc))
+        if (IEventManager* events = static_cast<CBaseDocInfo*>(m_doc)->GetEventManager())
+            events->Unadvise(m_receivesCookie, &m_receives);
     if (m_method.p && m_method->IsConnected())
         m_method->Disconnect();
     if (m_doc)
@@ -166,7 +297,7 @@ std::string HeadlessRun::FilePath(const std::string& arg, const char* option, bo
 
 void HeadlessRun::PrepareSession()
 {
-    SessionFile file;
+    SessionFile& file = m_file;
     std::string error;
     if (!m_o.session.empty()) {
         m_sessionPath = HostPathFromArgument(m_o.session);
@@ -188,8 +319,13 @@ void HeadlessRun::PrepareSession()
     if (!m_template)
         throw Failure{HOSTEXIT_MODULE, (LPCSTR)moduleError};
 
-    if (!m_o.settings.empty() || !m_o.connect.empty()) {
-        if (!WriteSessionCopy(m_o, file, m_tempSession, error))
+    if (!m_o.settings.empty() || !m_o.connect.empty() || !m_o.protocol.empty()) {
+        // The session opens with the transfer method of --protocol, so an
+        // automatic download can start as soon as the host speaks.
+        HostOptions options = m_o;
+        if (!m_o.protocol.empty())
+            options.settings.push_back(HostSetting{SESSION_SECTION, "Xfer Method", TransferMethodOf(m_o.protocol)});
+        if (!WriteSessionCopy(options, file, m_tempSession, error))
             throw Failure{HOSTEXIT_SESSION, error};
         m_sessionPath = m_tempSession;
     }
@@ -310,12 +446,7 @@ void HeadlessRun::RunMacro()
 ISessionTextJobs* HeadlessRun::TextJobs(CBaseDocInfo* session, const char* option)
 {
     ISessionTextJobs* jobs = nullptr;
-    IEventManager* events = session ? session->GetEventManager() : nullptr;
-    DWORD cookie = 0;
-    if (events && SUCCEEDED(events->RegisterEvent(&cookie, SESSION_EVENT_TEXTJOBS))) {
-        EVENTWORD block[2] = {0, EVENTWORD(&jobs)};
-        events->FireEvent(cookie, 0, block);
-    }
+    FireSessionEvent(session, SESSION_EVENT_TEXTJOBS, EVENTWORD(&jobs));
     if (!jobs)
         throw Unavailable(option, "the session has no text capture and send");
     return jobs;
@@ -329,12 +460,7 @@ void HeadlessRun::StartCapture(CBaseDocInfo* session)
     ISessionTextJobs* jobs = TextJobs(session, "--capture");
     // Nobody is there to answer the question about an existing file.
     CTextxferConfig settings;
-    DWORD cookie = 0;
-    IEventManager* events = session->GetEventManager();
-    if (SUCCEEDED(events->RegisterEvent(&cookie, TEXTXFER_EVENT_GETCONFIG))) {
-        EVENTWORD block[2] = {0, EVENTWORD(&settings)};
-        events->FireEvent(cookie, 0, block);
-    }
+    FireSessionEvent(session, TEXTXFER_EVENT_GETCONFIG, EVENTWORD(&settings));
     if (settings.CapOverWrite == TEXT_CAP_ASK && ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
         throw Failure{HOSTEXIT_USAGE, "--capture " + m_o.capture +
                                           ": the file exists; choose with --set Xfer-Text/CapOverWrite=0 (overwrite) or 1 (append)"};
@@ -364,6 +490,196 @@ void HeadlessRun::SendText(CBaseDocInfo* session)
         jobs->StopTextTransfer();
         throw Failure{HOSTEXIT_TIMEOUT, "--send-text " + m_o.sendText + ": not sent within --timeout-ms " +
                                             std::to_string(m_o.timeoutMs)};
+    }
+}
+
+bool IsDirectory(const std::string& path)
+{
+    DWORD a = ::GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// A session setting read as a flag, as the settings store reads it.
+bool SettingIsOn(const std::string& value)
+{
+    char* end = nullptr;
+    long n = std::strtol(value.c_str(), &end, 10);
+    if (!value.empty() && end && !*end)
+        return n != 0;
+    return lstrcmpiA(value.c_str(), "true") == 0 || lstrcmpiA(value.c_str(), "yes") == 0 ||
+           lstrcmpiA(value.c_str(), "on") == 0;
+}
+
+// The files of --send joined as the transfer object takes them ("a|b").
+std::string HeadlessRun::SendList() const
+{
+    std::string list, directory;
+    for (const std::string& arg : m_o.sendFiles) {
+        std::string path = FilePath(arg, "--send", true);
+        if (IsDirectory(path))
+            throw Failure{HOSTEXIT_USAGE, "--send " + arg + ": a directory, not a file"};
+        // The ZMODEM method keeps one directory for the files of a batch.
+        if (m_o.protocol == "ZMODEM" && !list.empty() && lstrcmpiA(DirectoryOf(path).c_str(), directory.c_str()) != 0)
+            throw Failure{HOSTEXIT_USAGE, "--send " + arg + ": ZMODEM sends the files of one directory in a run"};
+        directory = DirectoryOf(path);
+        list += (list.empty() ? "" : "|") + path;
+    }
+    return list;
+}
+
+// --receive: the directory the sender's names are used in, or for XMODEM,
+// which carries no name, the file to write.
+std::string HeadlessRun::ReceiveTarget() const
+{
+    std::string path = FilePath(m_o.receiveDir, "--receive", false);
+    if (TransferMethodOf(m_o.protocol) != "XMODEM") {
+        if (!IsDirectory(path))
+            throw Failure{HOSTEXIT_USAGE, "--receive " + m_o.receiveDir + ": no such directory"};
+        return path;
+    }
+    if (IsDirectory(path))
+        throw Failure{HOSTEXIT_USAGE, "--receive " + m_o.receiveDir + ": " + m_o.protocol +
+                                          " carries no file name; give --receive DIR/FILE"};
+    if (!IsDirectory(DirectoryOf(path)))
+        throw Failure{HOSTEXIT_USAGE, "--receive " + m_o.receiveDir + ": no such directory for the file"};
+    // Nobody is there to answer the question about an existing file.
+    if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        !SettingIsOn(m_file.Get("Xfer-XMODEM", "OverWriteExistingFile")))
+        throw Failure{HOSTEXIT_USAGE, "--receive " + m_o.receiveDir +
+                                          ": the file exists; remove it or give --set Xfer-XMODEM/OverWriteExistingFile=1"};
+    return path;
+}
+
+// Before the session connects: the receives of the session's transfer method
+// are counted, and a ZMODEM download the host starts by itself is put into
+// the --receive directory.
+void HeadlessRun::PrepareTransfer(CBaseDocInfo* session)
+{
+    if (!m_o.sendFiles.empty())
+        SendList();
+    if (m_o.receiveDir.empty())
+        return;
+    std::string target = ReceiveTarget();
+    IEventManager* events = session->GetEventManager();
+    if (events)
+        events->Advise(&m_receivesCookie, "RecordFileReceiveEvent", 0, &m_receives);
+    if (m_o.protocol == "ZMODEM")
+        FireSessionEvent(session, "XferSetXferDir", EVENTWORD(target.c_str()));
+}
+
+long HeadlessRun::TransferState(ITransferMethod* method)
+{
+    long state = XFER_STATE_IDLE;
+    method->GetState(&state);
+    return state;
+}
+
+// Runs one transfer of the session's transfer object, which returns when the
+// transfer has ended; once the run's time is up a timer aborts it. A transfer
+// the host started by itself (ZMODEM's automatic download) is waited for.
+void HeadlessRun::RunTransfer(const char* option, IDispatch* transfer, ITransferMethod* method, const wchar_t* call,
+                              const std::string& argument)
+{
+    const std::string timeoutText = std::string(option) + ": the transfer did not end within --timeout-ms " +
+                                    std::to_string(m_o.timeoutMs) + "; it was aborted";
+    auto idle = [&] { return TransferState(method) == XFER_STATE_IDLE; };
+    bool timedOut = false;
+    if (idle()) {
+        if (!Remaining())
+            throw Failure{HOSTEXIT_TIMEOUT, std::string(option) + ": no time left within --timeout-ms " +
+                                                std::to_string(m_o.timeoutMs)};
+        g_abortOnTimer = method;
+        g_abortedOnTimer = false;
+        UINT_PTR timer = ::SetTimer(nullptr, 0, Remaining(), AbortOnTimer);
+        VARIANT done;
+        ::VariantInit(&done);
+        std::string error;
+        bool called = Automation(transfer, call, DISPATCH_METHOD, {TextArg(argument)}, &done, &error);
+        ::KillTimer(nullptr, timer);
+        g_abortOnTimer = nullptr;
+        timedOut = g_abortedOnTimer;
+        ::VariantClear(&done);
+        if (!called)
+            throw Failure{HOSTEXIT_STEP, std::string(option) + ": " + error};
+    }
+    if (!timedOut && !sessionpipe::PumpUntil(Remaining(), idle)) {
+        method->Abort();
+        timedOut = true;
+    }
+    if (timedOut) {
+        sessionpipe::PumpUntil(500, idle);
+        throw Failure{HOSTEXIT_TIMEOUT, timeoutText};
+    }
+}
+
+// The outcome of the transfer that ended last.
+void HeadlessRun::CheckTransferResult(const char* option, CBaseDocInfo* session)
+{
+    EVENTWORD result = FireSessionEvent(session, "XferLastError", 0);
+    if (result == XFER_RESULT_SUCCESS)
+        return;
+    throw Failure{HOSTEXIT_STEP, std::string(option) + " (" + m_o.protocol + "): " +
+                                     (result == XFER_RESULT_ABORTED  ? "the transfer was cancelled"
+                                      : result == XFER_RESULT_FAILED ? "the transfer failed"
+                                                                     : "the transfer ended without success")};
+}
+
+void HeadlessRun::Transfer(CBaseDocInfo* session)
+{
+    const char* option = m_o.sendFiles.empty() ? "--receive" : "--send";
+    const std::string method = TransferMethodOf(m_o.protocol);
+    Ref<IDispatch> transfer;
+    transfer.p = session->GetTransfer();
+    VARIANT name;
+    ::VariantInit(&name);
+    std::string error;
+    bool same = transfer.p && Automation(transfer.p, L"ProtocolName", DISPATCH_PROPERTYGET, {}, &name, &error) &&
+                name.vt == VT_BSTR && name.bstrVal;
+    if (same) {
+        char text[64] = {};
+        ::WideCharToMultiByte(CP_ACP, 0, name.bstrVal, -1, text, sizeof text - 1, nullptr, nullptr);
+        same = lstrcmpiA(text, method.c_str()) == 0;
+    }
+    ::VariantClear(&name);
+    Ref<ITransferMethod> control;
+    if (!same || FAILED(transfer->QueryInterface(IID_ITransferMethod, control.Out())))
+        throw Unavailable(option, "the session has no " + method + " transfer method (is its module registered?)");
+
+    // The variant of the protocol, on the session's method object.
+    std::vector<std::pair<const wchar_t*, VARIANT>> variant;
+    const bool streaming = m_o.protocol.size() > 2 && m_o.protocol.compare(m_o.protocol.size() - 2, 2, "-G") == 0;
+    if (method == "XMODEM") {
+        variant.push_back({L"XMODEMCheckSumType", TextArg(m_o.protocol == "XMODEM" ? "SIMPLE" : "CRC16")});
+        variant.push_back({L"XMODEMPacketSize", NumberArg(m_o.protocol.find("1K") != std::string::npos ? 1024 : 128)});
+        variant.push_back({L"XMODEMStreaming", FlagArg(streaming)});
+    } else if (method == "YMODEM") {
+        variant.push_back({L"YMODEMStreaming", FlagArg(streaming)});
+    }
+    for (size_t i = 0; i < variant.size(); ++i)
+        if (!Automation(transfer.p, variant[i].first, DISPATCH_PROPERTYPUT, {variant[i].second}, nullptr, &error)) {
+            for (size_t j = i + 1; j < variant.size(); ++j)
+                ::VariantClear(&variant[j].second);
+            throw Failure{HOSTEXIT_STEP, std::string(option) + ": cannot choose " + m_o.protocol + ": " + error};
+        }
+
+    if (!m_o.sendFiles.empty()) {
+        RunTransfer("--send", transfer.p, control.p, L"SendFile", SendList());
+        CheckTransferResult("--send", session);
+    }
+    if (!m_o.receiveDir.empty()) {
+        std::string target = ReceiveTarget();
+        if (method != "XMODEM")
+            target += "\\";
+        // A download that ran by itself before this step has its outcome already.
+        if (m_receives.count == 0 || TransferState(control.p) != XFER_STATE_IDLE)
+            RunTransfer("--receive", transfer.p, control.p, L"ReceiveFile", target);
+        CheckTransferResult("--receive", session);
     }
 }
 
@@ -492,6 +808,11 @@ int HeadlessRun::Run()
         // Steps that need the session pipeline of a personality's document.
         const char* kPipeline = "needs the session pipeline of a personality document, which this build lacks";
         CBaseDocInfo* session = IsSessionDocument(m_doc) ? static_cast<CBaseDocInfo*>(m_doc) : nullptr;
+        if (!m_o.sendFiles.empty() || !m_o.receiveDir.empty()) {
+            if (!session)
+                throw Unavailable(m_o.sendFiles.empty() ? "--receive" : "--send", kPipeline);
+            PrepareTransfer(session);
+        }
         if (session && !m_o.connect.empty())
             session->SetStartupMode(2, TRUE);  // a quiet session connects only when told to
         if (!m_o.capture.empty()) {
@@ -530,7 +851,7 @@ int HeadlessRun::Run()
         if (!m_o.runMacro.empty())
             RunMacro();
         if (!m_o.sendFiles.empty() || !m_o.receiveDir.empty())
-            throw Unavailable(m_o.sendFiles.empty() ? "--receive" : "--send", kPipeline);
+            Transfer(session);
         if (!m_o.sendText.empty()) {
             if (!session)
                 throw Unavailable("--send-text", kPipeline);

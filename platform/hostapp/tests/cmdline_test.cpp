@@ -39,6 +39,8 @@ TEST(CommandLine, BadOptionsGiveOneLineReasons)
         {"--headless --personality a --protocol ZMODEM", "--protocol needs --send or --receive"},
         {"--headless --personality a --send f --protocol KERMIT",
          "--protocol KERMIT: one of ZMODEM, YMODEM, YMODEM-G, XMODEM, XMODEM-CRC, XMODEM-1K, XMODEM-1K-G"},
+        {"--headless --personality a --send f --send g --protocol xmodem-1k",
+         "--protocol XMODEM-1K sends one file; give one --send"},
         {"--headless --personality a --macro M", "--macro needs --run-macro"},
         {"--headless --personality a --screenshot shot.bmp", "--screenshot shot.bmp: the file name must end in .png"},
         {"--headless --personality a --exit-after 10", "--exit-after is for the windowed program, not --headless"},
