@@ -8,11 +8,17 @@
 
 #include <afx/testhook.h>
 #include <events.h>
+#include <host/commmethod.h>
 #include <host/cvutil32.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "wyse_session.h"
@@ -23,16 +29,20 @@ CWinApp theApp("language modules test");
 
 struct Owner {
     const char* dll;
+    const char* module;     // the language modules' name before the language
     const char* key;        // the owner's module key
     const char* langKey;    // the resource key its language modules write
 };
 const Owner kOwners[] = {
-    {"zmodem", "TransferMethod\\ZMODEM", "TransferMethod\\ZMODEM"},
-    {"ymodem", "TransferMethod\\YMODEM", "TransferMethod\\YMODEM"},
-    {"xmodem", "TransferMethod\\XMODEM", "TransferMethod\\XMODEM"},
-    {"textxfer", "Textxfer", "Textxfer"},
-    {"vtemul", "Personality\\VT420", "Personality\\VT420"},
-    {"wyemul", "Personality\\WYSE", "Personality\\Wyse"},
+    {"zmodem", "zmodem", "TransferMethod\\ZMODEM", "TransferMethod\\ZMODEM"},
+    {"ymodem", "ymodem", "TransferMethod\\YMODEM", "TransferMethod\\YMODEM"},
+    {"xmodem", "xmodem", "TransferMethod\\XMODEM", "TransferMethod\\XMODEM"},
+    {"textxfer", "textxfer", "Textxfer", "Textxfer"},
+    {"vtemul", "vtemul", "Personality\\VT420", "Personality\\VT420"},
+    {"wyemul", "wyemul", "Personality\\WYSE", "Personality\\Wyse"},
+    // The host's trace utility and telnet method.
+    {"orvacomp", "trace", "Utility\\CVTrace", "Utility\\CVTrace"},
+    {"orvasvc", "telnet", "CommMethod\\Telnet", "CommMethod\\Telnet"},
 };
 struct Language {
     const char* suffix;
@@ -46,7 +56,7 @@ std::vector<std::string> LanguageModules()
     std::vector<std::string> out;
     for (const Owner& o : kOwners)
         for (const Language& l : kLanguages)
-            out.push_back(std::string(o.dll) + "_" + l.suffix + ".dll");
+            out.push_back(std::string(o.module) + "_" + l.suffix + ".dll");
     return out;
 }
 
@@ -167,10 +177,16 @@ TEST_F(LanguageModules, EachRegistersUnderItsOwnersKeyAndLanguageWithItsDescript
         {"wyemul_de", "German resources for Wyse emulator"},
         {"wyemul_fr", "French resources for Wyse emulator"},
         {"wyemul_es", "Spanish resources for Wyse emulator"},
+        {"trace_de", "German resources for trace utility"},
+        {"trace_fr", "French resources for trace utility"},
+        {"trace_es", "Spanish resources for trace utility"},
+        {"telnet_de", "German resources for telnet communication method"},
+        {"telnet_fr", "French resources for telnet communication method"},
+        {"telnet_es", "Spanish resources for telnet communication method"},
     };
     for (const Owner& o : kOwners)
         for (const Language& l : kLanguages) {
-            const std::string module = std::string(o.dll) + "_" + l.suffix;
+            const std::string module = std::string(o.module) + "_" + l.suffix;
             const std::string subkey = LangSubkey(o.langKey, l.id);
             std::string path = RegString(subkey, "Path");
             CharLowerA(&path[0]);
@@ -217,6 +233,12 @@ TEST_F(LanguageModules, StringsMenusAndDialogsOfEachOwnerComeTranslated)
         {"Personality\\WYSE", 0x407, 318, "&Trennen"},
         {"Personality\\WYSE", 0x40C, 318, "&D\xE9" "connecter"},
         {"Personality\\WYSE", 0x40A, 318, "&Desconectar"},
+        {"Utility\\CVTrace", 0x407, 1404, "Empfangen"},
+        {"Utility\\CVTrace", 0x40C, 1400, "Trace de la session %1"},
+        {"Utility\\CVTrace", 0x40A, 1406, "No se puede crear el archivo de seguimiento %1."},
+        {"CommMethod\\Telnet", 0x407, 1304, "Der Port muss eine Zahl von 1 bis 65535 sein."},
+        {"CommMethod\\Telnet", 0x40C, 1300, "Connexion Telnet"},
+        {"CommMethod\\Telnet", 0x40A, 1301, "Conexi\xF3n TCP"},
     };
     for (const Case& c : strings)
         EXPECT_EQ(c.text, Text(c.id, c.key, c.lang)) << c.key << " " << std::hex << c.lang << std::dec << " " << c.id;
@@ -255,6 +277,9 @@ TEST_F(LanguageModules, StringsMenusAndDialogsOfEachOwnerComeTranslated)
         {"Textxfer", 0x40A, 101, 1001, "Corvalin", "&Anexar"},
         {"Personality\\WYSE", 0x407, 285, IDCANCEL, "Datei\xFC" "bertragungsprotokoll", "Abbrechen"},
         {"Personality\\VT420", 0x40C, 285, IDCANCEL, "Protocole de transfert de fichiers", "Annuler"},
+        {"CommMethod\\Telnet", 0x407, 130, 103, "Telnet-Verbindung", "&Optionen..."},
+        {"CommMethod\\Telnet", 0x40C, 132, IDCANCEL, "Options Telnet", "Annuler"},
+        {"CommMethod\\Telnet", 0x40A, 132, IDOK, "Opciones de Telnet", "Aceptar"},
     };
     for (const DialogCase& d : dialogs) {
         std::pair<std::string, std::string> shown = ShownDialog(d.id, d.key, d.lang, d.control);
@@ -271,6 +296,7 @@ TEST_F(LanguageModules, ALanguageWithoutAModuleFallsBackToEnglish)
     EXPECT_EQ("File %s already exists.", Text(4, "Textxfer", kItalian));
     EXPECT_EQ("&File|&Edit|&View", Prefix(LocalizedMenu(1799, "Personality\\WYSE", kItalian), "&File|&Edit|&View"));
     EXPECT_EQ("ZMODEM Properties", ShownDialog(1, "TransferMethod\\ZMODEM", kItalian, 104).first);
+    EXPECT_EQ("Telnet Connection", Text(1300, "CommMethod\\Telnet", kItalian));
     // A name the language modules leave out comes from the owner in every language.
     for (const Language& l : kLanguages)
         EXPECT_EQ("User-defined", Text(30583, "Personality\\VT420", l.id)) << l.suffix;
@@ -425,7 +451,7 @@ TEST_F(LanguageModules, TemplatesMenusAcceleratorsAndStringIdsStayTheOwners)
         const std::vector<std::string> strings = Names(owner, (LPCSTR)RT_STRING);
         EXPECT_FALSE(strings.empty()) << o.dll;
         for (const Language& l : kLanguages) {
-            const std::string module = std::string(o.dll) + "_" + l.suffix;
+            const std::string module = std::string(o.module) + "_" + l.suffix;
             HMODULE lang = LoadLibraryExA((module + ".dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
             ASSERT_NE(nullptr, lang) << module;
             for (const std::string& name : dialogs) {
@@ -495,11 +521,11 @@ typedef HRESULT(STDAPICALLTYPE* Export)();
 
 TEST_F(LanguageModules, DescriptorsHaveNoClassNameOrKeyAndRegisterNoClasses)
 {
-    const std::map<std::string, INT_PTR> numbers = {{"vtemul", 889}, {"wyemul", 27507}};
+    const std::map<std::string, INT_PTR> numbers = {{"vtemul", 889}, {"wyemul", 27507}, {"orvasvc", 6}};
     const std::vector<CVU_REG_EVENT> once = {CVU_REG_MODULE, CVU_REG_REGISTER, CVU_REG_REGISTER, CVU_UNREG_MODULE};
     for (const Owner& o : kOwners)
         for (const Language& l : kLanguages) {
-            const std::string module = std::string(o.dll) + "_" + l.suffix + ".dll";
+            const std::string module = std::string(o.module) + "_" + l.suffix + ".dll";
             Observed seen;
             SetRegistrationObserver(Observed::Record, &seen);
             HMODULE h = LoadLibraryA(module.c_str());
@@ -584,6 +610,81 @@ TEST(WyseSessionLanguage, ANewSessionOpensInTheHostsLanguage)
         EXPECT_EQ(french, Prefix(MenuItems(::GetMenu(AfxGetMainWnd()->m_hWnd)), french));
     }
     SetDefaultLangID(0x409);
+}
+
+// The telnet method itself shows its dialog in the language its session gives it.
+TEST_F(LanguageModules, TheTelnetMethodsDialogIsInItsSessionsLanguage)
+{
+    IEventManager* events = nullptr;
+    ICommMethod* method = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_EventManager, nullptr, CLSCTX_INPROC_SERVER, IID_IEventManager,
+                                     reinterpret_cast<void**>(&events)));
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_TelnetCommMethod, nullptr, CLSCTX_INPROC_SERVER, IID_ICommMethod,
+                                     reinterpret_cast<void**>(&method)));
+    ASSERT_EQ(0, method->Initialize(events, 0x407, nullptr, COMM_TERM_WY60, nullptr));
+    const DWORD ui = GetCurrentThreadId();
+    std::string options, refused;
+    struct German {
+        static BOOL CALLBACK Find(HWND h, LPARAM p)
+        {
+            char title[64] = "";
+            GetWindowTextA(h, title, sizeof title);
+            if (strcmp(title, "Telnet-Verbindung") != 0)
+                return TRUE;
+            *reinterpret_cast<HWND*>(p) = h;
+            return FALSE;
+        }
+    };
+    std::thread user([&] {
+        HWND dlg = nullptr;
+        for (int i = 0; i < 1000 && !dlg; ++i, Sleep(10))
+            EnumThreadWindows(ui, German::Find, reinterpret_cast<LPARAM>(&dlg));
+        if (!dlg)
+            return;
+        char text[256] = "";
+        GetDlgItemTextA(dlg, 103, text, sizeof text);
+        options = text;
+        SetDlgItemTextA(dlg, 101, "");
+        SendMessageA(dlg, WM_COMMAND, IDOK, 0);   // no host: refused, with the reason
+        GetDlgItemTextA(dlg, 104, text, sizeof text);
+        refused = text;
+        SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(0, method->SettingsDialog(nullptr));
+    user.join();
+    EXPECT_EQ("&Optionen...", options) << "the dialog was not shown in German";
+    EXPECT_EQ("Geben Sie den Namen oder die Adresse des Hosts ein.", refused);
+    method->Release();
+    events->Release();
+}
+
+// A trace started in a session switched to French writes its file in French.
+TEST(WyseSessionLanguage, ATraceOfAFrenchSessionIsWrittenInFrench)
+{
+    wysetest::Session s;
+    ASSERT_NE(nullptr, s.doc);
+    const std::string title = "Trace fr " + std::to_string(GetCurrentProcessId());
+    FireNamedEvent(s.doc->GetEventManager(), DOC_EVENT_LANGCHANGE, 0x40C);
+    s.doc->SetTitle(title.c_str());   // after the change, which names the session anew
+    s.Command(3778);   // start
+    std::string error;
+    EXPECT_TRUE(sessionpipe::Feed(s.doc, "abc", 5000, &error)) << error;
+    s.Command(3778);   // stop
+    FireNamedEvent(s.doc->GetEventManager(), DOC_EVENT_LANGCHANGE, 0x409);
+    char folder[MAX_PATH] = "";
+    SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder);
+    const std::string pattern = std::string(folder) + "\\Orvanel\\Traces\\" + title + " *.txt";
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA(pattern.c_str(), &found);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h) << "no trace file " << pattern;
+    FindClose(h);
+    const std::string path = std::string(folder) + "\\Orvanel\\Traces\\" + found.cFileName;
+    std::stringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    DeleteFileA(path.c_str());
+    EXPECT_EQ(0u, text.str().find("Trace de la session " + title + "\r\nD\xE9marr\xE9" "e le ")) << text.str();
+    EXPECT_NE(std::string::npos, text.str().find("  Re\xE7u    0000  61 62 63 ")) << text.str();
+    EXPECT_NE(std::string::npos, text.str().find("\r\nArr\xEAt\xE9" "e le ")) << text.str();
 }
 
 }  // namespace
