@@ -297,6 +297,10 @@ class CScan420Engine;
 // Terminal levels as GetTerminalLevel answers them.
 enum { VTLEVEL_VT420 = 1, VTLEVEL_VT320 = 2, VTLEVEL_VT220 = 3, VTLEVEL_VT100 = 4, VTLEVEL_VT52 = 5, VTLEVEL_ANSI = 6 };
 
+// Cell attribute bits of GetDisplayAttributes.
+enum { VTATTR_BOLD = 1, VTATTR_UNDERLINE = 2, VTATTR_BLINK = 4, VTATTR_INVERSE = 8, VTATTR_INVISIBLE = 16,
+       VTATTR_PROTECTED = 32 };
+
 // SendKey flags.
 enum { VTKEY_CHAR = 1, VTKEY_CODE = 2 };
 
@@ -385,6 +389,8 @@ public:
     void GetSelectedText(HGLOBAL* out);
     void GetScreenText(HGLOBAL* out, int flags);
     BOOL GetDisplayText(int row, int column, int page, int length, CString& out);
+    // The cells' attribute bits of a row from column on (VTATTR_*); the number written.
+    int GetDisplayAttributes(int row, int column, int page, int length, WORD* out);
     int GetColumns();
     int GetRows();
     void GetCursorPos(int* row, int* column, int* page, CWnd* view);

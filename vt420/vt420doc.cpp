@@ -194,6 +194,23 @@ int CVT420Doc::GetDisplayListText(CString& text, int row, int column, int page, 
     return 1;
 }
 
+// The attributes of a row of the first page, the one the screen text is read from.
+BOOL CVT420Doc::GetRowAttributes(int row, std::vector<unsigned>& bits)
+{
+    const int columns = m_scan.GetColumns();
+    if (row < 0 || row >= m_scan.GetRows() || columns <= 0)
+        return FALSE;
+    std::vector<WORD> cells(size_t(columns), 0);
+    cells.resize(size_t(m_scan.GetDisplayAttributes(row, 0, 0, columns, cells.data())));
+    bits.clear();
+    for (WORD a : cells)
+        bits.push_back(((a & VTATTR_BOLD) ? SESSION_ATTR_BOLD : 0) | ((a & VTATTR_UNDERLINE) ? SESSION_ATTR_UNDERLINE : 0) |
+                       ((a & VTATTR_BLINK) ? SESSION_ATTR_BLINK : 0) | ((a & VTATTR_INVERSE) ? SESSION_ATTR_REVERSE : 0) |
+                       ((a & VTATTR_INVISIBLE) ? SESSION_ATTR_CONCEALED : 0));
+    bits.resize(size_t(columns), 0);
+    return TRUE;
+}
+
 BOOL CVT420Doc::IsSelectionEmpty() { return m_scan.IsSelectionEmpty(); }
 
 void CVT420Doc::GetCursorPosition(int* row, int* column, int* page)

@@ -36,6 +36,7 @@ public:
     BOOL LoadDocument(IConfigReadWrite* store) override;
     BOOL SaveDocument(IConfigReadWrite* store) override;
     int GetDisplayListText(CString& text, int row, int column, int page, int length) override;
+    BOOL GetRowAttributes(int row, std::vector<unsigned>& bits) override;
     BOOL IsSelectionEmpty() override;
     BOOL GetDefaultWorkgroupScriptFileName(CString& name) override;
     BOOL GetDefaultUserScriptFileName(CString& name) override;

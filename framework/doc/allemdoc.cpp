@@ -46,6 +46,8 @@ void CAllEmDoc::AddEvents()
     m_xlateTypeSub = new CEventSubscription(m_events, "XlateGetType", static_cast<CXlateGetTypeHandler*>(this));
     m_xferModeSub = new CEventSubscription(m_events, "XferSetXferMode", static_cast<CXferSetXferModeHandler*>(this));
     m_textJobsSub = new CEventSubscription(m_events, SESSION_EVENT_TEXTJOBS, static_cast<CGetTextJobsHandler*>(this));
+    m_screenAttrsSub =
+        new CEventSubscription(m_events, SESSION_EVENT_SCREENATTRS, static_cast<CGetScreenAttrsHandler*>(this));
 }
 
 void CAllEmDoc::CloseEmulation()
@@ -65,6 +67,8 @@ void CAllEmDoc::CloseEmulation()
     m_xferModeSub = nullptr;
     delete m_textJobsSub;
     m_textJobsSub = nullptr;
+    delete m_screenAttrsSub;
+    m_screenAttrsSub = nullptr;
 }
 
 void CAllEmDoc::OnCloseDocument()
@@ -346,5 +350,17 @@ EVENTWORD CAllEmDoc::GetTextJobs(ISessionTextJobs** out)
     if (!out)
         return 1;
     *out = this;
+    return 0;
+}
+
+EVENTWORD CAllEmDoc::GetScreenAttributes(SessionRowAttributes* row)
+{
+    std::vector<unsigned> bits;
+    if (!row || !row->codes || row->capacity < 0 || !GetRowAttributes(row->row, bits))
+        return 1;
+    const int n = int(bits.size()) < row->capacity ? int(bits.size()) : row->capacity;
+    for (int i = 0; i < n; ++i)
+        row->codes[i] = SessionAttributeCode(bits[size_t(i)]);
+    row->written = n;
     return 0;
 }

@@ -7,6 +7,8 @@
 #include "emcommands.h"
 #include "sessiontext.h"
 
+#include <vector>
+
 class CDisplayCallback;
 class CSessionKeymap;
 class CTransferClient;
@@ -22,6 +24,7 @@ UINT OrvaMsgCommReceive();
 // record XlateBufferArgs are the shared ones of the event library (events.h).
 
 ORVA_EVENT_HANDLER(CGetTextJobsHandler, GetTextJobs, ISessionTextJobs**, EVENTWORD);
+ORVA_EVENT_HANDLER(CGetScreenAttrsHandler, GetScreenAttributes, SessionRowAttributes*, EVENTWORD);
 
 class CAllEmDoc : public COrvaBaseDoc,
                   public CKMEDGetDefMapHandler,
@@ -29,6 +32,7 @@ class CAllEmDoc : public COrvaBaseDoc,
                   public CXlateGetTypeHandler,
                   public CXferSetXferModeHandler,
                   public CGetTextJobsHandler,
+                  public CGetScreenAttrsHandler,
                   public ISessionTextJobs {
     DECLARE_DYNAMIC(CAllEmDoc)
 public:
@@ -58,6 +62,9 @@ public:
     virtual void CloseEmulation();
     virtual int GetPageRows() { return GetTotalRows(); }
     virtual BOOL LoadKeymap(CString* name) { return FALSE; }
+    // The SESSION_ATTR_* bits of a row's cells, of the page the screen text
+    // is read from; FALSE for a row the screen does not have.
+    virtual BOOL GetRowAttributes(int row, std::vector<unsigned>& bits) { return FALSE; }
     virtual CDisplayCallback* GetDisplayCallback() { return nullptr; }
     virtual void GetAuxiliaryMapName(CString&) {}
     virtual int TranslateKeyMessage(MSG*) { return 0; }
@@ -146,6 +153,7 @@ public:
     EVENTWORD OnXlateGetType(CString* out) override;
     EVENTWORD SetXferMode(int mode) override;
     EVENTWORD GetTextJobs(ISessionTextJobs** out) override;
+    EVENTWORD GetScreenAttributes(SessionRowAttributes* row) override;
     // Pause after each processed block (the receive flow control).
     enum { HANDOVER_PAUSE_MS = 25, FLASH_PRINTABLE_MIN = 10 };
 
@@ -166,6 +174,7 @@ protected:
     CEmDocCommands m_commands{this};
     friend class CEmDocCommands;
     CEventSubscription* m_textJobsSub = nullptr;
+    CEventSubscription* m_screenAttrsSub = nullptr;
 
     DECLARE_DISPATCH_MAP()
     friend struct CEmAutomationMembers;

@@ -20,3 +20,34 @@ struct ISessionTextJobs {
     // Ends a running capture or send.
     virtual void StopTextTransfer() = 0;
 };
+
+// A screen row's attributes, for the same callers: fire
+// SESSION_EVENT_SCREENATTRS with word 1 = SessionRowAttributes*; an emulator
+// document writes one code per cell of the row (row 0 the top of the page
+// the screen text is read from) and sets written, or leaves it -1.
+#define SESSION_EVENT_SCREENATTRS "SessionGetScreenAttrs"
+
+struct SessionRowAttributes {
+    int row;
+    int capacity;   // characters at codes
+    char* codes;
+    int written;    // -1: the document has no attributes to give
+};
+
+// The attribute bits a cell's code is made of, the same for every personality.
+enum : unsigned {
+    SESSION_ATTR_BOLD = 0x01,
+    SESSION_ATTR_UNDERLINE = 0x02,
+    SESSION_ATTR_BLINK = 0x04,
+    SESSION_ATTR_REVERSE = 0x08,
+    SESSION_ATTR_DIM = 0x10,
+    SESSION_ATTR_CONCEALED = 0x20,
+};
+
+// One printable character per cell: the bits as a digit of base 64, so the
+// first four bits read as a hex digit ("0" plain, "1" bold, "9" bold and reverse).
+inline char SessionAttributeCode(unsigned bits)
+{
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+/";
+    return digits[bits & 0x3F];
+}

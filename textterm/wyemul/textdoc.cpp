@@ -362,6 +362,29 @@ int CTextDispDoc::GetDisplayListText(CString& out, int row, int column, int page
     return 1;
 }
 
+// The attributes of a row of the first page, the one the screen text is read from.
+BOOL CTextDispDoc::GetRowAttributes(int row, std::vector<unsigned>& bits)
+{
+    CTextScreen* screen = m_engine ? m_engine->Screen() : nullptr;
+    if (!screen || row < 0 || row >= screen->Rows() || !screen->PageAt(0))
+        return FALSE;
+    int current = screen->CurrentPage();
+    if (current != 0)
+        screen->SelectPage(0);
+    bits.clear();
+    for (int c = 0; c < screen->Columns(); ++c) {
+        const SCREEN_CELL* cell = screen->GetCellAt(row, c);
+        unsigned a = cell ? cell->attr : 0;
+        bits.push_back(((a & CA_BOLD) ? SESSION_ATTR_BOLD : 0) | ((a & CA_UNDERLINE) ? SESSION_ATTR_UNDERLINE : 0) |
+                       ((a & CA_BLINK) ? SESSION_ATTR_BLINK : 0) | ((a & CA_REVERSE) ? SESSION_ATTR_REVERSE : 0) |
+                       ((a & CA_DIM) ? SESSION_ATTR_DIM : 0) |
+                       ((a & (CA_CONCEAL | CA_BLANK)) ? SESSION_ATTR_CONCEALED : 0));
+    }
+    if (current != 0)
+        screen->SelectPage(current);
+    return TRUE;
+}
+
 int CTextDispDoc::UpdatePane(int pane, int state, LPCSTR text)
 {
     CView* view = GetView();

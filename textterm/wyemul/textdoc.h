@@ -41,6 +41,7 @@ public:
     BOOL SaveDocument(IConfigReadWrite* store) override;
     void ProcessHostData(void* buffer, int length) override;
     int GetDisplayListText(CString& out, int row, int column, int page, int length) override;
+    BOOL GetRowAttributes(int row, std::vector<unsigned>& bits) override;
     BOOL ScreenToFile(const char* path) override;
     int GetTotalRows() override;
     int GetTotalColumns() override;

@@ -683,6 +683,26 @@ void HeadlessRun::Transfer(CBaseDocInfo* session)
     }
 }
 
+// One line per row as --screen-text has them, each cell's attribute code.
+void HeadlessRun::WriteScreenAttrs(CBaseDocInfo* session)
+{
+    std::string path = FilePath(m_o.screenAttrs, "--screen-attrs", false);
+    const int columns = session->GetTotalColumns() > 0 ? session->GetTotalColumns() : 0;
+    std::vector<char> codes(size_t(columns) + 1);
+    std::string text;
+    for (int r = 0; r < session->GetTotalRows(); ++r) {
+        SessionRowAttributes row = {r, columns, codes.data(), -1};
+        FireSessionEvent(session, SESSION_EVENT_SCREENATTRS, EVENTWORD(&row));
+        if (row.written < 0)
+            throw Unavailable("--screen-attrs", "the session's personality gives no screen attributes");
+        std::string line(codes.data(), size_t(row.written));
+        line.resize(size_t(columns), SessionAttributeCode(0));
+        text += line + "\n";
+    }
+    if (!WriteWholeFile(path, text))
+        throw Failure{HOSTEXIT_STEP, "--screen-attrs: cannot write " + m_o.screenAttrs};
+}
+
 void HeadlessRun::WriteSent()
 {
     Ref<ILoopbackControl> loop;
@@ -868,8 +888,11 @@ int HeadlessRun::Run()
             if (!WriteWholeFile(FilePath(m_o.screenText, "--screen-text", false), text))
                 throw Failure{HOSTEXIT_STEP, "--screen-text: cannot write " + m_o.screenText};
         }
-        if (!m_o.screenAttrs.empty())
-            throw Unavailable("--screen-attrs", kPipeline);
+        if (!m_o.screenAttrs.empty()) {
+            if (!session)
+                throw Unavailable("--screen-attrs", kPipeline);
+            WriteScreenAttrs(session);
+        }
         if (!m_o.sent.empty())
             WriteSent();
         if (!m_o.screenshot.empty())

@@ -338,6 +338,23 @@ BOOL CScan420::GetDisplayText(int row, int column, int page, int length, CString
     return !text.empty();
 }
 
+static_assert(VTATTR_BOLD == scan420::kAttrBold && VTATTR_UNDERLINE == scan420::kAttrUnderline &&
+                  VTATTR_BLINK == scan420::kAttrBlink && VTATTR_INVERSE == scan420::kAttrInverse &&
+                  VTATTR_INVISIBLE == scan420::kAttrInvisible && VTATTR_PROTECTED == scan420::kAttrProtected,
+              "the library's attribute bits as the document reads them");
+
+int CScan420::GetDisplayAttributes(int row, int column, int page, int length, WORD* out) {
+    ENGINE_OR(0);
+    const scan420::Vt420Core& core = e->Core();
+    if (!out || page < 0 || page >= core.PageCount() || row < 0 || row >= core.Rows() || column < 0 || length <= 0)
+        return 0;
+    const scan420::Line& line = core.PageLine(page, row);
+    int n = 0;
+    for (int c = column; c < core.Columns() && n < length; ++c)
+        out[n++] = c < int(line.cells.size()) ? line.cells[size_t(c)].attr : 0;
+    return n;
+}
+
 int CScan420::GetColumns() {
     ENGINE_OR(0);
     return e->Core().Columns();
