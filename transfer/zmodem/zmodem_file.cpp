@@ -1,5 +1,7 @@
 #include "zmodem_file.h"
 
+#include <new>
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -7,6 +9,10 @@
 #endif
 
 namespace zm {
+
+namespace {
+constexpr size_t kStreamBuffer = 1 << 20;
+}  // namespace
 
 #ifdef _WIN32
 #define ZM_FSEEK _fseeki64
@@ -20,7 +26,10 @@ bool ZmFile::Open(const std::string& path, Mode mode) {
   Close();
   const char* m = mode == kRead ? "rb" : mode == kCreate ? "wb" : "r+b";
   f_ = std::fopen(path.c_str(), m);
-  return f_ != nullptr;
+  if (!f_) return false;
+  if (!buffer_) buffer_.reset(new (std::nothrow) char[kStreamBuffer]);
+  if (buffer_) std::setvbuf(f_, buffer_.get(), _IOFBF, kStreamBuffer);
+  return true;
 }
 
 void ZmFile::Close() {

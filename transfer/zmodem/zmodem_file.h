@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace zm {
@@ -31,6 +32,9 @@ class ZmFile {
 
  private:
   std::FILE* f_ = nullptr;
+  // The stream's buffer: large, so that a transfer's 1 KiB pieces cost one
+  // system call per buffer rather than one per few pieces.
+  std::unique_ptr<char[]> buffer_;
 };
 
 }  // namespace zm

@@ -13,6 +13,20 @@ constexpr int kWritePiece = 4096;
 constexpr int kOutBuffer = 16384;
 constexpr int kRefusedRetryMs = 2;
 const XferLineConfig kLineRequest = {{1, 8, 0, 0, 0, 0, 0}};
+// Leading bytes of p (at most n) that are neither XON nor XOFF. The two
+// differ in bit 1 only: b | 2 == XOFF finds both, four bytes a step.
+int FlowFreeRun(const uint8_t* p, int n) {
+  static_assert((kXon | 2) == kXoff, "XON and XOFF differ in bit 1");
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    uint32_t w;
+    std::memcpy(&w, p + k, 4);
+    w = (w | 0x02020202u) ^ (0x01010101u * kXoff);
+    if ((w - 0x01010101u) & ~w & 0x80808080u) break;  // a zero byte: a flow byte among these four
+  }
+  while (k < n && (p[k] | 2) != kXoff) ++k;
+  return k;
+}
 }  // namespace
 
 // ---- CRxRing ---------------------------------------------------------------
@@ -41,8 +55,7 @@ int CRxRing::Put(const uint8_t* bytes, int count) {
       continue;
     }
     // Copy the run up to the next flow-control byte, the ring's end or its room.
-    int run = 1;
-    while (i + run < count && bytes[i + run] != kXon && bytes[i + run] != kXoff) ++run;
+    int run = 1 + FlowFreeRun(bytes + i + 1, count - i - 1);
     int room = FreeSpace();
     if (room == 0) break;  // full: the caller keeps the rest
     int n = std::min({run, room, size_ - writeIndex_});

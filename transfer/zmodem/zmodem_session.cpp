@@ -214,9 +214,11 @@ int CZmodemSession::SendDataSubpacket(const uint8_t* data, int length, uint8_t f
   uint8_t* out = sendBuffer_.data();
   int n = 0;
   for (int i = 0; i < length; ++i) {
-    uint8_t b = data[i];
-    if (!escapeTable_[b]) out[n++] = b;
-    else n += ZdleEscape(out + n, b);
+    int k = PlainRun(data + i, length - i);
+    std::memcpy(out + n, data + i, static_cast<size_t>(k));
+    n += k;
+    i += k;
+    if (i < length) n += ZdleEscape(out + n, data[i]);
   }
   out[n++] = ZDLE;
   out[n++] = frameEnd;
@@ -384,6 +386,14 @@ int CZmodemSession::ReadHeader(int timeoutMs) {
 
 // ---- reading data subpackets -----------------------------------------------------
 
+int CZmodemSession::PlainRun(const uint8_t* p, int limit) const {
+  const uint8_t* t = escapeTable_;
+  int k = 0;
+  while (k + 4 <= limit && !(t[p[k]] | t[p[k + 1]] | t[p[k + 2]] | t[p[k + 3]])) k += 4;
+  while (k < limit && !t[p[k]]) ++k;
+  return k;
+}
+
 int CZmodemSession::ReadDataSubpacket(bool crc32, int timeoutMs) {
   uint8_t* data = dataBuffer_.data();
   int n = 0;
@@ -408,12 +418,15 @@ int CZmodemSession::ReadDataSubpacket(bool crc32, int timeoutMs) {
       continue;
     }
     lastByte = NowMs();
-    int i = 0;
-    if (frameEnd < 0 && !escape) {
-      // Fast path: plain bytes straight into the buffer.
-      while (i < count && n < kSubpacketMax && !escapeTable_[p[i]] && p[i] != CAN) data[n++] = p[i++];
-    }
-    for (; i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
+      if (frameEnd < 0 && !escape) {
+        // Plain bytes (CAN is in the table) go straight into the buffer.
+        int k = PlainRun(p + i, std::min(count - i, kSubpacketMax - n));
+        std::memcpy(data + n, p + i, static_cast<size_t>(k));
+        n += k;
+        i += k;
+        if (i == count) break;
+      }
       uint8_t b = p[i];
       if (b == CAN) {
         if (++can >= kCancelCount) { link_->Consume(i + 1); return kErrCancelSeen; }

@@ -151,6 +151,8 @@ class CZmodemSession {
   int ReadHeader(int timeoutMs);
   // Frame end, kGotCrcError, kTimeout or kErrCancelSeen; data in DataBuffer().
   int ReadDataSubpacket(bool crc32, int timeoutMs);
+  // Leading bytes of p (at most limit) that need no escape either way.
+  int PlainRun(const uint8_t* p, int limit) const;
   int TimedWrite(const uint8_t* data, int length);
   void SleepChecked(int ms);
   void PurgeInput();

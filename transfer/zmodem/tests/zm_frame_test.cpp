@@ -1,6 +1,7 @@
 // CRCs, the receive ring, headers and data subpackets of the ZMODEM engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -85,6 +86,30 @@ TEST(ZmodemRing, FlowControlPushBackAndLargeBlocks) {
   uint8_t buf[5000];
   for (int n; got.size() < big.size() && (n = link.Read(buf, sizeof buf, 500)) > 0;) got.insert(got.end(), buf, buf + n);
   EXPECT_TRUE(got == big);
+}
+
+TEST(ZmodemRing, FlowBytesAnywhereInAWordAreTakenOut) {
+  // The ring looks at several bytes a step: a flow byte in any lane of a
+  // step, at a step's edge or next to another, is taken out and no other byte.
+  const std::vector<std::vector<int>> cases = {{0}, {1}, {2}, {3}, {4}, {7}, {8}, {11}, {3, 4}, {0, 1, 2, 3}, {5, 9, 10}};
+  for (const auto& at : cases) {
+    for (uint8_t last : {zm::kXon, zm::kXoff}) {
+      std::vector<uint8_t> in, want;
+      for (int i = 0; i < 12; ++i) {
+        bool flow = std::find(at.begin(), at.end(), i) != at.end();
+        uint8_t b = flow ? (i == at.back() ? last : zm::kXon) : static_cast<uint8_t>(i == 6 ? 0x12 : 0x31 + i);
+        in.push_back(b);
+        if (!flow) want.push_back(b);
+      }
+      zm::CRxRing ring;
+      ring.Init(0, 0);
+      EXPECT_EQ(ring.Put(in.data(), static_cast<int>(in.size())), 12);
+      uint8_t out[16];
+      int n = ring.Get(out, 16);
+      EXPECT_EQ(std::vector<uint8_t>(out, out + n), want) << at.front() << " " << int(last);
+      EXPECT_EQ(ring.Stopped(), last == zm::kXoff);
+    }
+  }
 }
 
 TEST(ZmodemRing, OutputHeldWhilePeerSendsXoff) {
@@ -207,6 +232,38 @@ TEST(ZmodemFrames, SubpacketsRoundTripAndDetectDamage) {
     p.line.a->Send(wire, n);
     EXPECT_EQ(p.b.ReadDataSubpacket(crc32, 500), zm::kGotCrcError);
   }
+}
+
+TEST(ZmodemFrames, SubpacketReaderSkipsFlowBytesAndRefusesOverlongData) {
+  auto data = RandomBytes(1024, 11);
+  SessionPair p;
+  p.a.SetUseCrc32(true);
+  ASSERT_EQ(p.a.SendDataSubpacket(data.data(), 1024, zm::ZCRCG), 1);
+  p.a.Link()->FlushOutput(1000);
+  uint8_t wire[4096];
+  int n = p.line.b->Receive(wire, sizeof wire, 1000);
+  ASSERT_GT(n, 1024);
+  // XON and XOFF at uneven spacing, inside escapes and the CRC included, are
+  // not data; what was sent arrives intact.
+  std::vector<uint8_t> v(wire, wire + n);
+  for (size_t at = 1; at < v.size(); at += 37) v.insert(v.begin() + static_cast<long>(at), at % 2 ? zm::kXon : zm::kXoff);
+  v.insert(v.end() - 1, zm::kXon);
+  p.line.a->Send(v.data(), static_cast<int>(v.size()));
+  ASSERT_EQ(p.b.ReadDataSubpacket(true, 1000), zm::ZCRCG);
+  ASSERT_EQ(p.b.DataLength(), 1024);
+  EXPECT_EQ(std::memcmp(p.b.DataBuffer(), data.data(), 1024), 0);
+  // More plain data than a subpacket holds is damage, even with a good CRC.
+  std::vector<uint8_t> overlong(1025, 'a');
+  uint32_t crc = zm::Crc32Byte(zm::ZCRCE, zm::Crc32Block(overlong.data(), overlong.size()));
+  overlong.push_back(zm::ZDLE);
+  overlong.push_back(zm::ZCRCE);
+  for (int i = 0; i < 4; ++i) {
+    uint8_t e[2];
+    overlong.insert(overlong.end(), e, e + p.a.ZdleEscape(e, static_cast<uint8_t>(crc >> (8 * i))));
+  }
+  p.line.a->Send(overlong.data(), static_cast<int>(overlong.size()));
+  EXPECT_EQ(p.b.ReadDataSubpacket(true, 500), zm::kGotCrcError);
+  EXPECT_EQ(p.b.DataLength(), 0);
 }
 
 TEST(ZmodemFrames, Esc8EscapesHighBytesAndDropsRawOnes) {
