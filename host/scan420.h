@@ -276,6 +276,8 @@ public:
     virtual void LoadButtons(const char* name, BOOL load) {}                     // 19
     virtual void MouseEvent(int button, int modifiers, int action, int typeEol, int buttonsHotkeys,
                             int screenHotkeys, const char* macroName, const char* macroText) {}  // 20
+    // The script's key wait: 21 a typed key {character, code, VTWAIT_* flags, 0, virtual key};
+    // 22 a key record {value, key, flags, repeat count, 0}.
     virtual int NotifyKeystrokeWait(int a, int b, int c, int d, int e) { return 1; }  // 21
     virtual int NotifyKeyRecordWait(int a, int b, int c, int d, int e) { return 1; }  // 22
     virtual int Reserved23(INT_PTR) { return 1; }                                // 23
@@ -303,6 +305,8 @@ enum { VTATTR_BOLD = 1, VTATTR_UNDERLINE = 2, VTATTR_BLINK = 4, VTATTR_INVERSE =
 
 // SendKey flags.
 enum { VTKEY_CHAR = 1, VTKEY_CODE = 2 };
+// Which fields of a typed key for the key wait (callback 21) hold a value.
+enum { VTWAIT_CHAR = 1, VTWAIT_CODE = 2, VTWAIT_VK = 4 };
 
 // VT key codes for SendKey (flags VTKEY_CODE) and GetKeyText.
 enum {

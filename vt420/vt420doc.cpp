@@ -18,6 +18,7 @@
 #include "vtmouse.h"
 #include "vtres.h"
 #include <viewres.h>
+#include <waits.h>
 
 ORVA_GUID(CLSID_VT420Module, 0x2C822DE1, 0x6256, 0x11CF, 0xBF, 0x10, 0x00, 0x00, 0xC0, 0x23, 0x62, 0x0B);
 
@@ -683,6 +684,18 @@ int CVT420Doc::RunScript(char* text, unsigned kind)
     }
     }
     return 0;
+}
+
+int CVT420Doc::NotifyKeystrokeWait(int character, int code, int flags, int reserved, int virtualKey)
+{
+    const WAIT_KEYSTROKE key = {character, code, flags, reserved, virtualKey};
+    return KeystrokeToWait(&key, nullptr);
+}
+
+int CVT420Doc::NotifyKeyRecordWait(int value, int keyId, int flags, int repeat, int)
+{
+    const WAIT_KEYRECORD record = {value, keyId, flags, repeat};
+    return KeystrokeToWait(nullptr, &record);
 }
 
 void CVT420Doc::SetTermType(COMM_TERMTYPE type)

@@ -97,8 +97,8 @@ public:
     void SetConnectTimeActive(BOOL active) override;
     void SetPrintMode(int mode) override;
     int RunScript(char* text, unsigned kind) override;
-    int NotifyKeystrokeWait(int, int, int, int, int) override { return 1; }
-    int NotifyKeyRecordWait(int, int, int, int, int) override { return 1; }
+    int NotifyKeystrokeWait(int character, int code, int flags, int reserved, int virtualKey) override;
+    int NotifyKeyRecordWait(int value, int keyId, int flags, int repeat, int) override;
     void SetTermType(COMM_TERMTYPE type) override;
     void SetPrintableCount(int count) override { CAllEmDoc::SetPrintableCount(count); }
 

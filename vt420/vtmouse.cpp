@@ -373,8 +373,10 @@ int CVTPopupKeyboard::OnVKPressed(EVENTWORD keyCode, EVENTWORD word0)
     POPUP_KEY_RECORD record;
     MakeKeyEvent(&record, int(keyCode & 0xFFFF), int((word0 >> 16) & 0xFFFF));
     const int code = VTKeyNumberToLibrary(record.keyCode);
-    if (record.character || code)
+    if (record.character || code) {
+        m_doc->NotifyKeyRecordWait(record.character, code, record.flags, record.repeat, 0);   // the script's key wait
         m_doc->Scan().SendKey(record.character, code, record.flags, 0, record.repeat);
+    }
     return 0;
 }
 

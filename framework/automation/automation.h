@@ -7,7 +7,6 @@
 #include "scriptlink.h"
 
 class COrvaBaseDoc;
-class CKey;
 class CWaitBase;
 class CLockStep;
 
@@ -32,8 +31,8 @@ public:
     // TRUE while a lock-step lock holds host data back (no string, collect
     // or event wait waiting).
     BOOL IsConnectionLocked();
-    // A typed key or a pressed mouse button (1 left, 2 middle, 3 right).
-    void OnKey(const CKey* key);
+    // A pressed mouse button (1 left, 2 middle, 3 right); typed keys come from
+    // the emulators (CAllEmDoc::KeystrokeToWait).
     void OnMouseButton(int button);
     // A session event for the event wait (WAITEVENT_*).
     void OnSessionEvent(int type, int value);

@@ -318,26 +318,6 @@ int CDocAutomation::Receive(void* data, int length)
     return rest;
 }
 
-void CDocAutomation::OnKey(const CKey* key)
-{
-    CWaitBase* wait = m_waits[WAITKIND_KEY];
-    if (!key || !wait || !wait->IsWaiting())
-        return;
-    WAIT_KEYSTROKE stroke = {};
-    if (key->message == WM_CHAR) {
-        stroke.character = int(BYTE(key->wParam));
-        stroke.flags = WAITKEY_CHAR;
-        // A typed character is also a key of the count-by-key wait.
-        WAIT_KEYRECORD record = {stroke.character, 0, 0, int(LOWORD(key->lParam))};
-        wait->OnKeystroke(&stroke, &record);
-    } else if (key->message == WM_KEYDOWN || key->message == WM_SYSKEYDOWN) {
-        stroke.virtualKey = int(key->wParam);
-        stroke.code = int((key->lParam >> 16) & 0x1FF);
-        stroke.flags = WAITKEY_VK | WAITKEY_CODE;
-        wait->OnKeystroke(&stroke, nullptr);
-    }
-}
-
 void CDocAutomation::OnMouseButton(int button)
 {
     CWaitBase* wait = m_waits[WAITKIND_KEY];

@@ -90,10 +90,7 @@ BOOL COrvaBaseView::KeyGoesToDocument(const CKey* key, BOOL overrideWinKey) {
 
 LRESULT COrvaBaseView::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     COrvaBaseDoc* doc = GetDocument();
-    if (doc && doc->GetAutomation() && IsKeyMessage(message)) {
-        CKey key(wParam, lParam, message);
-        doc->GetAutomation()->OnKey(&key);   // the session's key wait sees typed keys
-    }
+    // The emulators hand typed keys to the session's key wait on their key paths.
     if (doc && IsKeyMessage(message)) {
         CKey key(wParam, lParam, message);
         if (KeyGoesToDocument(&key, doc->fOverrideWinKey())) {

@@ -1,6 +1,7 @@
 #include "text_colors.h"
 
 #include <string>
+#include <utility>
 
 #include "screen_types.h"
 
@@ -109,4 +110,31 @@ const CTextColors::Pair& CTextColors::PairOf(uint16_t attr, bool history) const
     if (!enableDim)
         attr &= uint16_t(~CA_DIM);
     return pairs[attr & 0x1F];
+}
+
+const uint32_t CTextColors::kHostColors[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                               0xAAAA00, 0xAAAAAA, 0x7F7F7F, 0x0000FF, 0x00E100, 0x00FFFF,
+                                               0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+
+void CTextColors::CellColors(uint16_t attr, uint8_t hostColors, const CELL_COLOR_STATE& state, uint32_t* fg,
+                             uint32_t* bg) const
+{
+    const Pair& pair = PairOf(attr, state.history);
+    uint32_t f = pair.fg, b = pair.bg;
+    // Host colours belong to cells of the live screen shown by their attributes.
+    const bool own = !(attr & (CA_SELECTED | CA_LINK1 | CA_LINK2)) && !state.history;
+    if (own && (attr & CA_HOSTFG)) {
+        int n = hostColors & 0x0F;
+        if (n <= 7 && (attr & (CA_BOLD | CA_BLINK)))
+            n += 8;
+        f = kHostColors[n];
+    }
+    if (own && (attr & CA_HOSTBG))
+        b = kHostColors[hostColors >> 4];
+    if (state.reverseVideo)
+        std::swap(f, b);
+    if ((attr & CA_CONCEAL) || ((attr & CA_BLINK) && state.blinkOff && enableBlink && !state.outside))
+        f = b;
+    *fg = f;
+    *bg = b;
 }

@@ -6,6 +6,14 @@
 
 #include "settings_store.h"
 
+// What decides a cell's colours besides its attribute word and host colour byte.
+struct CELL_COLOR_STATE {
+    bool history = false;       // a row above the live screen
+    bool reverseVideo = false;  // the whole screen reversed
+    bool blinkOff = false;      // the blink phase that hides blinking text
+    bool outside = false;       // for an outside display target, which blinks on its own
+};
+
 class CTextColors {
 public:
     enum { PAIRS = 40, ATTRIBUTE_PAIRS = 32, SELECTION = 32, HISTORY = 33, INTERNET = 34, EMAIL = 35 };
@@ -30,4 +38,11 @@ public:
     void Serialize(ISettingsStore* store);
     // The pair of a cell: the selection, a link, history, or the attribute bits.
     const Pair& PairOf(uint16_t attr, bool history) const;
+    // A cell's colours: its pair, the host's colour numbers (hostColors: foreground
+    // in the low four bits, background in the high four, used under CA_HOSTFG and
+    // CA_HOSTBG), reverse video, then concealed or hidden blinking text.
+    void CellColors(uint16_t attr, uint8_t hostColors, const CELL_COLOR_STATE& state, uint32_t* fg,
+                    uint32_t* bg) const;
+    // The fixed colours a host names by number.
+    static const uint32_t kHostColors[16];
 };

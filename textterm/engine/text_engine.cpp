@@ -1,6 +1,7 @@
 #include "text_engine.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "charset.h"
 #include "settings_store.h"
@@ -9,15 +10,30 @@
 // ---- screen text source -----------------------------------------------------------
 
 void CEngineTextSource::GetCellColors(const uint8_t* attributes, int* foreground, int* background, int row) {
-    (void)row;
-    uint16_t attr = uint16_t(attributes[0] | (attributes[1] << 8));
-    int fg = (attr & CA_DIM) ? 7 : 15, bg = 0;
-    if (attr & CA_REVERSE) std::swap(fg, bg);
-    *foreground = fg;
-    *background = bg;
+    CTextScreen* screen = m_engine->Screen();
+    if (!screen || !attributes) {
+        *foreground = *background = -1;
+        return;
+    }
+    CELL_ATTR a;
+    std::memcpy(&a, attributes, sizeof a);
+    uint32_t fg = 0, bg = 0;
+    screen->GetCellColors(a, screen->Page().top + uint64_t(std::max(row, 0)), false, true, &fg, &bg);
+    *foreground = int(fg);
+    *background = int(bg);
 }
 int CEngineTextSource::GetColumns() { return m_engine->Screen() ? m_engine->Screen()->Columns() : 0; }
 int CEngineTextSource::GetRows() { return m_engine->Screen() ? m_engine->Screen()->Rows() : 0; }
+
+// ---- key waits ---------------------------------------------------------------------
+
+void CTextEngine::NotifyKeystrokeWait(int character, int code, int flags, int virtualKey) {
+    if (m_host) m_host->KeystrokeToWait(character, code, flags, virtualKey);
+}
+
+void CTextEngine::NotifyKeyRecordWait(const KEY_RECORD& record) {
+    if (m_host) m_host->KeyRecordToWait(record);
+}
 
 // ---- plain text emulation ---------------------------------------------------------
 

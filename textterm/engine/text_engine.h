@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include "display_callback.h"
+#include "key_encoder.h"
 #include "screen_types.h"
 #include "text_printer.h"
 
@@ -41,7 +42,14 @@ public:
     }
     // The host-to-PC extension commands of the session; null: they answer nothing.
     virtual CHostExtCommands* CreateHostExtCommands(CTextEngine* engine) { (void)engine; return nullptr; }
+    // The script's key wait: a typed key (flags KEYWAIT_*), or a key record.
+    virtual void KeystrokeToWait(int character, int code, int flags, int virtualKey) {
+        (void)character; (void)code; (void)flags; (void)virtualKey;
+    }
+    virtual void KeyRecordToWait(const KEY_RECORD& record) { (void)record; }
 };
+// Which fields of a typed key for the key wait hold a value.
+enum { KEYWAIT_CHAR = 1, KEYWAIT_CODE = 2, KEYWAIT_VK = 4 };
 
 // The key translator's settings block.
 enum {
@@ -131,6 +139,13 @@ public:
     virtual CTextScreen* CreateScreen();
     virtual CCharsetTranslator* CreateCharsetTranslator();
     virtual CTextPrinter* CreatePrinter();
+    // Keys for the session's key wait: a typed key before the keyboard map takes it,
+    // a key record before the emulator's key tables.
+    virtual void NotifyKeystrokeWait(int character, int code, int flags, int virtualKey);
+    virtual void NotifyKeyRecordWait(const KEY_RECORD& record);
+    // A key record from the keyboard map or the popup keyboard: the key wait sees
+    // it, then the emulator (the Wyse engine's key tables).
+    virtual void VirtualKeyPressed(const KEY_RECORD& record) { NotifyKeyRecordWait(record); }
 
     bool SendBytes(const char* bytes, int length);
     void SendBreak();

@@ -350,6 +350,19 @@ void CTextScreen::NotifyEndUpdate() {
     if (m_cellSink) m_cellSink->EndUpdate();
 }
 
+void CTextScreen::GetCellColors(const CELL_ATTR& attributes, uint64_t absRow, bool blinkOff, bool outside,
+                                uint32_t* fg, uint32_t* bg) {
+    const CTextPage& p = Page();
+    const bool statusRow = HasStatusRow() && p.bottom > 0 && absRow == p.bottom - 1;
+    CELL_COLOR_STATE state;
+    state.history = absRow < p.top;
+    state.reverseVideo = m_modes[TM_REVERSEVIDEO] != 0;
+    state.blinkOff = blinkOff;
+    state.outside = outside;
+    const uint16_t attr = uint16_t(attributes.attr | (statusRow ? p.statusAttr : p.bodyAttr));
+    m_colors.CellColors(attr, attributes.xlat, state, fg, bg);
+}
+
 void CTextScreen::OnCellWrite() {
     if (revealOnOutput) {
         revealOnOutput = false;

@@ -151,6 +151,11 @@ public:
     void NotifyCell(int row, int column, const SCREEN_CELL& cell);
     void NotifyEndUpdate();
 
+    // The colours of a cell on an absolute row of the current page: the page's body
+    // attributes (its status attributes on the status row) join the cell's own.
+    void GetCellColors(const CELL_ATTR& attributes, uint64_t absRow, bool blinkOff, bool outside, uint32_t* fg,
+                       uint32_t* bg);
+
     // Accessors.
     CTextPage& Page() { return *m_pages[m_current]; }
     const CTextPage& Page() const { return *m_pages[m_current]; }

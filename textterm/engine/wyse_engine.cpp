@@ -32,6 +32,11 @@ void CWyseEmulator::OnScreenResized() {
     if (m_stream.Ops()) m_stream.Ops()->ResetRegion();
 }
 
+void CWyseEngine::VirtualKeyPressed(const KEY_RECORD& record) {
+    CTextEngine::VirtualKeyPressed(record);
+    if (CWyseEmulator* wyse = Wyse()) wyse->ProcessKeyRecord(record);
+}
+
 bool CWyseEngine::IsSevenBitMode() {
     CWyseEmulator* e = Wyse();
     return m_forced7Bit || !e || !e->GetOptions().eightBit;

@@ -56,6 +56,7 @@ public:
     bool IsSevenBitMode() override;
     bool Init(ITextHost* host) override;
     CTextEmulator* CreateEmulator() override { return new CWyseEmulator(this); }
+    void VirtualKeyPressed(const KEY_RECORD& record) override;
     CTextScreen* CreateScreen() override;
     CCharsetTranslator* CreateCharsetTranslator() override;
     void SetConnected(bool on) override;

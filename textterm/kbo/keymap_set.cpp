@@ -109,6 +109,11 @@ bool CKeymapSet::TranslateKey(const KEY_EVENT& e) {
         m_skipNext = false;
         return false;
     }
+    // The script's key wait sees the key before the map does.
+    const int waitFlags = ((e.flags & KE_CHAR) ? KEYWAIT_CHAR : 0) | ((e.flags & KE_VKEY) ? KEYWAIT_CODE | KEYWAIT_VK : 0);
+    if (waitFlags)
+        m_engine->NotifyKeystrokeWait(int(e.ch), (e.flags & KE_VKEY) ? e.scan | ((e.flags & KE_EXTENDED) ? 0x100 : 0) : 0,
+                                      waitFlags, (e.flags & KE_VKEY) ? int(e.vk) : 0);
     const bool previous = m_matched;
     KEYMAP_ACTION action;
     uint8_t implicit[7];
@@ -250,6 +255,4 @@ int CWyseKeymapSet::ClassifyKey(const KEY_EVENT& e) {
     return ctrl && unshifted && noAlt && e.vk >= 0x40 && e.vk <= 0x7E ? 2 : base;
 }
 
-void CWyseKeymapSet::KeyPressed(const KEY_RECORD& key) {
-    if (CWyseEmulator* e = static_cast<CWyseEngine*>(m_engine)->Wyse()) e->ProcessKeyRecord(key);
-}
+void CWyseKeymapSet::KeyPressed(const KEY_RECORD& key) { m_engine->VirtualKeyPressed(key); }

@@ -9,6 +9,7 @@
 #include "textview.h"
 
 #include <popupkbd.h>
+#include <waits.h>
 #include <textprint.h>
 
 IMPLEMENT_DYNAMIC(CTextDispDoc, CAllEmDoc)
@@ -44,6 +45,21 @@ void CTextDispDoc::CEngineHost::SendData(const char* bytes, size_t length)
 CTextPrinter* CTextDispDoc::CEngineHost::CreatePrinter(CTextEngine* engine)
 {
     return new CWinTextPrinter(engine, ScreenFaceOfSet);
+}
+
+static_assert(KEYWAIT_CHAR == WAITKEY_CHAR && KEYWAIT_CODE == WAITKEY_CODE && KEYWAIT_VK == WAITKEY_VK,
+              "the engine's key-wait flags are the wait's");
+
+void CTextDispDoc::CEngineHost::KeystrokeToWait(int character, int code, int flags, int virtualKey)
+{
+    const WAIT_KEYSTROKE key = {character, code, flags, 0, virtualKey};
+    m_doc.KeystrokeToWait(&key, nullptr);
+}
+
+void CTextDispDoc::CEngineHost::KeyRecordToWait(const KEY_RECORD& record)
+{
+    const WAIT_KEYRECORD wait = {record.ch, record.key, record.flags, record.count};
+    m_doc.KeystrokeToWait(nullptr, &wait);
 }
 
 void CTextDispDoc::CEngineHost::PostPrintCommand()

@@ -131,6 +131,8 @@ protected:
         {
             return CreateDocHostExtCommands(&m_doc, engine);
         }
+        void KeystrokeToWait(int character, int code, int flags, int virtualKey) override;
+        void KeyRecordToWait(const KEY_RECORD& record) override;
 
     private:
         CTextDispDoc& m_doc;

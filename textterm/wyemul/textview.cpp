@@ -175,16 +175,6 @@ CTextScreen* CTextDispView::Screen() const
     return engine ? engine->Screen() : nullptr;
 }
 
-void CTextDispView::CellColors(uint16_t attr, bool history, COLORREF* foreground, COLORREF* background) const
-{
-    CTextScreen* screen = Screen();
-    static const CTextColors defaults;
-    const CTextColors::Pair& pair = (screen ? screen->Colors() : defaults).PairOf(attr, history);
-    const bool reverseVideo = screen && screen->Modes()[TM_REVERSEVIDEO];
-    *background = reverseVideo ? pair.fg : pair.bg;
-    *foreground = (attr & CA_CONCEAL) ? *background : reverseVideo ? pair.bg : pair.fg;
-}
-
 void CTextDispView::ClearFonts()
 {
     for (FaceFont& f : m_fonts)
@@ -294,16 +284,12 @@ SCREEN_POS CTextDispView::PointToCell(CPoint point) const
 
 // ---- Painting ------------------------------------------------------------------------------
 
-SCREEN_ROW* CTextDispView::ShownRow(int viewRow, bool* history)
+SCREEN_ROW* CTextDispView::ShownRow(int viewRow, uint64_t* abs)
 {
     CTextScreen* screen = Screen();
     CTextPage& p = screen->Page();
-    *history = false;
-    if (viewRow >= screen->DataRows())
-        return screen->AbsRow(p, p.bottom - 1);
-    const uint64_t abs = p.displayTop + uint64_t(viewRow);
-    *history = abs < p.top;
-    return screen->AbsRow(p, abs);
+    *abs = viewRow >= screen->DataRows() ? p.bottom - 1 : p.displayTop + uint64_t(viewRow);
+    return screen->AbsRow(p, *abs);
 }
 
 int CTextDispView::HighlightLinkCmd(LINKCMD_TYPE command, int row, int first, int last)
@@ -340,15 +326,23 @@ static uint16_t ShownStyle(const SCREEN_CELL& cell, const CTextColors& colors)
         attr &= uint16_t(~CA_UNDERLINE);
     if (!colors.enableDim)
         attr &= uint16_t(~CA_DIM);
-    return attr & (kColourBits | kFontBits);
+    return attr & (kColourBits | kFontBits | CA_HOSTCOLOURS);
+}
+
+// The host colour numbers of a cell, where its attributes use them.
+static uint8_t HostColorsOf(const SCREEN_CELL& cell)
+{
+    return (cell.attr & CA_HOSTCOLOURS) ? cell.xlat : 0;
 }
 
 void CTextDispView::PaintRow(HDC hdc, int viewRow)
 {
     CTextScreen* screen = Screen();
-    CCharsetTranslator* translator = GetTextDoc()->GetEngine()->Translator();
-    bool history = false;
-    SCREEN_ROW* row = ShownRow(viewRow, &history);
+    CTextEngine* engine = GetTextDoc()->GetEngine();
+    CCharsetTranslator* translator = engine->Translator();
+    const bool outside = engine->HasExternalDisplay();
+    uint64_t abs = 0;
+    SCREEN_ROW* row = ShownRow(viewRow, &abs);
     const int columns = screen->Columns();
     const SCREEN_CELL blank = BlankCell();
     auto cellAt = [&](int c) -> const SCREEN_CELL& {
@@ -367,11 +361,12 @@ void CTextDispView::PaintRow(HDC hdc, int viewRow)
         const SCREEN_CELL& first = cellAt(c);
         const uint16_t style = ShownStyle(first, screen->Colors());
         const int set = first.set;
+        const uint8_t hostColors = HostColorsOf(first);
         std::string run;
         const int start = c;
         for (; c < columns; c += step) {
             const SCREEN_CELL& cell = cellAt(c);
-            if (ShownStyle(cell, screen->Colors()) != style || cell.set != set)
+            if (ShownStyle(cell, screen->Colors()) != style || cell.set != set || HostColorsOf(cell) != hostColors)
                 break;
             uint8_t ch = ' ';
             if (!(cell.attr & CA_BLANK)) {
@@ -383,13 +378,11 @@ void CTextDispView::PaintRow(HDC hdc, int viewRow)
             }
             run += char(ch);
         }
-        COLORREF fg, bg;
-        CellColors(style, history, &fg, &bg);
-        if (style & CA_BLINK) {
+        uint32_t fg = 0, bg = 0;
+        screen->GetCellColors(CELL_ATTR{style, first.set, first.selector, hostColors}, abs, m_blinkPhase, outside, &fg,
+                              &bg);
+        if (style & CA_BLINK)
             m_blinkRows[size_t(viewRow)] = true;
-            if (m_blinkPhase && screen->Colors().enableBlink)
-                fg = bg;
-        }
         ::SetTextColor(hdc, fg);
         ::SetBkColor(hdc, bg);
         bool fixed = false;

@@ -77,9 +77,6 @@ public:
     BOOL OnPreparePrinting(CPrintInfo* info) override;
     CTextDispDoc* GetTextDoc() const;
 
-    // Colours of a cell's attribute word from the screen's colour table; history
-    // rows have their own pair.
-    void CellColors(uint16_t attr, bool history, COLORREF* foreground, COLORREF* background) const;
     // The size of one cell and the client point of a cell of the shown rows
     // (rows count from the top of the view).
     CSize CellSize() const { return m_cell; }
@@ -117,7 +114,8 @@ protected:
     void UpdateCaret();
     CTextScreen* Screen() const;
     // The row shown at a view row (history included; the status row stays at the bottom).
-    SCREEN_ROW* ShownRow(int viewRow, bool* history);
+    // The row shown at a row of the view, and its absolute number.
+    SCREEN_ROW* ShownRow(int viewRow, uint64_t* abs);
     void PaintRow(HDC hdc, int viewRow);
     void SetHistoryShown(int rows);
     void UpdateBlinkTimer(bool blinkShown);

@@ -112,8 +112,7 @@ int CWysePopupKeyboard::OnVKPressed(EVENTWORD keyCode, EVENTWORD word0)
     if (!Mine(word0))
         return 0;
     auto* engine = static_cast<CWyseEngine*>(m_doc->GetEngine());
-    CWyseEmulator* wyse = engine && engine->IsActive() ? engine->Wyse() : nullptr;
-    if (!wyse)
+    if (!engine || !engine->IsActive() || !engine->Wyse())
         return 0;
     POPUP_KEY_RECORD record;
     MakeKeyEvent(&record, int(keyCode), int((word0 >> 16) & 0xFFFF));
@@ -122,7 +121,7 @@ int CWysePopupKeyboard::OnVKPressed(EVENTWORD keyCode, EVENTWORD word0)
     key.key = record.keyCode;
     key.flags = record.flags;
     key.count = record.repeat;
-    wyse->ProcessKeyRecord(key);
+    engine->VirtualKeyPressed(key);
     return 0;
 }
 

@@ -1055,6 +1055,101 @@ TEST(VtPopupKeyboard, ClickedKeysReachTheHostAsTheTerminalSendsThem)
     EXPECT_FALSE(popup->VisibleFlag());
 }
 
+// A member of an automation object by name, as a script calls it: a get or
+// a method call with no arguments, or a put of a number.
+VARIANT CallByName(IDispatch* object, const wchar_t* name, WORD kind, const VARIANT* value = nullptr)
+{
+    VARIANT result;
+    VariantInit(&result);
+    DISPID id = 0;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    if (!object || FAILED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) {
+        ADD_FAILURE() << "no member " << name;
+        return result;
+    }
+    VARIANT arg = value ? *value : VARIANT{};
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS params = {value ? &arg : nullptr, value ? &put : nullptr, UINT(value ? 1 : 0), UINT(value ? 1 : 0)};
+    HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, &result, nullptr, nullptr);
+    EXPECT_EQ(S_OK, hr) << name;
+    return result;
+}
+long GetLong(IDispatch* object, const wchar_t* name)
+{
+    VARIANT v = CallByName(object, name, DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+    VariantChangeType(&v, &v, 0, VT_I4);
+    return v.vt == VT_I4 ? v.lVal : -999;
+}
+void PutLong(IDispatch* object, const wchar_t* name, long value)
+{
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = value;
+    CallByName(object, name, DISPATCH_PROPERTYPUT, &v);
+}
+
+CVT420Doc* g_popupDoc = nullptr;
+EVENTWORD g_popupKey = 0;
+void CALLBACK ClickPopupKey(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    sessionpipe::FireBlock(g_popupDoc, "VKPressed", g_popupKey, 86);   // Up
+}
+
+// The session's key wait sees each typed key once through the library's key
+// path: characters and the keys the terminal takes count as keys; the popup
+// keyboard's keys come as key records. The keys still reach the host.
+TEST(VtSession, KeyWaitSeesTypedAndClickedKeysOnce)
+{
+    VtSession s;
+    ASSERT_NE(nullptr, s.doc);
+    VARIANT made = CallByName(s.doc->GetIDispatch(FALSE), L"KeyWait", DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+    ASSERT_EQ(VT_DISPATCH, made.vt);
+    IDispatch* wait = made.pdispVal;
+    // Start pumps the queued keys while it waits.
+    PutLong(wait, L"MaxKeyCount", 3);
+    PutLong(wait, L"TimeoutMS", 5000);
+    for (char c : {'x', 'y', 'z'})
+        s.view->PostMessage(WM_CHAR, WPARAM(BYTE(c)), 1);
+    EXPECT_EQ(1, GetLong(wait, L"Start"));
+    EXPECT_EQ('z', GetLong(wait, L"Value"));
+    EXPECT_EQ(3, GetLong(wait, L"KeyCount"));
+
+    // A key the terminal takes is seen as a key-down (by its virtual key) and counted once.
+    PutLong(wait, L"KeyType", 3);
+    PutLong(wait, L"KeyCode", VK_UP);
+    PutLong(wait, L"TimeoutMS", 5000);
+    s.view->PostMessage(WM_KEYDOWN, VK_UP, 1 | (1 << 24));
+    s.view->PostMessage(WM_KEYUP, VK_UP, 0xC0000001 | (1 << 24));
+    EXPECT_EQ(1, GetLong(wait, L"Start"));
+    EXPECT_EQ(VK_UP, GetLong(wait, L"Value"));
+    PutLong(wait, L"MaxKeyCount", 1);
+    PutLong(wait, L"TimeoutMS", 5000);
+    s.view->PostMessage(WM_KEYDOWN, VK_DOWN, 1 | (1 << 24));
+    s.view->PostMessage(WM_KEYUP, VK_DOWN, 0xC0000001 | (1 << 24));
+    EXPECT_EQ(1, GetLong(wait, L"Start"));
+    EXPECT_EQ(1, GetLong(wait, L"KeyCount"));
+    sessionpipe::PumpUntil(2000, [&] { return s.Sent().size() >= 9; });
+    EXPECT_EQ("xyz\x1b[A\x1b[B", s.Sent());
+
+    // A key of the popup keyboard: a key record with the library's key number.
+    CVTPopupKeyboard* popup = s.doc->GetPopupKeyboard();
+    ASSERT_NE(nullptr, popup) << "no on-screen keyboard component";
+    s.view->SendMessage(WM_COMMAND, ID_VT_TERMINAL_KEYBOARD, 0);
+    ASSERT_NE(-1, popup->Handle());
+    g_popupDoc = s.doc;
+    g_popupKey = EVENTWORD(popup->Handle() & 0xFFFF);
+    PutLong(wait, L"MaxKeyCount", 1);
+    PutLong(wait, L"TimeoutMS", 5000);
+    SetTimer(nullptr, 0, 50, ClickPopupKey);
+    EXPECT_EQ(1, GetLong(wait, L"Start"));
+    EXPECT_EQ(1, GetLong(wait, L"KeyCount"));
+    sessionpipe::PumpUntil(2000, [&] { return s.Sent().size() >= 12; });
+    EXPECT_EQ("\x1b[A", s.Sent().substr(9));
+    s.view->SendMessage(WM_COMMAND, ID_VT_TERMINAL_KEYBOARD, 0);
+    wait->Release();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)

@@ -198,6 +198,17 @@ private:
             } else if (k == "sent") {
                 if (!Until([&] { return m_s.Sent().find(step.text) != std::string::npos; }, "\"" + step.text + "\" sent"))
                     return;
+            } else if (k == "key") {
+                // A key-down and its key-up, as the keyboard sends them (text: the virtual
+                // key, then 'x' for an extended key); taken once the host has its bytes.
+                if (!Until([&] { return m_s.Waiting(WAITKIND_KEY); }, "the key wait"))
+                    return;
+                const size_t before = m_s.Sent().size();
+                const LPARAM extended = step.text.size() > 1 && step.text[1] == 'x' ? 1 << 24 : 0;
+                PostMessageA(view, WM_KEYDOWN, WPARAM(BYTE(step.text[0])), 1 | extended);
+                PostMessageA(view, WM_KEYUP, WPARAM(BYTE(step.text[0])), 0xC0000001 | extended);
+                if (!Until([&] { return m_s.Sent().size() > before; }, "the key at the host"))
+                    return;
             } else if (k == "char" || k == "lbutton") {
                 if (!Until([&] { return m_s.Waiting(WAITKIND_KEY); }, "the key wait"))
                     return;
@@ -779,6 +790,35 @@ End Sub
     RunWithHost(script, host);
     Check(script, {{"any", "1 113 1"}, {"letter", "1 90"}, {"button", "1 1"}, {"timeout", "-1"}});
     EXPECT_EQ("qaZ", s.Sent());   // the keys went to the host as well
+}
+
+// The Wyse engine hands each key to the wait once: typed characters count as
+// keys of the keyboard map, a key-down is seen before the map turns it into a
+// Wyse key (whose record carries the Wyse key number).
+TEST(Waits, KeyWaitCountsEachKeyOnceAndSeesMappedKeys)
+{
+    Session s;
+    ASSERT_NE(nullptr, s.doc);
+    Host host(s);
+    for (const char* c : {"a", "b", "c"})
+        host.Add("char", c);
+    host.Add("key", std::string(1, char(VK_F1)));
+    host.Add("key", std::string(1, char(VK_UP)) + "x");
+    Script script(s, R"(
+Sub Main
+  Set k = Session.KeyWait
+  k.MaxKeyCount = 3 : k.Timeout = 5
+  T.Note "three keys", k.Start & " " & k.Value & " " & k.KeyCount
+  k.KeyType = 3 : k.KeyCode = 112 : k.Timeout = 5
+  T.Note "virtual key", k.Start & " " & k.Value
+  k.KeyType = 5 : k.KeyCode = 69 : k.Timeout = 5
+  T.Note "wyse key", k.Start & " " & k.KeyCount
+End Sub
+)");
+    RunWithHost(script, host);
+    Check(script, {{"three keys", "1 99 3"}, {"virtual key", "1 112"}, {"wyse key", "1 1"}});
+    // The wait takes nothing away: F1 and Up reached the host as the terminal sends them.
+    EXPECT_EQ(std::string("abc\x01@\r\x0b"), s.Sent());
 }
 
 TEST(Waits, EventWaitSeesDisconnectAndConnect)

@@ -391,11 +391,17 @@ int CScan420Engine::TranslateKeyMessage(const MSG* msg) {
     const UINT vk = UINT(msg->wParam);
     if (IsRepeatDropped(msg->lParam))
         return 1;
+    int taken = 0;
     if (vk == VK_RETURN && (msg->lParam & (1 << 24))) {  // the keypad's Enter
         m_core.KeyPress(Key::KPEnter);
-        return 1;
+        taken = 1;
+    } else {
+        taken = KeyDown(vk, shift, ctrl, alt) ? 1 : 0;
     }
-    return KeyDown(vk, shift, ctrl, alt) ? 1 : 0;
+    // The view dispatches a taken key-down all the same, to ProcessKey.
+    if (taken)
+        m_translated = *msg;
+    return taken;
 }
 
 BOOL CScan420Engine::ProcessKey(CKey* key) {
@@ -414,8 +420,17 @@ BOOL CScan420Engine::ProcessKey(CKey* key) {
             handled = TRUE;
             break;
         }
+        // The script's key wait sees the key first: {character, code, flags, 0, virtual key}.
+        const int code = int((key->lParam >> 16) & 0x1FF);
+        if (m_callback)
+            m_callback->NotifyKeystrokeWait(0, code, VTWAIT_CODE | VTWAIT_VK, 0, int(vk));
+        // A key-down the pre-translation sent already is dispatched to the view after it.
+        const bool translated = m_translated.message == key->message && m_translated.wParam == key->wParam &&
+                                m_translated.lParam == key->lParam;
+        m_translated = MSG{};
+        handled = translated;
         // Keys with a character of their own send it here; their WM_CHAR is dropped.
-        for (int i = 0; i < repeat; ++i) {
+        for (int i = 0; i < repeat && !translated; ++i) {
             if (vk == VK_RETURN && (key->lParam & (1 << 24))) {
                 m_core.KeyPress(Key::KPEnter);
                 handled = TRUE;
@@ -423,17 +438,28 @@ BOOL CScan420Engine::ProcessKey(CKey* key) {
                 handled = TRUE;
             }
         }
+        if (handled && m_callback)   // a key the terminal took, as a key record {0, key, 0, repeat}
+            m_callback->NotifyKeyRecordWait(0, int(vk), 0, repeat, 0);
         if (handled && (vk == VK_BACK || vk == VK_RETURN || vk == VK_TAB || vk == VK_ESCAPE || vk == VK_SPACE ||
                         (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE)))
             m_dropChar = true;
         break;
     }
     case WM_CHAR:
-        if (m_dropChar || IsRepeatDropped(key->lParam)) {
+        if (IsRepeatDropped(key->lParam)) {
             m_dropChar = false;
             handled = TRUE;
             break;
         }
+        if (m_callback)
+            m_callback->NotifyKeystrokeWait(int(BYTE(key->wParam)), 0, VTWAIT_CHAR, 0, 0);
+        if (m_dropChar) {   // its key sent it already
+            m_dropChar = false;
+            handled = TRUE;
+            break;
+        }
+        if (m_callback)
+            m_callback->NotifyKeyRecordWait(int(BYTE(key->wParam)), 0, VTWAIT_CHAR, repeat, 0);
         for (int i = 0; i < repeat; ++i)
             m_core.TypeChar(static_cast<unsigned char>(key->wParam));
         handled = TRUE;

@@ -183,6 +183,7 @@ private:
     unsigned m_mods = 0;              // modifiers set by an outside client
     bool m_modsSet = false;
     bool m_dropChar = false;          // the WM_CHAR of a key already sent
+    MSG m_translated = {};            // the key-down pre-translation sent, which is dispatched after it
 
     // hold screen: host data wait while held
     bool m_held = false;

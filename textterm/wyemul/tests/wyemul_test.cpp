@@ -774,6 +774,50 @@ TEST(WyseView, ColoursComeFromTheSessionFilesColourTable)
     EXPECT_EQ(navy, painted.pixels.back());
 }
 
+TEST(WyseView, HostColouredCellsTakeTheHostColourTable)
+{
+    ShownSession s;
+    ASSERT_NE(nullptr, s.text);
+    ASSERT_TRUE(s.Feed("\x1b=" + std::string(1, char(0x20 + 4)) + std::string(1, char(0x20)) + "ABCDE"));
+    CTextScreen* screen = static_cast<CTextDispDoc*>(s.doc)->GetEngine()->Screen();
+    ASSERT_NE(nullptr, screen);
+    // Cells of one attribute word whose colour bytes differ: each keeps its own colours.
+    struct Case {
+        int column;
+        uint16_t attr;
+        uint8_t colours;
+        COLORREF fg, bg;
+    };
+    const COLORREF red = RGB(0xAA, 0, 0), yellow = RGB(0xFF, 0xFF, 0), blue = RGB(0, 0, 0xAA),
+                   brightGreen = RGB(0, 0xE1, 0), green = RGB(0, 0xAA, 0), white = RGB(0xFF, 0xFF, 0xFF),
+                   black = RGB(0, 0, 0);
+    const uint16_t both = CA_HOSTFG | CA_HOSTBG;
+    const Case cases[] = {
+        {0, both, 0x4B, yellow, blue},
+        {1, both, 0x21, red, green},
+        {2, both | CA_BOLD, 0x22, brightGreen, green},   // bold brightens the foreground
+        {3, CA_HOSTBG, 0x1F, white, red},                // the pair's foreground, the host's background
+        {4, both | CA_REVERSE | CA_SELECTED, 0x4B, black, white},  // a selected cell shows the selection pair
+    };
+    for (const Case& c : cases) {
+        SCREEN_CELL cell = *screen->GetCellAt(4, c.column);
+        cell.attr = c.attr;
+        cell.xlat = c.colours;
+        ASSERT_TRUE(screen->PutCell(SCREEN_POS{4, c.column, 0}, cell, false));
+    }
+    s.view->Invalidate();
+    s.view->UpdateWindow();
+    for (bool fromWindow : {false, true}) {
+        SCOPED_TRACE(fromWindow ? "window on the display" : "painted bitmap");
+        Painted painted(s.view, fromWindow);
+        for (const Case& c : cases) {
+            auto cell = painted.Cell(s.text, 4, c.column);
+            EXPECT_GT(cell[c.bg], cell[c.fg]) << "column " << c.column;
+            EXPECT_GT(cell[c.fg], 0) << "column " << c.column;
+        }
+    }
+}
+
 // A session with one switch of the session file's Dec section, its window too
 // wide for its height: margins left and right of the text.
 struct WideSession : ShownSession {
