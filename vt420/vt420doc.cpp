@@ -10,6 +10,7 @@
 #include <host/components.h>
 #include <host/script.h>
 #include <modstart.h>
+#include <propcolors_vt.h>
 #include <statbar.h>
 #include <xferclient.h>
 
@@ -702,6 +703,12 @@ void CVT420Doc::SetTermType(COMM_TERMTYPE type)
 {
     COrvaBaseDoc::SetTermType(type);
     NotifyTermType(type);
+}
+
+void CVT420Doc::GetSchemeColors(CString* name, CTextColor* out)
+{
+    if (name)
+        GetVTSchemeColors(*name, out);
 }
 
 BOOL CVT420Doc::GetDefaultWorkgroupScriptFileName(CString& name)

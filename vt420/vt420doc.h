@@ -101,6 +101,8 @@ public:
     int NotifyKeyRecordWait(int value, int keyId, int flags, int repeat, int) override;
     void SetTermType(COMM_TERMTYPE type) override;
     void SetPrintableCount(int count) override { CAllEmDoc::SetPrintableCount(count); }
+    // The colours of a scheme of the VT420 scheme file, by name.
+    void GetSchemeColors(CString* name, CTextColor* out) override;
 
     CScan420& Scan() { return m_scan; }
     CEmulationPropData& PropData() { return m_propData; }

@@ -12,6 +12,7 @@
 #define IDC_CLR_SAVE 2105
 #define IDC_CLR_DELETE 2120
 #define IDC_CLR_DIM 2121
+#define IDC_CLR_BOLD 2121   // the VT420 page's check in the place of Dim
 #define IDC_CLR_CUSTOM_FG_BUTTON 2126
 #define IDC_CLR_CUSTOM_BG_BUTTON 2139
 #define IDC_CLR_SAVE_AS 2140

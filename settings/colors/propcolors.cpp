@@ -7,17 +7,11 @@
 #include <algorithm>
 
 #include "colorsres.h"
-#include "text_engine.h"
-#include "text_screen.h"
 
 namespace {
 
 const COLORREF kStandard[12] = {0x000000, 0x800000, 0x800080, 0x000080, 0x008000, 0xFF0000,
                                 0x0000FF, 0x00FF00, 0xFF00FF, 0x00FFFF, 0xFFFF00, 0xFFFFFF};
-const UINT kAttributeNames[colorscheme::ATTRIBUTES] = {
-    31220, 31336, 31222, 31337, 31224, 31338, 31226, 31339, 31228, 31340, 31230, 31331,
-    31232, 31342, 31234, 33243, 31245, 31246, 31247, 31248, 31249, 31250, 31251, 31252,
-    31253, 31254, 31255, 31256, 31257, 31258, 31259, 31260, 31236, 31237, 21241, 21242};
 const DWORD kColorsHelp[] = {2145, 9301, 2146, 9303, 2304, 9316, 2150, 9306, 1069, 9306, 2149, 9307, 1071, 9307,
                              2126, 9308, 2151, 9309, 1070, 9309, 2152, 9310, 1072, 9310, 2139, 9311, 2103, 9312,
                              2105, 9313, 2140, 9314, 2120, 9315, 2121, 9302, 2147, 9304, 2102, 9305, 0, 0};
@@ -50,7 +44,10 @@ private:
 
 class CConfigSchemeFile : public CSchemeFile {
 public:
-    CConfigSchemeFile(IConfigReadWrite* store, LPCSTR moduleKey) : m_store(store), m_moduleKey(moduleKey), m_path(SchemeFilePath()) {}
+    CConfigSchemeFile(IConfigReadWrite* store, LPCSTR moduleKey, LPCSTR fileName)
+        : m_store(store), m_moduleKey(moduleKey), m_path(SchemeFilePath(fileName))
+    {
+    }
     ~CConfigSchemeFile() override
     {
         Close();
@@ -99,7 +96,7 @@ void SetDlgItemEnabled(CWnd* page, UINT id, BOOL enabled)
 
 }  // namespace
 
-CString SchemeFilePath()
+CString SchemeFilePath(LPCSTR fileName)
 {
     char folder[MAX_PATH] = {};
     DWORD own = ::GetEnvironmentVariableA("ORVA_COLOR_SCHEMES", folder, MAX_PATH);
@@ -110,25 +107,16 @@ CString SchemeFilePath()
         folder[0] = '\0';
     CString path(folder);
     path.TrimRight('\\');
-    return path + "\\cvwysclr.ini";
+    return path + "\\" + fileName;
 }
 
-std::unique_ptr<CSchemeFile> OpenSchemeFile(LPCSTR moduleKey)
+std::unique_ptr<CSchemeFile> OpenSchemeFile(LPCSTR moduleKey, LPCSTR fileName)
 {
     IConfigReadWrite* store = nullptr;
     if (::CoCreateInstance(CLSID_ConfigReadWrite, nullptr, CLSCTX_INPROC_SERVER, IID_IConfigReadWrite,
                            reinterpret_cast<void**>(&store)) != S_OK || !store)
         return nullptr;
-    return std::unique_ptr<CSchemeFile>(new CConfigSchemeFile(store, moduleKey));
-}
-
-void GetSchemeColors(LPCSTR name, CTextColors* out)
-{
-    if (!name || !*name || !out)
-        return;
-    CColorSchemeList list(OpenSchemeFile(g_moduleDescriptor.moduleKey));
-    if (const CColorSchemeEntry* entry = list.FindScheme(name))
-        *out = entry->colors;
+    return std::unique_ptr<CSchemeFile>(new CConfigSchemeFile(store, moduleKey, fileName));
 }
 
 // ---- Colour grid -----------------------------------------------------------------------------
@@ -310,7 +298,7 @@ void CColorListBox::RepaintItem(int index)
 void CColorListBox::DrawItem(LPDRAWITEMSTRUCT item)
 {
     const int index = int(item->itemID);
-    if (!m_owner || index < 0 || index >= colorscheme::ATTRIBUTES ||
+    if (!m_owner || index < 0 || index >= m_owner->Table().Count() ||
         !(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)))
         return;
     CDC* dc = CDC::FromHandle(item->hDC);
@@ -322,20 +310,20 @@ void CColorListBox::DrawItem(LPDRAWITEMSTRUCT item)
         }
         SetHorizontalExtent(m_widestName + LIST_NAME_INDENT);
     }
-    const CTextColors::Pair& pair = m_owner->WorkingColors().pairs[index];
+    const COLORREF fg = m_owner->Table().Color(index, false), bg = m_owner->Table().Color(index, true);
     CRect r(item->rcItem);
     r.right = std::max<LONG>(r.right, r.left + m_widestName + LIST_NAME_INDENT);
-    dc->FillSolidRect(&r, pair.bg);
+    dc->FillSolidRect(&r, bg);
     CString name;
     GetText(index, name);
-    const COLORREF oldText = dc->SetTextColor(pair.fg), oldBack = dc->SetBkColor(pair.bg);
+    const COLORREF oldText = dc->SetTextColor(fg), oldBack = dc->SetBkColor(bg);
     dc->TextOut(r.left + LIST_NAME_INDENT, r.top, name);
     dc->SetTextColor(oldText);
     dc->SetBkColor(oldBack);
     if (item->itemState & ODS_SELECTED) {
-        CBrush frame(pair.fg);
+        CBrush frame(fg);
         ::FrameRect(item->hDC, &r, static_cast<HBRUSH>(frame.GetSafeHandle()));
-        m_owner->ShowAttributeColors(pair.fg, pair.bg);
+        m_owner->ShowAttributeColors(fg, bg);
     }
 }
 
@@ -351,17 +339,14 @@ BEGIN_MESSAGE_MAP(CPropColors, CPropBase)
     ON_BN_CLICKED(IDC_CLR_CUSTOM_FG_BUTTON, OnSetCustomForeground)
     ON_BN_CLICKED(IDC_CLR_CUSTOM_BG_BUTTON, OnSetCustomBackground)
     ON_BN_CLICKED(IDC_CLR_DEFAULTS, OnDefaultColors)
+    ON_BN_CLICKED(IDC_CLR_SYNCH, OnSynchronise)
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONDBLCLK()
 END_MESSAGE_MAP()
 
-CPropColors::CPropColors() : CPropBase(IDD)
+CPropColors::CPropColors() : CPropBase(IDD), m_table(CreateColorTable(GetModuleKey()))
 {
-    for (int k = 0; k < 4; ++k) {
-        m_customFg[k] = m_working.pairs[colorscheme::ATTRIBUTES + k].fg;
-        m_customBg[k] = m_working.pairs[colorscheme::ATTRIBUTES + k].bg;
-    }
-    m_schemes.reset(new CColorSchemeList(OpenSchemeFile(GetModuleKey())));
+    m_table->GetFields(m_fields);
     SetHelpMap(IDS_PAGE_HELP_FILE, kColorsHelp);
 }
 
@@ -379,57 +364,28 @@ CColorGridCtrl& CPropColors::Grid(UINT id)
 
 void CPropColors::ExchangeRecords(CPropRecords& records, BOOL toRecords)
 {
-    CTextScreen* screen = records.engine ? records.engine->Screen() : nullptr;
-    if (screen)
-        ExchangeSettings(&screen->Colors(), toRecords);
-}
-
-void CPropColors::ExchangeSettings(CTextColors* record, BOOL toRecord)
-{
-    if (!record)
-        return;
-    if (toRecord) {
-        if (m_hWnd)
-            UpdateData(TRUE);
-        // The normal attributes' colours, exchanged, go to their reverse partners.
-        m_working.synchronise = m_synchronise;
-        colorscheme::SyncNormalIntoReverse(m_working);
-    }
-    CopyColors(record, toRecord);
-}
-
-void CPropColors::CopyColors(CTextColors* record, BOOL toRecord)
-{
-    if (toRecord) {
-        if (m_hWnd) {
-            const CString name = m_schemeName;
-            UpdateData(TRUE);
-            m_schemeName = name;   // the page's scheme, not the list's selection
-        }
-        *record = m_working;
-        for (int k = 0; k < 4; ++k)
-            record->pairs[colorscheme::ATTRIBUTES + k] = {m_customFg[k], m_customBg[k]};
-        record->enableBlink = m_blink;
-        record->allowHostColors = m_allowHostColors;
-        record->enableDim = m_dim;
-        record->enableUnderline = m_underline;
-        record->synchronise = m_synchronise;
-        record->allowMultipleBackgrounds = m_multipleBackgrounds;
+    if (toRecords) {
+        PullFields();
+        if (m_fields.synchronise)
+            m_table->SyncAll();
+        m_table->ToRecords(records);
         return;
     }
-    m_working = *record;
-    for (int k = 0; k < 4; ++k) {
-        m_customFg[k] = record->pairs[colorscheme::ATTRIBUTES + k].fg;
-        m_customBg[k] = record->pairs[colorscheme::ATTRIBUTES + k].bg;
-    }
-    m_blink = record->enableBlink ? 1 : 0;
-    m_allowHostColors = record->allowHostColors;
-    m_dim = record->enableDim ? 1 : 0;
-    m_underline = record->enableUnderline ? 1 : 0;
-    m_synchronise = record->synchronise ? 1 : 0;
-    m_multipleBackgrounds = record->allowMultipleBackgrounds;
+    if (!m_table->FromRecords(records))
+        return;
+    m_table->GetFields(m_fields);
     if (m_hWnd)
         UpdateData(FALSE);
+}
+
+void CPropColors::PullFields()
+{
+    if (m_hWnd) {
+        const CString name = m_schemeName;
+        UpdateData(TRUE);
+        m_schemeName = name;   // the page's scheme, not the list's selection
+    }
+    m_table->SetFields(m_fields);
 }
 
 void CPropColors::DoDataExchange(CDataExchange* pDX)
@@ -440,10 +396,10 @@ void CPropColors::DoDataExchange(CDataExchange* pDX)
         SendDlgItemMessage(IDC_CLR_SCHEME, CB_SETCURSEL,
                            WPARAM(SendDlgItemMessage(IDC_CLR_SCHEME, CB_FINDSTRINGEXACT, WPARAM(-1),
                                                      LPARAM(static_cast<LPCSTR>(m_schemeName)))));
-    DDX_Check(pDX, IDC_CLR_BLINK, m_blink);
-    DDX_Check(pDX, IDC_CLR_DIM, m_dim);
-    DDX_Check(pDX, IDC_CLR_UNDERLINE, m_underline);
-    DDX_Check(pDX, IDC_CLR_SYNCH, m_synchronise);
+    DDX_Check(pDX, IDC_CLR_BLINK, m_fields.blink);
+    DDX_Check(pDX, IDC_CLR_DIM, m_fields.emphasis);
+    DDX_Check(pDX, IDC_CLR_UNDERLINE, m_fields.underline);
+    DDX_Check(pDX, IDC_CLR_SYNCH, m_fields.synchronise);
 }
 
 BOOL CPropColors::OnInitDialog()
@@ -454,26 +410,26 @@ BOOL CPropColors::OnInitDialog()
     m_list.GetClientRect(&listRect);
     m_list.SetItemHeight(0, UINT(std::max(1, listRect.Height() / 8)));
 
-    for (const CColorSchemeEntry& e : m_schemes->Entries()) {
-        SendDlgItemMessage(IDC_CLR_SCHEME, CB_INSERTSTRING, WPARAM(-1), LPARAM(e.name.c_str()));
-        if (e.colors.IsEqual(m_working))
-            m_schemeName = e.name.c_str();
-    }
+    for (const std::string& name : m_table->SchemeNames())
+        SendDlgItemMessage(IDC_CLR_SCHEME, CB_INSERTSTRING, WPARAM(-1), LPARAM(name.c_str()));
+    const std::string matching = m_table->MatchingScheme();
+    if (!matching.empty())
+        m_schemeName = matching.c_str();
     CColorGridCtrl* grids[4] = {&m_fgStandard, &m_fgCustom, &m_bgStandard, &m_bgCustom};
     for (int k = 0; k < 4; ++k)
         grids[k]->SubclassDlgItem(kGridIds[k], this);
     m_fgStandard.Init(3, 4, kStandard, &m_fgCustom);
-    m_fgCustom.Init(1, 4, m_customFg, &m_fgStandard);
+    m_fgCustom.Init(1, 4, m_fields.customFg, &m_fgStandard);
     m_bgStandard.Init(3, 4, kStandard, &m_bgCustom);
-    m_bgCustom.Init(1, 4, m_customBg, &m_bgStandard);
+    m_bgCustom.Init(1, 4, m_fields.customBg, &m_bgStandard);
     for (int k = 0; k < 4; ++k) {
         grids[k]->GetWindowRect(&m_gridRects[k]);
         ScreenToClient(&m_gridRects[k]);
     }
-    SelectScheme(m_schemes->FindScheme(static_cast<LPCSTR>(m_schemeName)));
+    SelectScheme(static_cast<LPCSTR>(m_schemeName));
 
-    for (UINT id : kAttributeNames)
-        m_list.AddString(CLocalizedString(id, GetModuleKey(), GetLangID()));
+    for (int i = 0; i < m_table->Count(); ++i)
+        m_list.AddString(CLocalizedString(m_table->NameId(i), GetModuleKey(), GetLangID()));
     m_list.SetCurSel(0);
     m_list.RepaintItem(0);
     return TRUE;
@@ -495,16 +451,15 @@ void CPropColors::OnColorSelected(UINT gridId, COLORREF colour)
         SetDlgItemEnabled(this, IDC_CLR_CUSTOM_FG_BUTTON, gridId == IDC_CLR_FG_CUSTOM);
     }
     const int i = m_list.m_hWnd ? m_list.GetCurSel() : -1;
-    if (i < 0 || i >= colorscheme::ATTRIBUTES)
+    if (i < 0 || i >= m_table->Count())
         return;
-    uint32_t& slot = background ? m_working.pairs[i].bg : m_working.pairs[i].fg;
     // Showing an attribute selects its colours in the grids: no change then.
-    if (slot == colour)
+    if (m_table->Color(i, background) == colour)
         return;
-    slot = colour;
-    if (m_synchronise && m_working.SyncPartner(i))
+    m_table->SetColor(i, background, colour);
+    if (m_fields.synchronise && m_table->SyncPartner(i))
         m_list.Invalidate(FALSE);
-    m_working.defaultTermColors = 0;
+    m_table->ClearDefaultFlag();
     m_list.RepaintItem(i);
 }
 
@@ -528,23 +483,24 @@ void CPropColors::RelayoutCustomGrids()
 {
     if (!m_fgCustom.m_hWnd)
         return;
-    m_fgCustom.Layout(m_customFg);
-    m_bgCustom.Layout(m_customBg);
+    m_fgCustom.Layout(m_fields.customFg);
+    m_bgCustom.Layout(m_fields.customBg);
 }
 
-void CPropColors::SelectScheme(const CColorSchemeEntry* entry)
+void CPropColors::SelectScheme(const std::string& name)
 {
-    if (!entry) {
+    if (!m_table->LoadScheme(name)) {
         m_schemeName.Empty();
         if (m_hWnd)
             UpdateData(FALSE);
         return;
     }
-    m_schemeName = entry->name.c_str();
-    CTextColors colours = entry->colors;
-    CopyColors(&colours, FALSE);
+    m_schemeName = name.c_str();
+    m_table->GetFields(m_fields);
+    if (m_hWnd)
+        UpdateData(FALSE);
     RelayoutCustomGrids();
-    m_working.defaultTermColors = 0;
+    m_table->ClearDefaultFlag();
     if (m_list.m_hWnd)
         m_list.Invalidate(FALSE);
 }
@@ -571,9 +527,9 @@ void CPropColors::SetCustom(CColorGridCtrl& grid, COLORREF* custom, COLORREF* cu
     OnColorSelected(gridId, colour);
 }
 
-void CPropColors::OnSetCustomForeground() { SetCustom(m_fgCustom, m_customFg, &m_currentFg, IDC_CLR_FG_CUSTOM); }
+void CPropColors::OnSetCustomForeground() { SetCustom(m_fgCustom, m_fields.customFg, &m_currentFg, IDC_CLR_FG_CUSTOM); }
 
-void CPropColors::OnSetCustomBackground() { SetCustom(m_bgCustom, m_customBg, &m_currentBg, IDC_CLR_BG_CUSTOM); }
+void CPropColors::OnSetCustomBackground() { SetCustom(m_bgCustom, m_fields.customBg, &m_currentBg, IDC_CLR_BG_CUSTOM); }
 
 void CPropColors::OnSelchangeScheme()
 {
@@ -586,19 +542,18 @@ void CPropColors::OnSelchangeScheme()
     if (text.IsEmpty())
         return;
     SetModified(FALSE);
-    SelectScheme(m_schemes->FindScheme(static_cast<LPCSTR>(text)));
+    SelectScheme(static_cast<LPCSTR>(text));
 }
 
 void CPropColors::OnSaveScheme()
 {
-    CColorSchemeEntry* entry = m_schemes->FindScheme(static_cast<LPCSTR>(m_schemeName));
-    if (!entry) {
+    const std::string name = static_cast<LPCSTR>(m_schemeName);
+    if (!m_table->HasScheme(name)) {
         OnSaveSchemeAs();
         return;
     }
-    CopyColors(&m_working, TRUE);
-    entry->colors = m_working;
-    m_schemes->SaveAll();
+    PullFields();
+    m_table->StoreScheme(name);
 }
 
 namespace {
@@ -625,26 +580,24 @@ void CPropColors::OnSaveSchemeAs()
                 MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (const CColorSchemeEntry* existing = m_schemes->FindSchemeNoCase(static_cast<LPCSTR>(name))) {
+    const std::string existing = m_table->FindSchemeNoCase(static_cast<LPCSTR>(name));
+    if (!existing.empty()) {
         CString question;
-        question.Format("%s %s", existing->name.c_str(),
+        question.Format("%s %s", existing.c_str(),
                         static_cast<LPCSTR>(CLocalizedString(IDS_SCHEME_EXISTS, GetModuleKey(), GetDialogLangID())));
         if (AskHost(this, question, caption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
             return;
-        m_schemeName = existing->name.c_str();
+        m_schemeName = existing.c_str();
         OnSaveScheme();
         UpdateData(FALSE);
         return;
     }
+    PullFields();
     m_schemeName = name;
-    CopyColors(&m_working, TRUE);
-    m_schemes->InsertSorted(static_cast<LPCSTR>(name), m_working);
     // The list keeps the names in order; the combo shows them the same way.
-    const auto& entries = m_schemes->Entries();
-    const auto at = std::find_if(entries.begin(), entries.end(), [&](const CColorSchemeEntry& e) { return e.name == static_cast<LPCSTR>(name); });
-    SendDlgItemMessage(IDC_CLR_SCHEME, CB_INSERTSTRING, WPARAM(at - entries.begin()), LPARAM(static_cast<LPCSTR>(name)));
+    const int at = m_table->StoreScheme(static_cast<LPCSTR>(name));
+    SendDlgItemMessage(IDC_CLR_SCHEME, CB_INSERTSTRING, WPARAM(at), LPARAM(static_cast<LPCSTR>(name)));
     UpdateData(FALSE);
-    m_schemes->SaveAll();
 }
 
 void CPropColors::OnDeleteScheme()
@@ -660,20 +613,30 @@ void CPropColors::OnDeleteScheme()
                     static_cast<LPCSTR>(name));
     if (AskHost(this, question, AfxGetAppName(), MB_YESNO) != IDYES || name.IsEmpty())
         return;
-    const std::string next = m_schemes->RemoveScheme(static_cast<LPCSTR>(name));
+    const std::string next = m_table->RemoveScheme(static_cast<LPCSTR>(name));
     combo->DeleteString(UINT(index));
-    SelectScheme(m_schemes->FindScheme(next));
+    SelectScheme(next);
     // With the last scheme gone the file is deleted, and stays so.
-    if (m_schemes->SaveAll())
-        m_schemes->ClearSchemeSection(static_cast<LPCSTR>(name));
+    if (m_table->SaveSchemes())
+        m_table->ClearSchemeSection(static_cast<LPCSTR>(name));
 }
 
 void CPropColors::OnDefaultColors()
 {
-    m_working.SetDefaults();
-    m_working.defaultTermColors = 1;
+    m_table->SetDefaults();
     SetModified(FALSE);
     Invalidate();
+    if (m_list.m_hWnd)
+        m_list.Invalidate(FALSE);
+}
+
+void CPropColors::OnSynchronise()
+{
+    const bool was = m_fields.synchronise != 0;
+    m_fields.synchronise = IsDlgButtonChecked(IDC_CLR_SYNCH) == BST_CHECKED ? 1 : 0;
+    if (was || !m_fields.synchronise || !m_table->SyncWhenChecked())
+        return;
+    m_table->SyncAll();
     if (m_list.m_hWnd)
         m_list.Invalidate(FALSE);
 }

@@ -1,6 +1,7 @@
 // The sheet of a VT420 session.
 #include "propsheet.h"
 
+#include "propcolors.h"
 #include "propfonts.h"
 #include "vtpages.h"
 #include "vtpropprinter.h"
@@ -14,6 +15,7 @@ CRuntimeClass* const kVTPages[] = {
     RUNTIME_CLASS(CPropKeyboard),
     RUNTIME_CLASS(CPropTabs),
     RUNTIME_CLASS(CPropFonts),
+    RUNTIME_CLASS(CPropColors),
     RUNTIME_CLASS(CPropPrinter),
 };
 

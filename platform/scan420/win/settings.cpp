@@ -431,6 +431,12 @@ BOOL CScan420Engine::ExchangeConfig(IConfigReadWrite* store) {
     Str(store, "PrinterPort", &p.outputPort);
 
     if (!store->IsWriting()) {
+        // A colour scheme the session file names replaces the colours read.
+        CString scheme;
+        if (SUCCEEDED(store->SelectSection("Terminal Color Scheme")))
+            Str(store, "Scheme", &scheme);
+        if (!scheme.IsEmpty() && m_callback)
+            m_callback->GetSchemeColors(&scheme, &colors);
         ApplyProperties(&rec);
         m_colors = colors;
         InvalidateAll();

@@ -4,8 +4,7 @@
 // Cancel leaves it; colour schemes go to a scheme file of the test's own.
 #include <gtest/gtest.h>
 
-#include <afx/testhook.h>
-
+#include "colors_driver.h"
 #include "sheet_driver.h"
 #include "textdoc.h"
 #include "text_screen.h"
@@ -17,6 +16,7 @@ namespace {
 
 using proptest::Sheet;
 using proptest::SheetDriver;
+using namespace colorstest;
 
 // A Wyse session whose emulation property sheet a script answers.
 struct PropsSession : wysetest::Session {
@@ -48,66 +48,18 @@ struct PropsSession : wysetest::Session {
     }
 };
 
+const UINT kFontsCommand = 32906, kColorsCommand = 32907;
+enum {
+    kWidth = 2108, kHeight = 2124, kMinWidth = 2103, kMinHeight = 2117, kAutoSize = 3020, kSnap = 3021,
+    kPreview = 2113,
+};
+
 // Typed into the focused edit, as a user types.
 void Type(HWND page, int id, const std::string& text)
 {
     SetFocus(Sheet::Control(page, id));
     Sheet::Type(page, id, text);
 }
-
-const UINT kFontsCommand = 32906, kColorsCommand = 32907;
-enum {
-    kAttributes = 2145, kFgStandard = 2150, kFgCustom = 2149, kBgStandard = 2151, kBgCustom = 2152,
-    kSynch = 2102, kScheme = 2103, kSave = 2105, kSaveAs = 2140, kDelete = 2120, kSetCustomFg = 2126,
-    kDefaults = 2304, kSaveDialog = 2595, kSchemeName = 1023,
-    kWidth = 2108, kHeight = 2124, kMinWidth = 2103, kMinHeight = 2117, kAutoSize = 3020, kSnap = 3021,
-    kPreview = 2113,
-};
-const COLORREF kBlue = 0xFF0000, kRed = 0x0000FF, kGreen = 0x008000, kYellow = 0x00FFFF;
-// Standard grid cells (3 rows of 4) by colour.
-const int kCellBlue = 5, kCellRed = 6, kCellGreen = 4, kCellYellow = 9;
-
-// A scheme file of this process's own, named to the pages through the environment.
-struct SchemeFile {
-    std::string path = orvatest::TempPath("schemes" + std::to_string(GetCurrentProcessId()) + ".ini");
-    SchemeFile()
-    {
-        DeleteFileA(path.c_str());
-        SetEnvironmentVariableA("ORVA_COLOR_SCHEMES", path.c_str());
-    }
-    ~SchemeFile()
-    {
-        SetEnvironmentVariableA("ORVA_COLOR_SCHEMES", nullptr);
-        DeleteFileA(path.c_str());
-    }
-    bool Exists() const { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-    std::string Text() const { return Exists() ? orvatest::ReadFile(path) : std::string(); }
-};
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// Real mouse messages to the page over a cell of one of its colour grids.
-void ClickCell(HWND page, int grid, int cell, int rows, int columns, UINT message = WM_LBUTTONDOWN)
-{
-    RECT r;
-    GetWindowRect(Sheet::Control(page, grid), &r);
-    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
-    const int row = cell / columns, column = cell % columns;
-    // The middle of the cell: the grid keeps a 6-pixel margin and splits the rest.
-    const int x = r.left + 6 + (r.right - r.left - 12) * (2 * column + 1) / (2 * columns);
-    const int y = r.top + 6 + (r.bottom - r.top - 12) * (2 * row + 1) / (2 * rows);
-    SendMessageA(page, message, message == WM_LBUTTONDBLCLK ? MK_LBUTTON : 0, MAKELPARAM(x, y));
-}
-void ClickStandard(HWND page, int grid, int cell) { ClickCell(page, grid, cell, 3, 4); }
-
-void SelectAttribute(HWND page, int index)
-{
-    HWND list = Sheet::Control(page, kAttributes);
-    SendMessageA(list, LB_SETCURSEL, WPARAM(index), 0);
-    SendMessageA(page, WM_COMMAND, MAKEWPARAM(kAttributes, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
-}
-
-HWND CurrentPage(Sheet& sheet) { return reinterpret_cast<HWND>(SendMessageA(sheet.sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
 
 // The colour the view shows at the middle of a screen cell, as painted on the display.
 COLORREF ShownAt(PropsSession& s, int row, int column)
@@ -121,15 +73,6 @@ COLORREF ShownAt(PropsSession& s, int row, int column)
     return colour;
 }
 
-struct Answers {
-    Answers() { AfxTestHook::Reset(); }
-    ~Answers()
-    {
-        EXPECT_EQ(0u, AfxTestHook::PendingAnswers()) << "a dialog or message box did not show";
-        AfxTestHook::Reset();
-    }
-};
-
 TEST(ColorsPage, OkRepaintsTheLiveViewAndSavesWithTheSession)
 {
     SchemeFile schemes;
@@ -139,13 +82,7 @@ TEST(ColorsPage, OkRepaintsTheLiveViewAndSavesWithTheSession)
     EXPECT_EQ(0x000000u, ShownAt(s, 10, 40));
     s.Open([](Sheet& sheet) {
         HWND page = CurrentPage(sheet);
-        char caption[32] = {};
-        TCITEMA item = {TCIF_TEXT};
-        item.pszText = caption;
-        item.cchTextMax = sizeof caption;
-        HWND tabs = reinterpret_cast<HWND>(SendMessageA(sheet.sheet, PSM_GETTABCONTROL, 0, 0));
-        SendMessageA(tabs, TCM_GETITEMA, WPARAM(SendMessageA(tabs, TCM_GETCURSEL, 0, 0)), reinterpret_cast<LPARAM>(&item));
-        EXPECT_STREQ("Colors", caption);
+        EXPECT_EQ("Colors", sheet.CurrentTab());
         EXPECT_EQ(36, int(SendMessageA(Sheet::Control(page, kAttributes), LB_GETCOUNT, 0, 0)));
         EXPECT_EQ(0, int(SendMessageA(Sheet::Control(page, kAttributes), LB_GETCURSEL, 0, 0)));
         ClickStandard(page, kBgStandard, kCellBlue);    // Normal on blue
@@ -166,22 +103,6 @@ TEST(ColorsPage, OkRepaintsTheLiveViewAndSavesWithTheSession)
     EXPECT_TRUE(Contains(saved, "RGBNormalB=16711680")) << saved;
     EXPECT_TRUE(Contains(saved, "RGBNormalF=65535")) << saved;
     EXPECT_FALSE(schemes.Exists());   // nothing saved as a scheme
-}
-
-// Pixels of the selection mark (dark grey) a grid shows.
-int MarkPixels(HWND page, int grid)
-{
-    HWND control = Sheet::Control(page, grid);
-    RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    RECT r;
-    GetClientRect(control, &r);
-    HDC dc = GetDC(control);
-    int marks = 0;
-    for (int y = 0; y < r.bottom; ++y)
-        for (int x = 0; x < r.right; ++x)
-            marks += GetPixel(dc, x, y) == RGB(0x40, 0x40, 0x40);
-    ReleaseDC(control, dc);
-    return marks;
 }
 
 TEST(ColorsPage, OneCellIsChosenInAGridAndItsPeerTheOtherGroupKeepsItsOwn)

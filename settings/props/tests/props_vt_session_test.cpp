@@ -7,7 +7,6 @@
 #include <afx/testhook.h>
 #include <host/inventory.h>
 #include <host/scan420.h>
-#include <testsupport/testmain.h>
 #include <testsupport/wintest.h>
 
 #include <string>
@@ -16,6 +15,7 @@
 #include "sheet_driver.h"
 #include "vt420doc.h"
 #include "vt420view.h"
+#include "vt_session.h"
 #include "vtres.h"
 
 using proptest::Sheet;
@@ -24,72 +24,8 @@ using proptest::SheetDriver;
 namespace {
 
 CWinApp theApp("VT sheet test");
-CMultiDocTemplate* g_template = nullptr;
-const char kCaption[] = "VT Emulation Properties";
+using vttest::VtSession;
 enum { kDisplay, kTerminal, kKeyboard, kTabs };
-
-struct VtSession {
-    CVT420Doc* doc = nullptr;
-    CVT420View* view = nullptr;
-    std::string file = orvatest::TempPath("vtsheet.cvw");
-
-    VtSession()
-    {
-        orvatest::WriteFile(file, "[Session Settings]\r\nPersonality=vtemul\r\nCommunication Method=Loopback\r\n");
-        auto* session = dynamic_cast<CVT420Doc*>(g_template->CreateNewDocument());
-        if (!session)
-            return;
-        IInventoryManager2* inventory = nullptr;
-        CoCreateInstance(CLSID_InventoryManager, nullptr, CLSCTX_INPROC_SERVER, IID_IInventoryManager2,
-                         reinterpret_cast<void**>(&inventory));
-        session->SetInventoryManager(inventory);
-        if (inventory)
-            inventory->Release();
-        CFrameWnd* frame = g_template->CreateNewFrame(session, nullptr);
-        if (!frame || !session->OnOpenDocument(file.c_str())) {
-            ADD_FAILURE() << "the session did not open";
-            return;
-        }
-        g_template->InitialUpdateFrame(frame, session, TRUE);
-        doc = session;
-        view = doc->GetFirstView();
-        orvatest::PumpFor(300);
-        doc->SetStartupMode(2, TRUE);
-        EXPECT_TRUE(sessionpipe::PumpUntil(5000, [&] { return doc->IsOnline() != FALSE; })) << "not connected";
-    }
-    ~VtSession()
-    {
-        if (doc) {
-            doc->SetModifiedFlag(FALSE);
-            doc->OnCloseDocument();
-        }
-        DeleteFileA(file.c_str());
-    }
-    CEmulationPropData Library()
-    {
-        CEmulationPropData data;
-        doc->Scan().GetProperties(&data);
-        return data;
-    }
-    void Open(std::function<void(Sheet&)> script, UINT command = ID_VT_PROPERTIES_EMULATION)
-    {
-        SheetDriver::Arm(kCaption, [script](HWND h) {
-            Sheet sheet{h};
-            script(sheet);
-        });
-        view->SendMessage(WM_COMMAND, command);
-        EXPECT_TRUE(SheetDriver::Ran()) << "the sheet did not show";
-        orvatest::PumpFor(100);
-    }
-    std::string Saved()
-    {
-        std::string saved = orvatest::TempPath("vtsaved.cvw");
-        EXPECT_TRUE(doc->OnSaveDocument(saved.c_str()));
-        std::string text = orvatest::ReadFile(saved);
-        DeleteFileA(saved.c_str());
-        return text;
-    }
-};
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -179,8 +115,7 @@ TEST(VtEmulationSheet, CancelAndApplyButtonLeaveTheLibraryAsItWas)
     EXPECT_EQ(25, s.Library().m_display.lines);
 }
 
-// The Fonts and Colors commands open the sheet at that page, or at the first
-// tab while the session's sheet has no such page.
+// The Fonts and Colors commands open the sheet at that page.
 TEST(VtEmulationSheet, FontsAndColorsCommandsOpenTheSheetAtTheirPage)
 {
     VtSession s;
@@ -188,17 +123,10 @@ TEST(VtEmulationSheet, FontsAndColorsCommandsOpenTheSheetAtTheirPage)
     for (const auto& command : {std::make_pair(UINT(ID_VT_FONTS_PAGE), "Fonts"), std::make_pair(UINT(ID_VT_COLORS_PAGE), "Colors")}) {
         std::string shown;
         s.Open([&](Sheet& sheet) {
-            HWND tabs = reinterpret_cast<HWND>(SendMessageA(sheet.sheet, PSM_GETTABCONTROL, 0, 0));
-            char text[64] = {};
-            TCITEMA item = {};
-            item.mask = TCIF_TEXT;
-            item.pszText = text;
-            item.cchTextMax = sizeof text;
-            SendMessageA(tabs, TCM_GETITEMA, SendMessageA(tabs, TCM_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(&item));
-            shown = text;
+            shown = sheet.CurrentTab();
             sheet.Cancel();
         }, command.first);
-        EXPECT_TRUE(shown == command.second || shown == "Display") << shown;
+        EXPECT_EQ(command.second, shown);
     }
 }
 
@@ -313,19 +241,4 @@ TEST(VtEmulationSheet, FontsPageSizesReachTheLibrary)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    orvatest::TestMainOptions options;
-    options.servers = {"orvasvc.dll", "textxfer.dll"};
-    options.optionalServers = {"orvacomp.dll"};
-    options.winInit = true;
-    options.setUp = [] {
-        g_template = orvatest::AddPersonalityTemplate(theApp, "vtemul.dll");
-        if (!g_template)
-            return false;
-        auto* main = new CMDIFrameWnd;
-        return main->Create(nullptr, "VT sheet test") && orvatest::ShowMainWindow(main);
-    };
-    options.tearDown = [] { orvatest::CloseMainWindow(); };
-    return orvatest::RunTests(argc, argv, options);
-}
+int main(int argc, char** argv) { return vttest::RunSessionTests(argc, argv, theApp, "VT sheet test"); }

@@ -118,6 +118,18 @@ struct Sheet {
         SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(Control(page, id)));
     }
     static bool Enabled(HWND page, int id) { return IsWindowEnabled(Control(page, id)) != FALSE; }
+    // The caption of the tab shown.
+    std::string CurrentTab() const
+    {
+        HWND tabs = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0));
+        char text[64] = {};
+        TCITEMA item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessageA(tabs, TCM_GETITEMA, WPARAM(SendMessageA(tabs, TCM_GETCURSEL, 0, 0)), reinterpret_cast<LPARAM>(&item));
+        return text;
+    }
     void Ok() { SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0); }
     void Cancel() { SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0); }
 };

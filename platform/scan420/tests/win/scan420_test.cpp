@@ -14,6 +14,7 @@
 #include <testsupport/testmain.h>
 #include <testsupport/wintest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -63,6 +64,14 @@ struct Recorder : CScan420Callback {
     void SetPrintMode(int mode) override { Note("print-mode " + std::to_string(mode)); }
     void SetTermType(COMM_TERMTYPE t) override { Note("term-type " + std::to_string(int(t))); }
     void SetConnectTimeActive(BOOL) override {}
+    // The schemes the document knows: Normal's background of each.
+    std::map<std::string, COLORREF> schemes;
+    void GetSchemeColors(CString* name, CTextColor* out) override {
+        Note(std::string("scheme ") + static_cast<LPCSTR>(*name));
+        auto it = schemes.find(static_cast<LPCSTR>(*name));
+        if (it != schemes.end())
+            out->m_colors[0].bg = it->second;
+    }
 };
 
 CScan420* g_scan = nullptr;
@@ -818,6 +827,52 @@ TEST_F(Session, SettingsRecordRoundTripsThroughTheLibraryAndTheSessionFile) {
     ASSERT_TRUE(fresh.Create(&other, nullptr, nullptr, 1));
     EXPECT_TRUE(fresh.ExchangeConfig(nullptr));
     EXPECT_EQ(80, fresh.GetColumns());
+}
+
+// A session file naming a colour scheme: the library asks the document for it
+// once, after the file's own colours, and paints with what the document gives.
+TEST_F(Session, ASchemeTheSessionFileNamesComesFromTheDocument) {
+    rec.schemes["Night"] = RGB(0, 0, 128);
+    const std::string path = orvatest::TempPath("scan420_scheme.cvw");
+    // The session file through the library; answers how often it asked for a scheme.
+    auto exchange = [&](int mode) {
+        rec.calls.clear();
+        IConfigReadWrite* store = orvatest::Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
+        if (!store || store->Open(path.c_str(), mode, nullptr, nullptr) != S_OK) {
+            ADD_FAILURE() << "no session file store";
+            return -1;
+        }
+        EXPECT_TRUE(scan.ExchangeConfig(store));
+        store->Close();
+        store->Release();
+        return int(std::count_if(rec.calls.begin(), rec.calls.end(),
+                                 [](const std::string& call) { return call.rfind("scheme ", 0) == 0; }));
+    };
+    struct Case {
+        const char* file;
+        const char* call;
+        COLORREF normalBg;
+    } cases[] = {{"[VT420]\r\nBolding=0\r\n[Terminal Color Scheme]\r\nScheme=Night\r\n", "scheme Night", RGB(0, 0, 128)},
+                 {"[VT420]\r\nBolding=0\r\n[Terminal Color Scheme]\r\nScheme=Day\r\n", "scheme Day", RGB(0, 0, 0)},
+                 {"[VT420]\r\nBolding=0\r\n[Terminal Color Scheme]\r\nScheme=\r\n", nullptr, RGB(0, 0, 0)},
+                 {"[VT420]\r\nBolding=0\r\n", nullptr, RGB(0, 0, 0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CEmulationPropData reset;
+        scan.GetProperties(&reset);
+        *reset.m_color.pColors = CTextColor();
+        orvatest::WriteFile(path, c.file);
+        EXPECT_EQ(c.call ? 1 : 0, exchange(CONFIG_READ));
+        if (c.call)
+            EXPECT_NE(rec.calls.end(), std::find(rec.calls.begin(), rec.calls.end(), c.call));
+        CEmulationPropData now;
+        scan.GetProperties(&now);
+        EXPECT_EQ(c.normalBg, now.m_color.pColors->m_colors[0].bg);
+        EXPECT_EQ(0, now.m_color.pColors->m_boldEnabled) << "the file's own settings stay";
+        EXPECT_EQ(c.normalBg, Pixels(view, 0, false).At(40 * kCellW, 12 * kCellH));
+    }
+    EXPECT_EQ(0, exchange(CONFIG_WRITE)) << "writing the session file asks for nothing";
+    DeleteFileA(path.c_str());
 }
 
 TEST_F(Session, NonsenseInTheSessionFileLeavesUsableSettings) {
