@@ -10,6 +10,7 @@
 #include <basedoc.h>
 #include <host/hostapp.h>
 #include <host/script.h>
+#include <testsupport/macrofolders.h>
 
 #include <commctrl.h>
 
@@ -20,24 +21,7 @@
 
 #include "wyse_session.h"
 
-// The host program with this process's own macro folders.
-class CMacroHostApp : public CHostApp {
-public:
-    CMacroHostApp() : CHostApp("Macros dialog test") {}
-    BOOL GetDirectory(CString& out, int kind, LPCSTR def) override
-    {
-        if (kind == HOSTDIR_USER_MACROS)
-            out = user.c_str();
-        else if (kind == HOSTDIR_WORKGROUP_MACROS)
-            out = workgroup.c_str();
-        else
-            return CHostApp::GetDirectory(out, kind, def);
-        return TRUE;
-    }
-    std::string user, workgroup;
-};
-
-extern CMacroHostApp theApp;   // each test program has one
+extern orvatest::CMacroFoldersHostApp theApp;   // each test program has one
 
 namespace macrotest {
 
@@ -49,16 +33,8 @@ enum {
 };
 enum { kUser = 0, kWorkgroup = 1, kOther = 2, kPredefined = 3, kCompatible = 4 };
 
-inline std::string Folder(const char* tag)
-{
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    static int count = 0;
-    std::string folder = std::string(temp) + "macrodlg_" + tag + std::to_string(GetCurrentProcessId()) + "_" +
-                         std::to_string(++count);
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder + "\\";
-}
+// A macro folder of this process, with the trailing backslash.
+inline std::string Folder(const char* tag) { return orvatest::MakeTempFolder(std::string("macrodlg_") + tag) + "\\"; }
 
 inline std::string SendMacro(const std::string& name, const std::string& bytes, const std::string& description = "")
 {
@@ -208,15 +184,8 @@ struct MacroSession : wysetest::Session {
         if (doc)
             doc->SetModifiedFlag(FALSE);
         Close();
-        for (const std::string& dir : {theApp.user, theApp.workgroup}) {
-            WIN32_FIND_DATAA found;
-            HANDLE find = FindFirstFileA((dir + "*").c_str(), &found);
-            for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileA(find, &found))
-                DeleteFileA((dir + found.cFileName).c_str());
-            if (find != INVALID_HANDLE_VALUE)
-                FindClose(find);
-            RemoveDirectoryA(dir.c_str());
-        }
+        orvatest::RemoveFolder(theApp.user);
+        orvatest::RemoveFolder(theApp.workgroup);
     }
     COrvaBaseDoc* Doc() { return static_cast<COrvaBaseDoc*>(doc); }
     std::string UserFile() { return theApp.user + "mine.cvm"; }

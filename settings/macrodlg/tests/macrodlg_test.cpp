@@ -19,7 +19,7 @@
 
 #include "macro_dialogs.h"
 
-CMacroHostApp theApp;
+orvatest::CMacroFoldersHostApp theApp("Macros dialog test");
 
 namespace {
 

@@ -4,7 +4,7 @@
 // Existing Macros dialog names one.
 #include "macro_dialogs.h"
 
-CMacroHostApp theApp;
+orvatest::CMacroFoldersHostApp theApp("Macros dialog test");
 
 namespace {
 

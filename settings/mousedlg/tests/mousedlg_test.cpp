@@ -15,11 +15,11 @@
 #include <functional>
 #include <string>
 
-#include "macro_host.h"
+#include <testsupport/macrofolders.h>
 #include "shown_window.h"
 #include "wyse_session.h"
 
-CMacroFoldersHostApp theApp("Mouse actions test");
+orvatest::CMacroFoldersHostApp theApp("Mouse actions test");
 
 namespace {
 
@@ -27,7 +27,7 @@ const char kCaption[] = "Clickwise";
 
 std::string MacroFolder()
 {
-    std::string folder = MakeTempFolder("mousedlg");
+    std::string folder = orvatest::MakeTempFolder("mousedlg");
     orvatest::WriteFile(folder + "\\UserWyse.cvm", "");
     theApp.user = folder;
     return folder;
@@ -52,7 +52,7 @@ struct MouseSession : MacroFolderHolder, wysetest::Session {
         if (doc)
             doc->SetModifiedFlag(FALSE);
         Close();
-        RemoveFolder(macros);
+        orvatest::RemoveFolder(macros);
     }
     // Runs the command with act on the dialog; act must end it.
     void Run(const std::function<void(HWND)>& act)

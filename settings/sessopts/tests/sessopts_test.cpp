@@ -18,11 +18,11 @@
 
 #include <string>
 
-#include "macro_host.h"
+#include <testsupport/macrofolders.h>
 #include "shown_window.h"
 #include "wyse_session.h"
 
-CMacroFoldersHostApp theApp("Session options test");
+orvatest::CMacroFoldersHostApp theApp("Session options test");
 
 namespace {
 
@@ -30,7 +30,7 @@ const UINT kSessionOptions = 32796;
 const char kCaption[] = "Session Options";
 
 struct OptionsSession : wysetest::Session {
-    std::string user = MakeTempFolder("sessopts_user"), workgroup = MakeTempFolder("sessopts_wrkg");
+    std::string user = orvatest::MakeTempFolder("sessopts_user"), workgroup = orvatest::MakeTempFolder("sessopts_wrkg");
     OptionsSession()
     {
         theApp.user = user;
@@ -41,8 +41,8 @@ struct OptionsSession : wysetest::Session {
         if (doc)
             doc->SetModifiedFlag(FALSE);
         Close();
-        RemoveFolder(user);
-        RemoveFolder(workgroup);
+        orvatest::RemoveFolder(user);
+        orvatest::RemoveFolder(workgroup);
     }
     CAllEmDoc* Em() { return static_cast<CAllEmDoc*>(static_cast<COrvaBaseDoc*>(doc)); }
     IEventManager* Events() { return Em()->GetEventManager(); }
