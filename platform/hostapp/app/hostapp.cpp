@@ -494,6 +494,10 @@ int COrvaHostApp::DoMessageBox(LPCTSTR prompt, UINT type, UINT helpId)
 void COrvaHostApp::InitHostServices()
 {
     m_pHostState->uiThread = ::GetCurrentThreadId();
+    static bool toolbarTexts = false;   // the toolbar manager's texts, once per process
+    if (!toolbarTexts)
+        CToolbarManager::RegisterResources(::GetModuleHandleA(nullptr));
+    toolbarTexts = true;
     if (!m_pHostState->callbackWnd) {
         WNDCLASSA wc = {};
         wc.lpfnWndProc = CallbackWndProc;

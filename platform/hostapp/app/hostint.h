@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/cmdline.h"
+#include "app/toolbars.h"
 #include "app/resource.h"
 
 // The host's registry of session views (also the outside display target,
@@ -98,6 +99,11 @@ class CMainFrame : public CMDIFrameWnd {
     DECLARE_DYNCREATE(CMainFrame)
 public:
     CStatusBar m_wndStatusBar;
+    CToolbarManager m_toolbars;
+    // The toolbar commands' prompts come from the toolbar manager.
+    void GetMessageString(UINT nID, CString& rMessage) const override;
+    afx_msg BOOL OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
+    afx_msg void OnViewToolbars();
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnClose();
     afx_msg LRESULT OnHostFlash(WPARAM wParam, LPARAM lParam);

@@ -3,6 +3,10 @@
 
 #include <host/cvutil32.h>
 
+#include <commctrl.h>
+
+#include "app/toolbarsres.h"
+
 IMPLEMENT_DYNCREATE(CMainFrame, CMDIFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
@@ -12,6 +16,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(ID_TOOLS_OPTIONS, OnToolsOptions)
     ON_COMMAND(ID_TOOLS_LANGUAGE, OnToolsLanguage)
     ON_COMMAND(ID_APP_ABOUT, OnHelpAbout)
+    ON_COMMAND(ID_VIEW_TOOLBARS, OnViewToolbars)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, OnToolTipText)
 END_MESSAGE_MAP()
 
 static const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM};
@@ -25,7 +32,26 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
         return -1;
     // The sessions' pane groups go into this bar.
     g_hMainStatusBar = m_wndStatusBar.GetSafeHwnd();
+    if (!m_toolbars.Create(this))
+        TRACE("host: a toolbar could not be made\n");
     return 0;
+}
+
+void CMainFrame::GetMessageString(UINT nID, CString& rMessage) const
+{
+    rMessage = CToolbarManager::Prompt(nID);
+    if (rMessage.IsEmpty())
+        CMDIFrameWnd::GetMessageString(nID, rMessage);
+}
+
+BOOL CMainFrame::OnToolTipText(UINT, NMHDR* header, LRESULT* result)
+{
+    return CToolbarManager::FillToolTip(header, result);
+}
+
+void CMainFrame::OnViewToolbars()
+{
+    m_toolbars.ChooseToolbars(this);
 }
 
 void CMainFrame::OnClose()

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "app/hostint.h"
+#include "app/resource.h"
+#include "app/toolbarsres.h"
+
+#include <commctrl.h>
 
 #include <host/cvutil32.h>
 #include <host/inventory.h>
@@ -318,6 +322,71 @@ HMENU SubMenuNamed(HMENU bar, const char* name)
             return GetSubMenu(bar, i);
     }
     return nullptr;
+}
+
+// The main window's toolbars: their buttons, the stored choice, their tips and
+// prompts, and the Toolbars dialog that shows and hides them (Cancel keeps all).
+TEST(HostWindowed, ToolbarsTheirTipsAndTheirChoice)
+{
+    const std::string store = "HostToolbarTest" + std::to_string(GetCurrentProcessId());
+    COptionsStore(store.c_str()).WriteInt("Toolbars", "Windows", 0);
+    CMainFrame* main = new CMainFrame;
+    main->m_toolbars.SetStoreName(store.c_str());
+    ASSERT_TRUE(main->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW));
+    CToolbarManager& bars = main->m_toolbars;
+    auto ids = [](CToolBar& bar) {
+        std::vector<UINT> out;
+        for (int i = 0; bar.m_hWnd && i < int(bar.SendMessage(TB_BUTTONCOUNT)); ++i)
+            out.push_back(bar.GetItemID(i));
+        return out;
+    };
+    EXPECT_EQ((std::vector<UINT>{ID_FILE_NEW_SESSION, ID_FILE_OPEN, ID_SEPARATOR, ID_TOOLS_OPTIONS, ID_TOOLS_LANGUAGE,
+                                 ID_SEPARATOR, ID_APP_ABOUT}),
+              ids(bars.Bar(CToolbarManager::kStandard)));
+    EXPECT_EQ((std::vector<UINT>{ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}),
+              ids(bars.Bar(CToolbarManager::kWindows)));
+    auto images = HIMAGELIST(bars.Bar(CToolbarManager::kStandard).SendMessage(TB_GETIMAGELIST));
+    EXPECT_EQ(5, images ? ImageList_GetImageCount(images) : 0) << "one image per button of the bitmap";
+    CString name;
+    bars.Bar(CToolbarManager::kWindows).GetWindowText(name);
+    EXPECT_STREQ("Windows", name);
+    EXPECT_TRUE(bars.IsShown(CToolbarManager::kStandard));
+    EXPECT_FALSE(bars.IsShown(CToolbarManager::kWindows)) << "the stored choice";
+
+    // A tip asked for by a button's id, and the prompt in the status bar.
+    TOOLTIPTEXTA tip = {};
+    tip.hdr.hwndFrom = bars.Bar(CToolbarManager::kStandard).m_hWnd;
+    tip.hdr.idFrom = ID_FILE_OPEN;
+    tip.hdr.code = TTN_NEEDTEXTA;
+    main->SendMessage(WM_NOTIFY, ID_FILE_OPEN, reinterpret_cast<LPARAM>(&tip));
+    EXPECT_STREQ("Open Session", tip.lpszText);
+    CString prompt;
+    main->GetMessageString(ID_WINDOW_CASCADE, prompt);
+    EXPECT_STREQ("Arrange the session windows so they overlap", prompt);
+    main->GetMessageString(AFX_IDS_IDLEMESSAGE, prompt);
+    EXPECT_STREQ("Ready", prompt) << "the host's own texts stay";
+
+    AfxTestHook::Install();
+    AfxTestHook::Reset();
+    AfxTestHook::Expect(AfxTestKind::Dialog).Template(IDD_TOOLBARS).Check(IDC_TOOLBARS_STANDARD, BST_UNCHECKED)
+        .Check(IDC_TOOLBARS_WINDOWS).Press(IDCANCEL);
+    main->SendMessage(WM_COMMAND, ID_VIEW_TOOLBARS);
+    EXPECT_TRUE(bars.IsShown(CToolbarManager::kStandard));
+    EXPECT_FALSE(bars.IsShown(CToolbarManager::kWindows));
+    AfxTestHook::Expect(AfxTestKind::Dialog).Template(IDD_TOOLBARS).Check(IDC_TOOLBARS_STANDARD, BST_UNCHECKED)
+        .Check(IDC_TOOLBARS_WINDOWS).Press(IDOK);
+    main->SendMessage(WM_COMMAND, ID_VIEW_TOOLBARS);
+    EXPECT_EQ(AfxTestHook::PendingAnswers(), 0u);
+    std::vector<AfxTestRecord> shown = AfxTestHook::Records();
+    ASSERT_EQ(2u, shown.size());
+    EXPECT_EQ("Toolbars", shown[0].caption);
+    AfxTestHook::Uninstall();
+    EXPECT_FALSE(bars.IsShown(CToolbarManager::kStandard));
+    EXPECT_TRUE(bars.IsShown(CToolbarManager::kWindows));
+    EXPECT_EQ(0, COptionsStore(store.c_str()).GetInt("Toolbars", "Standard", -1));
+    EXPECT_EQ(1, COptionsStore(store.c_str()).GetInt("Toolbars", "Windows", -1));
+    main->DestroyWindow();
+    RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\Orvanel\\" + store).c_str());
 }
 
 // Runs last: the windowed start-up with the personality of the command line.

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/toolbars.h"
 #include "wyse_session.h"
 
 namespace {
@@ -32,6 +33,11 @@ struct Owner {
     const char* module;     // the language modules' name before the language
     const char* key;        // the owner's module key
     const char* langKey;    // the resource key its language modules write
+    const char* languages = "de fr es";
+    std::string File() const { return std::string(dll) + (strcmp(dll, "orvahost") == 0 ? ".exe" : ".dll"); }
+    bool Has(const char* suffix) const { return strstr(languages, suffix) != nullptr; }
+    // The owner is the host program, whose own resources beside the component's stay English.
+    bool Shared() const { return strcmp(dll, "orvahost") == 0; }
 };
 const Owner kOwners[] = {
     {"zmodem", "zmodem", "TransferMethod\\ZMODEM", "TransferMethod\\ZMODEM"},
@@ -43,6 +49,7 @@ const Owner kOwners[] = {
     // The host's trace utility and telnet method.
     {"orvacomp", "trace", "Utility\\CVTrace", "Utility\\CVTrace"},
     {"orvasvc", "telnet", "CommMethod\\Telnet", "CommMethod\\Telnet"},
+    {"orvahost", "toolbar", "Main\\ToolbarManager", "Main\\ToolbarManager", "fr"},
 };
 struct Language {
     const char* suffix;
@@ -56,7 +63,8 @@ std::vector<std::string> LanguageModules()
     std::vector<std::string> out;
     for (const Owner& o : kOwners)
         for (const Language& l : kLanguages)
-            out.push_back(std::string(o.module) + "_" + l.suffix + ".dll");
+            if (o.Has(l.suffix))
+                out.push_back(std::string(o.module) + "_" + l.suffix + ".dll");
     return out;
 }
 
@@ -141,7 +149,8 @@ protected:
     static void SetUpTestSuite()
     {
         for (const Owner& o : kOwners)
-            Handles()[o.dll] = LoadLibraryA((std::string(o.dll) + ".dll").c_str());
+            Handles()[o.dll] = o.Shared() ? LoadLibraryExA(o.File().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)
+                                          : LoadLibraryA(o.File().c_str());
     }
     static void TearDownTestSuite() {}
     static std::map<std::string, HMODULE>& Handles()
@@ -183,9 +192,12 @@ TEST_F(LanguageModules, EachRegistersUnderItsOwnersKeyAndLanguageWithItsDescript
         {"telnet_de", "German resources for telnet communication method"},
         {"telnet_fr", "French resources for telnet communication method"},
         {"telnet_es", "Spanish resources for telnet communication method"},
+        {"toolbar_fr", "French resources for toolbar manager"},
     };
     for (const Owner& o : kOwners)
         for (const Language& l : kLanguages) {
+            if (!o.Has(l.suffix))
+                continue;
             const std::string module = std::string(o.module) + "_" + l.suffix;
             const std::string subkey = LangSubkey(o.langKey, l.id);
             std::string path = RegString(subkey, "Path");
@@ -239,6 +251,7 @@ TEST_F(LanguageModules, StringsMenusAndDialogsOfEachOwnerComeTranslated)
         {"CommMethod\\Telnet", 0x407, 1304, "Der Port muss eine Zahl von 1 bis 65535 sein."},
         {"CommMethod\\Telnet", 0x40C, 1300, "Connexion Telnet"},
         {"CommMethod\\Telnet", 0x40A, 1301, "Conexi\xF3n TCP"},
+        {"Main\\ToolbarManager", 0x40C, 0xE132, "Disposer les fen\xEAtres de session en cascade\nCascade"},
     };
     for (const Case& c : strings)
         EXPECT_EQ(c.text, Text(c.id, c.key, c.lang)) << c.key << " " << std::hex << c.lang << std::dec << " " << c.id;
@@ -280,6 +293,7 @@ TEST_F(LanguageModules, StringsMenusAndDialogsOfEachOwnerComeTranslated)
         {"CommMethod\\Telnet", 0x407, 130, 103, "Telnet-Verbindung", "&Optionen..."},
         {"CommMethod\\Telnet", 0x40C, 132, IDCANCEL, "Options Telnet", "Annuler"},
         {"CommMethod\\Telnet", 0x40A, 132, IDOK, "Opciones de Telnet", "Aceptar"},
+        {"Main\\ToolbarManager", 0x40C, 137, 1372, "Barres d'outils", "&Fen\xEAtres"},
     };
     for (const DialogCase& d : dialogs) {
         std::pair<std::string, std::string> shown = ShownDialog(d.id, d.key, d.lang, d.control);
@@ -444,16 +458,20 @@ std::string Bytes(HMODULE module, LPCSTR type, const std::string& name, LANGID l
 TEST_F(LanguageModules, TemplatesMenusAcceleratorsAndStringIdsStayTheOwners)
 {
     for (const Owner& o : kOwners) {
-        HMODULE owner = LoadLibraryExA((std::string(o.dll) + ".dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        HMODULE owner = LoadLibraryExA(o.File().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(nullptr, owner) << o.dll;
-        const std::vector<std::string> dialogs = Names(owner, (LPCSTR)RT_DIALOG);
-        const std::vector<std::string> menus = Names(owner, (LPCSTR)RT_MENU);
-        const std::vector<std::string> strings = Names(owner, (LPCSTR)RT_STRING);
-        EXPECT_FALSE(strings.empty()) << o.dll;
         for (const Language& l : kLanguages) {
+            if (!o.Has(l.suffix))
+                continue;
             const std::string module = std::string(o.module) + "_" + l.suffix;
             HMODULE lang = LoadLibraryExA((module + ".dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
             ASSERT_NE(nullptr, lang) << module;
+            // A component of the host program: what its module carries is the program's.
+            const HMODULE listed = o.Shared() ? lang : owner;
+            const std::vector<std::string> dialogs = Names(listed, (LPCSTR)RT_DIALOG);
+            const std::vector<std::string> menus = Names(listed, (LPCSTR)RT_MENU);
+            const std::vector<std::string> strings = Names(listed, (LPCSTR)RT_STRING);
+            EXPECT_FALSE(strings.empty()) << o.dll;
             for (const std::string& name : dialogs) {
                 DialogShape a, b;
                 const std::string english = Bytes(owner, (LPCSTR)RT_DIALOG, name, 0);
@@ -474,9 +492,9 @@ TEST_F(LanguageModules, TemplatesMenusAcceleratorsAndStringIdsStayTheOwners)
             }
             // Accelerators, character tables, bitmaps and dialog data are carried as they are.
             const LPCSTR carried[] = {(LPCSTR)RT_ACCELERATOR, (LPCSTR)RT_RCDATA, (LPCSTR)RT_BITMAP,
-                                      MAKEINTRESOURCEA(240)};
+                                      MAKEINTRESOURCEA(240), MAKEINTRESOURCEA(241)};
             for (LPCSTR type : carried)
-                for (const std::string& name : Names(owner, type))
+                for (const std::string& name : Names(listed, type))
                     EXPECT_EQ(Bytes(owner, type, name, 0), Bytes(lang, type, name, l.id))
                         << module << " resource " << name << " of type " << reinterpret_cast<UINT_PTR>(type);
             // Every string of the owner is in the module, in its language.
@@ -484,8 +502,12 @@ TEST_F(LanguageModules, TemplatesMenusAcceleratorsAndStringIdsStayTheOwners)
                 const UINT first = (UINT(std::stoi(block.substr(1))) - 1) * 16;
                 for (UINT id = first; id < first + 16; ++id) {
                     char english[1024] = "", local[1024] = "";
-                    if (!LoadStringA(owner, id, english, sizeof english))
+                    if (o.Shared() && !LoadStringA(lang, id, local, sizeof local))
                         continue;
+                    if (!LoadStringA(owner, id, english, sizeof english)) {
+                        EXPECT_FALSE(o.Shared()) << module << ": string " << id << " is not the owner's";
+                        continue;
+                    }
                     const std::string bytes = Bytes(lang, (LPCSTR)RT_STRING, "#" + std::to_string(id / 16 + 1), l.id);
                     EXPECT_FALSE(bytes.empty()) << module << ": string block of " << id;
                     if (!IsName(o.dll, id))
@@ -525,6 +547,8 @@ TEST_F(LanguageModules, DescriptorsHaveNoClassNameOrKeyAndRegisterNoClasses)
     const std::vector<CVU_REG_EVENT> once = {CVU_REG_MODULE, CVU_REG_REGISTER, CVU_REG_REGISTER, CVU_UNREG_MODULE};
     for (const Owner& o : kOwners)
         for (const Language& l : kLanguages) {
+            if (!o.Has(l.suffix))
+                continue;
             const std::string module = std::string(o.module) + "_" + l.suffix + ".dll";
             Observed seen;
             SetRegistrationObserver(Observed::Record, &seen);
@@ -656,6 +680,28 @@ TEST_F(LanguageModules, TheTelnetMethodsDialogIsInItsSessionsLanguage)
     EXPECT_EQ("Geben Sie den Namen oder die Adresse des Hosts ein.", refused);
     method->Release();
     events->Release();
+}
+
+// The host's toolbars give their tips and their dialog in the host's language.
+TEST_F(LanguageModules, TheHostsToolbarsSpeakTheHostsLanguage)
+{
+    CToolbarManager::RegisterResources(Handles()["orvahost"]);   // as the host registers its own
+    const LANGID before = GetDialogLangID();
+    SetDialogLangID(0x40C);
+    EXPECT_EQ("Ouvrir une session", std::string(CToolbarManager::Tip(ID_FILE_OPEN)));
+    EXPECT_EQ("Disposer les fen\xEAtres de session c\xF4te \xE0 c\xF4te",
+              std::string(CToolbarManager::Prompt(ID_WINDOW_TILE_HORZ)));
+    CToolbarManager bars;
+    AfxTestHook::Reset();
+    AfxTestHook::Expect(AfxTestKind::Dialog).Template(137).Press(IDCANCEL);
+    EXPECT_FALSE(bars.ChooseToolbars(nullptr));
+    std::vector<AfxTestRecord> shown = AfxTestHook::Records();
+    EXPECT_EQ("Barres d'outils", shown.empty() ? "<not shown>" : shown[0].caption);
+    // German has no toolbar module: English.
+    SetDialogLangID(0x407);
+    EXPECT_EQ("Open Session", std::string(CToolbarManager::Tip(ID_FILE_OPEN)));
+    SetDialogLangID(before);
+    CToolbarManager::UnregisterResources(Handles()["orvahost"]);
 }
 
 // A trace started in a session switched to French writes its file in French.
