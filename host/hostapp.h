@@ -20,7 +20,8 @@ enum {
 };
 
 // Answers of CHostApp::GetDisconnectChoice.
-enum { HOST_DISCONNECT_CLOSE = 0, HOST_DISCONNECT_RECONNECT = 1, HOST_DISCONNECT_EXIT = 2 };
+// HOST_DISCONNECT_STAY (headless runs): the session stays open, disconnected.
+enum { HOST_DISCONNECT_CLOSE = 0, HOST_DISCONNECT_RECONNECT = 1, HOST_DISCONNECT_EXIT = 2, HOST_DISCONNECT_STAY = 3 };
 
 // Answers of CHostApp::GetStartupMode.
 enum { HOST_STARTUP_RUN = 0, HOST_STARTUP_EDIT = 2, HOST_STARTUP_RECORD = 3 };

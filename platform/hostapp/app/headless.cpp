@@ -171,7 +171,12 @@ bool IsSessionDocument(CDocument* doc);
 
 class HeadlessRun {
 public:
-    HeadlessRun(COrvaHostApp& app, const HostOptions& o) : m_app(app), m_o(o), m_start(::GetTickCount()) {}
+    HeadlessRun(COrvaHostApp& app, const HostOptions& o) : m_app(app), m_o(o), m_start(::GetTickCount())
+    {
+        char dir[MAX_PATH] = {};
+        DWORD n = ::GetCurrentDirectoryA(MAX_PATH, dir);
+        m_callerDir = n > 0 && n < MAX_PATH ? dir : "";
+    }
     ~HeadlessRun();
     int Run();
 
@@ -179,6 +184,9 @@ private:
     COrvaHostApp& m_app;
     const HostOptions& m_o;
     DWORD m_start;
+    // Transfers change the process's current directory: relative file
+    // arguments are taken from the caller's.
+    std::string m_callerDir;
     std::string m_sessionPath, m_tempSession, m_personality;
     CMultiDocTemplate* m_template = nullptr;
     CDocument* m_doc = nullptr;
@@ -287,7 +295,8 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes)
 
 std::string HeadlessRun::FilePath(const std::string& arg, const char* option, bool mustExist) const
 {
-    std::string path = HostPathFromArgument(arg);
+    const bool relative = !arg.empty() && arg[0] != '/' && arg[0] != '\\' && !(arg.size() > 1 && arg[1] == ':');
+    std::string path = HostPathFromArgument(relative && !m_callerDir.empty() ? m_callerDir + "\\" + arg : arg);
     if (path.empty())
         throw Failure{HOSTEXIT_USAGE, std::string(option) + " " + arg + ": not a usable file name"};
     if (mustExist && ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
@@ -870,8 +879,10 @@ int HeadlessRun::Run()
         }
         if (!m_o.runMacro.empty())
             RunMacro();
-        if (!m_o.sendFiles.empty() || !m_o.receiveDir.empty())
+        if (!m_o.sendFiles.empty() || !m_o.receiveDir.empty()) {
             Transfer(session);
+            ::SetCurrentDirectoryA(m_callerDir.c_str());
+        }
         if (!m_o.sendText.empty()) {
             if (!session)
                 throw Unavailable("--send-text", kPipeline);

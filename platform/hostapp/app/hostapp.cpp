@@ -224,6 +224,9 @@ void CHostApp::OptionsDialog(CWnd* parent, int)
 
 int CHostApp::GetDisconnectChoice()
 {
+    // A headless run keeps its session to the end: its outputs are read after the host has gone.
+    if (IsQuietMode())
+        return HOST_DISCONNECT_STAY;
     int choice = (int)GetProfileInt(kOptions, "DisconnectChoice", HOST_DISCONNECT_CLOSE);
     return choice >= HOST_DISCONNECT_CLOSE && choice <= HOST_DISCONNECT_EXIT ? choice : HOST_DISCONNECT_CLOSE;
 }

@@ -1,11 +1,16 @@
 // orvahost.exe --headless --screen-attrs in Wyse and VT420 sessions on the
 // loopback method: host data with known attributes are fed, and the file has
-// one line per row as --screen-text has them, one code per cell.
+// one line per row as --screen-text has them, one code per cell. And the
+// screen outputs of a session whose host hung up.
+#include <winsock2.h>
+
 #include <gtest/gtest.h>
+#include <testsupport/peer.h>
 
 #include "hostrun.h"
 
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -93,6 +98,33 @@ TEST_F(HeadlessScreen, AttributeCodesOfBothPersonalities)
             EXPECT_EQ(s.attrs[r], want + std::string(s.text[r].size() - want.size(), '0')) << "row " << r + 1;
         }
     }
+}
+
+// A host that says goodbye and hangs up leaves the session open with its
+// screen: the outputs are written, and the run ends well.
+TEST_F(HeadlessScreen, OutputsAfterTheHostHungUp)
+{
+    orvatest::TcpPeer peer("Goodbye from the host\r\n");
+    // The session types a key once the greeting has come: then the host hangs up.
+    std::thread hangUp([&] {
+        if (peer.WaitReceived(1, 30000))
+            peer.HangUp();
+    });
+    const std::string base = WriteTempFile("orva_hungup_" + std::to_string(GetCurrentProcessId()) + ".txt", "");
+    const std::string attrs = base + ".att";
+    RunResult r = RunProgram("orvahost.exe", "--headless --personality wyemul --timeout-ms 30000 --connect tcp://127.0.0.1:" +
+                                                 std::to_string(peer.Port()) + " --keys x --wait-for Goodbye --wait-ms 1500"
+                                                 " --screen-text \"" + base + "\" --screen-attrs \"" + attrs + "\"");
+    hangUp.join();
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(peer.Closed());
+    std::vector<std::string> text = Lines(ReadWholeFile(base)), codes = Lines(ReadWholeFile(attrs));
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text[0].substr(0, 21), "Goodbye from the host");
+    EXPECT_EQ(codes.size(), text.size());
+    DeleteFileA(base.c_str());
+    DeleteFileA(attrs.c_str());
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ def send_case(run, label, protocol, peer_cmd, sizes, delay=0, peer_names=None):
     code, err = run.host(bridge.port, args)
     bridge.join(90)
     problems = []
-    if code != 0:
+    if code != 0 or err:
         problems.append("exit %d: %s" % (code, err))
     for i, f in enumerate(files):
         name = peer_names[i] if peer_names else os.path.basename(f)
@@ -159,7 +159,7 @@ def receive_case(run, label, protocol, peer_args, sizes, extra=(), target=None):
                                                      os.path.join(here, target) if target else here])
     bridge.join(90)
     problems = []
-    if code != 0:
+    if code != 0 or err:
         problems.append("exit %d: %s" % (code, err))
     for name in names:
         got = read(os.path.join(d, "here", target or name))
