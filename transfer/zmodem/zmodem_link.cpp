@@ -8,7 +8,7 @@
 namespace zm {
 
 namespace {
-constexpr int kScratch = 8192;
+constexpr int kRefillMax = 16384;  // bytes a refill takes from the line at most
 constexpr int kWritePiece = 4096;
 constexpr int kOutBuffer = 16384;
 constexpr int kRefusedRetryMs = 2;
@@ -47,23 +47,36 @@ void CRxRing::Init(int asked, int minimum) {
 
 int CRxRing::Put(const uint8_t* bytes, int count) {
   int i = 0;
-  while (i < count) {
-    uint8_t b = bytes[i];
-    if (b == kXoff || b == kXon) {
-      stopped_ = b == kXoff;  // flow control is taken out of the stream
-      ++i;
-      continue;
-    }
-    // Copy the run up to the next flow-control byte, the ring's end or its room.
-    int run = 1 + FlowFreeRun(bytes + i + 1, count - i - 1);
-    int room = FreeSpace();
-    if (room == 0) break;  // full: the caller keeps the rest
-    int n = std::min({run, room, size_ - writeIndex_});
-    std::memcpy(buffer_.data() + writeIndex_, bytes + i, static_cast<size_t>(n));
-    writeIndex_ = writeIndex_ + n == size_ ? 0 : writeIndex_ + n;
+  int space;
+  uint8_t* to;
+  while (i < count && (to = WriteSpace(space)) != nullptr) {
+    int n = std::min(space, count - i);
+    std::memcpy(to, bytes + i, static_cast<size_t>(n));
+    Commit(n);
     i += n;
   }
   return i;
+}
+
+uint8_t* CRxRing::WriteSpace(int& count) {
+  count = 0;
+  if (FreeSpace() == 0) return nullptr;
+  // Up to the ring's end, or to one short of the reader (a full ring would look empty).
+  count = writeIndex_ >= readIndex_ ? size_ - writeIndex_ - (readIndex_ == 0 ? 1 : 0) : readIndex_ - writeIndex_ - 1;
+  return buffer_.data() + writeIndex_;
+}
+
+void CRxRing::Commit(int count) {
+  // Flow control is taken out of the stream: the bytes after it move up.
+  uint8_t* p = buffer_.data() + writeIndex_;
+  int kept = FlowFreeRun(p, count);
+  for (int i = kept; i < count; ++i) {
+    uint8_t b = p[i];
+    if ((b | 2) == kXoff) stopped_ = b == kXoff;
+    else p[kept++] = b;
+  }
+  writeIndex_ += kept;
+  if (writeIndex_ == size_) writeIndex_ = 0;
 }
 
 int CRxRing::Available() const {
@@ -134,21 +147,22 @@ void CRxRing::Clear() {
 
 CZmodemLink::CZmodemLink(ZmodemPort* port) : port_(port), savedLine_(kLineRequest) {
   ring_.Init(60000, 4096);
-  scratch_.resize(kScratch);
   out_.resize(kOutBuffer);
   if (!port_) status_ = kLinkRxError;
 }
 
 int CZmodemLink::Refill(int limit, int timeoutMs) {
+  // The line's bytes go straight into the ring.
   int n = std::min(ring_.FreeSpace(), limit);
   int moved = 0;
-  while (n > 0) {
-    int got = port_->Receive(scratch_.data(), std::min(n, kScratch), moved ? 0 : timeoutMs);
+  int space;
+  uint8_t* to;
+  while (n > 0 && (to = ring_.WriteSpace(space)) != nullptr) {
+    int got = port_->Receive(to, std::min(n, space), moved ? 0 : timeoutMs);
     if (got < 0) { status_ = kLinkRxError; return moved ? moved : -1; }
     status_ = 0;
     if (got == 0) break;
-    int stored = ring_.Put(scratch_.data(), got);
-    (void)stored;  // n never exceeds the free space, so all of it fits
+    ring_.Commit(got);
     moved += got;
     n -= got;
   }
@@ -163,7 +177,7 @@ const uint8_t* CZmodemLink::Peek(int& count, int timeoutMs) {
   // Flow-control bytes are taken out, so a refill may bring nothing readable.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    int r = Refill(kScratch, timeoutMs);
+    int r = Refill(kRefillMax, timeoutMs);
     if (r < 0) { count = kLinkRxError; return nullptr; }
     p = ring_.Peek(count);
     if (p) return p;
@@ -191,7 +205,7 @@ int CZmodemLink::GetByte(int timeoutMs) {
 bool CZmodemLink::DrainOutput() {
   while (outHead_ < outTail_) {
     if (ring_.Stopped()) {
-      Refill(kScratch, 0);  // an XON may be waiting
+      Refill(kRefillMax, 0);  // an XON may be waiting
       if (ring_.Stopped()) return false;
     }
     int sent = port_->Send(out_.data() + outHead_, std::min(kWritePiece, outTail_ - outHead_));

@@ -49,6 +49,10 @@ class CRxRing {
 
   void Init(int asked, int minimum);
   int Put(const uint8_t* bytes, int count);  // bytes consumed (stored or flow control)
+  // Contiguous free room for the line to fill in place (nullptr when full);
+  // Commit takes count bytes written there, flow control taken out.
+  uint8_t* WriteSpace(int& count);
+  void Commit(int count);
   int Get(uint8_t* out, int max);
   void PushBack(const uint8_t* bytes, int count);
   // Contiguous readable bytes (push-back first); Consume takes them.
@@ -112,7 +116,6 @@ class CZmodemLink {
   ZmodemPort* port_;
   int status_ = 0;
   CRxRing ring_;
-  std::vector<uint8_t> scratch_;
   std::vector<uint8_t> out_;
   int outHead_ = 0, outTail_ = 0;
   XferLineConfig savedLine_;

@@ -214,8 +214,7 @@ int CZmodemSession::SendDataSubpacket(const uint8_t* data, int length, uint8_t f
   uint8_t* out = sendBuffer_.data();
   int n = 0;
   for (int i = 0; i < length; ++i) {
-    int k = PlainRun(data + i, length - i);
-    std::memcpy(out + n, data + i, static_cast<size_t>(k));
+    int k = CopyPlain(out + n, data + i, length - i);
     n += k;
     i += k;
     if (i < length) n += ZdleEscape(out + n, data[i]);
@@ -386,11 +385,11 @@ int CZmodemSession::ReadHeader(int timeoutMs) {
 
 // ---- reading data subpackets -----------------------------------------------------
 
-int CZmodemSession::PlainRun(const uint8_t* p, int limit) const {
+int CZmodemSession::CopyPlain(uint8_t* out, const uint8_t* p, int limit) const {
   const uint8_t* t = escapeTable_;
   int k = 0;
-  while (k + 4 <= limit && !(t[p[k]] | t[p[k + 1]] | t[p[k + 2]] | t[p[k + 3]])) k += 4;
-  while (k < limit && !t[p[k]]) ++k;
+  for (; k + 4 <= limit && !(t[p[k]] | t[p[k + 1]] | t[p[k + 2]] | t[p[k + 3]]); k += 4) std::memcpy(out + k, p + k, 4);
+  for (; k < limit && !t[p[k]]; ++k) out[k] = p[k];
   return k;
 }
 
@@ -421,8 +420,7 @@ int CZmodemSession::ReadDataSubpacket(bool crc32, int timeoutMs) {
     for (int i = 0; i < count; ++i) {
       if (frameEnd < 0 && !escape) {
         // Plain bytes (CAN is in the table) go straight into the buffer.
-        int k = PlainRun(p + i, std::min(count - i, kSubpacketMax - n));
-        std::memcpy(data + n, p + i, static_cast<size_t>(k));
+        int k = CopyPlain(data + n, p + i, std::min(count - i, kSubpacketMax - n));
         n += k;
         i += k;
         if (i == count) break;

@@ -151,8 +151,9 @@ class CZmodemSession {
   int ReadHeader(int timeoutMs);
   // Frame end, kGotCrcError, kTimeout or kErrCancelSeen; data in DataBuffer().
   int ReadDataSubpacket(bool crc32, int timeoutMs);
-  // Leading bytes of p (at most limit) that need no escape either way.
-  int PlainRun(const uint8_t* p, int limit) const;
+  // Copies the leading bytes of p (at most limit) that need no escape either
+  // way to out; answers their count.
+  int CopyPlain(uint8_t* out, const uint8_t* p, int limit) const;
   int TimedWrite(const uint8_t* data, int length);
   void SleepChecked(int ms);
   void PurgeInput();

@@ -75,17 +75,22 @@ TEST(ZmodemRing, FlowControlPushBackAndLargeBlocks) {
   ASSERT_EQ(ring.Get(out, 16), 6);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 6), "123XYZ");
 
-  // A block bigger than the ring's room arrives over several reads, complete.
+  // A block bigger than the ring's room arrives over several reads, complete,
+  // without the flow-control bytes among it (XON last: the line is not held).
   PipePair line(1 << 20);
   zm::CZmodemLink link(line.b.get());
   auto big = RandomBytes(150000, 7);
-  for (auto& b : big)
-    if (b == zm::kXon || b == zm::kXoff) b = 0;
+  big.push_back(zm::kXon);
+  std::vector<uint8_t> want;
+  for (uint8_t b : big)
+    if (b != zm::kXon && b != zm::kXoff) want.push_back(b);
+  ASSERT_LT(want.size() + 1000, big.size());
   ASSERT_EQ(line.a->Send(big.data(), static_cast<int>(big.size())), static_cast<int>(big.size()));
   std::vector<uint8_t> got;
   uint8_t buf[5000];
-  for (int n; got.size() < big.size() && (n = link.Read(buf, sizeof buf, 500)) > 0;) got.insert(got.end(), buf, buf + n);
-  EXPECT_TRUE(got == big);
+  for (int n; got.size() < want.size() && (n = link.Read(buf, sizeof buf, 500)) > 0;) got.insert(got.end(), buf, buf + n);
+  EXPECT_TRUE(got == want);
+  EXPECT_FALSE(link.PeerStopped());
 }
 
 TEST(ZmodemRing, FlowBytesAnywhereInAWordAreTakenOut) {
