@@ -491,8 +491,10 @@ protected:
     // BINARY both ways while a transfer asks for it (word 4 of the line record).
     void OnLineConfig() override
     {
-        if (telnet_)
+        if (telnet_) {
             control_ += codec_.SetBinary(line_.setting4 != 0);
+            controlQueued_ = true;
+        }
     }
 
     void Control(const std::string& bytes)
@@ -500,6 +502,7 @@ protected:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             control_ += bytes;
+            controlQueued_ = true;
         }
         Wake();
     }
@@ -591,6 +594,7 @@ private:
     bool termTypeStored_ = false;    // the session file names one
     telnet::Codec codec_;    // under mutex_
     std::string control_;    // negotiation bytes waiting to be sent, under mutex_
+    std::atomic<bool> controlQueued_{false};   // set after control_ grows: the send path looks without the lock
     SendNotify sendNotify_{this};
     // The socket and the bytes it has not taken yet. sendLock_ is taken
     // before mutex_, never the other way round.
@@ -603,6 +607,7 @@ private:
     CONDITION_VARIABLE work_ = CONDITION_VARIABLE_INIT;
     bool workPending_ = false;   // under workLock_
     LONGLONG lastSend_ = 0;     // performance counter at the last send
+    LONGLONG lastPut_ = 0;      // ... when a putting thread last came with blocks
     LONGLONG heldSince_ = 0;    // ... when the bytes held for their write's end came
     LONGLONG quietTicks_ = [] {
         LARGE_INTEGER f;
@@ -714,7 +719,21 @@ bool SocketMethod::PumpLocked(bool all)
 {
     if (sock_ == INVALID_SOCKET || sendFailed_)
         return !sendFailed_;
-    {
+    // A stream (blocks put close together, or right after a send) is left to
+    // the worker, which sends it in large pieces (each send is a round trip
+    // to the server under Wine); a block after a quiet spell, which someone
+    // is likely to answer, leaves at once.
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    bool streaming = now.QuadPart - lastPut_ < quietTicks_ || now.QuadPart - lastSend_ < quietTicks_;
+    if (!all) {
+        lastPut_ = now.QuadPart;
+        // The worker is called for the stream and takes these blocks on its
+        // round: the putting thread goes back to its own work.
+        if (streaming && (workerCalled_ & kCallSend))
+            return true;
+    }
+    if (controlQueued_.exchange(false)) {
         std::lock_guard<std::mutex> hold(mutex_);
         pending_ += control_;   // negotiation asked for before these blocks goes first
         control_.clear();
@@ -735,12 +754,6 @@ bool SocketMethod::PumpLocked(bool all)
     }
     if (pending_.empty())
         return true;
-    // A stream is left to the worker, which sends it in large pieces (each
-    // send is a round trip to the server under Wine); a block after a quiet
-    // spell, which someone is likely to answer, leaves at once.
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    bool streaming = now.QuadPart - lastSend_ < quietTicks_;
     if (!all && (streaming || endsFull) && pending_.size() < kPendingLimit) {
         if (wasEmpty)
             heldSince_ = now.QuadPart;
@@ -949,6 +962,7 @@ void SocketMethod::ReceiveLoop(SOCKET s)
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 control_ += reply;
+                controlQueued_ = true;
             }
             PumpSend();
         }
@@ -991,6 +1005,7 @@ void SocketMethod::Run()
     if (telnet_) {
         std::lock_guard<std::mutex> lock(mutex_);
         control_ += codec_.Start();
+        controlQueued_ = true;
     }
     {
         std::lock_guard<SlimMutex> lock(sendLock_);
