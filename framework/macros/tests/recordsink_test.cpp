@@ -173,6 +173,9 @@ TEST_F(RecordSink, ClosingTheSessionWhileRecordingDiscardsTheMacro)
 TEST_F(RecordSink, AMissingRecorderIsReportedAndTriedAgainAtTheNextStart)
 {
     AfxTestHook::Reset();
+    // Answered without a window: an unanswered box would wait for the
+    // hook's time-out, which a loaded machine can stretch.
+    AfxTestHook::Expect(AfxTestKind::MessageBox).Result(IDOK);
     {
         AbsentClass absent(CLSID_MacroRecorder);
         EXPECT_EQ(Start(doc, "Never"), 1);
