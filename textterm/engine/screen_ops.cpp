@@ -1,6 +1,7 @@
 #include "screen_ops.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "charset.h"
 #include "host_ext.h"
@@ -34,6 +35,7 @@ void CScreenOps::SetScrollRegion(int left, int right) {
     if (left < 0 || right < left || left > maxColumns || right > maxColumns) return;
     SCREEN_REGION& r = GetRegion();
     if (r.left == left && r.right == right) return;
+    if (followPan) PanTo(left, right);
     r.left = left;
     r.right = std::min(right, m_screen->AllocColumns());
 }
@@ -49,8 +51,37 @@ void CScreenOps::MoveCursor(SCREEN_POS pos, bool forward) {
     pos.column = std::max(0, std::min(pos.column, m_screen->AllocColumns() - 1));
     const SCREEN_REGION& r = GetRegion();
     bool inRegion = pos.row >= r.top && pos.row < r.bottom && pos.column >= r.left && pos.column < r.right;
-    if (m_screen->IsLineLocked(pos.row) || (IsProtectMode() && inRegion)) m_screen->NextUnprotected(&pos, &r, forward);
+    if (m_screen->IsLineLocked(pos.row) || (IsProtectMode() && inRegion)) {
+        m_screen->NextUnprotected(&pos, &r, forward);
+        const int pan = m_screen->GetPanOffset(), shown = m_screen->Columns();
+        if (pos.column < pan || pos.column >= pan + shown)
+            PanTo(pos.column, std::min(m_screen->AllocColumns(), pos.column + shown));
+    }
     if (m_screen->MoveCursorTo(pos)) pendingWrap = false;
+}
+
+void CScreenOps::PanTo(int left, int right) {
+    if (left >= right) return;
+    const int p = m_screen->GetPanOffset(), w = m_screen->Columns() - 1;
+    SCREEN_POS cursor = GetCursorPosition();
+    if (left >= p && right - 1 <= p + w) {
+        if (cursor.column < left || cursor.column >= right) {
+            cursor.column = left;
+            if (m_screen->MoveCursorTo(cursor)) pendingWrap = false;
+        }
+        return;
+    }
+    if (!followPan) return;
+    int delta = left - p;
+    const int toRight = right - w - p;
+    if (right - left < w && std::abs(toRight) < std::abs(delta)) delta = toRight;
+    m_screen->PanBy(delta);
+    // The cursor goes to the nearer of left and the last shown column.
+    const int last = m_screen->GetPanOffset() + w;
+    int column = std::abs(cursor.column - left) <= std::abs(cursor.column - last) ? left : last;
+    cursor.column = std::min(column, right - 1);
+    m_screen->MoveCursorTo(cursor);
+    pendingWrap = false;
 }
 
 void CScreenOps::DoCarriageReturn() {
@@ -134,6 +165,9 @@ void CScreenOps::CursorLeft() {
         pos.column = r.right - 1;
         pos.row = pos.row <= r.top ? r.bottom - 1 : pos.row - 1;
     }
+    const int pan = m_screen->GetPanOffset();
+    if (followPan && (pos.column < pan || pos.column >= pan + m_screen->Columns()))
+        m_screen->PanBy(pos.column < pan ? pos.column - pan : pos.column - (pan + m_screen->Columns() - 1));
     MoveCursor(pos, false);
 }
 

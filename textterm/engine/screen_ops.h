@@ -44,6 +44,9 @@ public:
     SCREEN_POS GetCursorPosition() const { return m_screen->Cursor(); }
     bool IsProtectMode() const { return m_screen->Page().protectMode; }
     void ResetRegion();
+    // With follow pan, pans so that columns [left, right) show and keeps the
+    // cursor on the shown part of them.
+    void PanTo(int left, int right);
     void GotoCell(int row, int column, bool forward) { MoveCursor(SCREEN_POS{row, column, m_screen->CurrentPage()}, forward); }
     void CursorHome() { GotoCell(GetRegion().top, GetRegion().left, true); }
     void CursorLeft();

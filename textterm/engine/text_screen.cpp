@@ -187,6 +187,9 @@ int CTextScreen::SetSize(int rows, int columns) {
             for (int i = 0; i < kMaxPages; ++i)
                 if (m_pages[i] && m_pages[i]->cursor.column >= m_columns) m_pages[i]->cursor.column = m_columns - 1;
         }
+        // Wider shown columns leave less room to pan.
+        for (int i = 0; i < kMaxPages; ++i)
+            if (m_pages[i]) m_pages[i]->panOffset = std::min(m_pages[i]->panOffset, m_allocColumns - m_columns);
     }
     // A smaller screen keeps every cursor on it.
     for (int i = 0; i < kMaxPages; ++i)
@@ -677,7 +680,7 @@ void CTextScreen::SetOldestRow(uint64_t r) {
 void CTextScreen::SetHorzScroll(int h) {
     CTextPage& p = Page();
     p.horzPos = h;
-    p.lastShownColumn = std::min(m_columns + h - 1, m_columns - 1);
+    p.lastShownColumn = std::min(m_columns + h - hiddenColumns - 1, m_columns - 1);
 }
 
 void CTextScreen::SetTopRow(uint64_t a) {
@@ -906,7 +909,33 @@ bool CTextScreen::MoveCursorTo(const SCREEN_POS& pos) {
     p.cursor.column = column;
     p.cursor.page = m_current;
     if (moved && m_cellSink) m_cellSink->CursorMoved(&p.cursor);
+    if (moved && autoPan) PanToCursor(p.cursor);
     return moved;
+}
+
+int PanStepTo(int offset, int column, int width, int maxOffset) {
+    if (column < offset) offset = column / 10 * 10;
+    else if (width > 0 && column >= offset + width) offset += ((column - offset - width) / 10 + 1) * 10;
+    return std::max(0, std::min(offset, maxOffset));
+}
+
+void CTextScreen::PanBy(int delta) {
+    if (delta == 0) return;
+    if (m_cellSink) m_cellSink->Scrolled(delta, 0, nullptr, 1, 0);
+    SetPan(std::max(0, std::min(Page().panOffset + delta, m_allocColumns - m_columns)));
+}
+
+void CTextScreen::SetPan(int offset) {
+    if (Page().panOffset == offset) return;
+    Page().panOffset = offset;
+    RequestFullRedraw();
+}
+
+void CTextScreen::PanToCursor(const SCREEN_POS& pos) {
+    if (!autoPan) return;
+    const int offset = Page().panOffset;
+    const int to = PanStepTo(offset, pos.column, m_columns, m_allocColumns - m_columns);
+    if (to != offset) PanBy(to - offset);
 }
 
 void CTextScreen::InvalidateCells(int row, int from, int to) {

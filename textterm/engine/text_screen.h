@@ -35,6 +35,11 @@ struct CTextFontSizes {
 void CalcCellSize(int width, int height, int rows, int columns, int minWidth, int minHeight, int* cellWidth,
                   int* cellHeight);
 
+// The offset of a window of width columns that shows column, moved from offset
+// as a cursor pan moves it: left to the column rounded down to 10, right in
+// steps of 10; within 0 .. maxOffset.
+int PanStepTo(int offset, int column, int width, int maxOffset);
+
 struct CTextPage {
     int number = 0;
     int rowWidth = 0;
@@ -139,6 +144,15 @@ public:
 
     // Cursor.
     bool MoveCursorTo(const SCREEN_POS& pos);
+
+    // Panning: the first allocated column shown while fewer columns are shown
+    // than allocated. PanBy moves it within 0 .. allocated - shown columns.
+    int GetPanOffset() const { return Page().panOffset; }
+    void PanBy(int delta);
+    void SetPan(int offset);
+    // With auto pan, a cursor left of the shown columns pans to its column
+    // rounded down to 10, one at or right of them pans right in steps of 10.
+    void PanToCursor(const SCREEN_POS& pos);
     SCREEN_POS Cursor() const { return Page().cursor; }
 
     // Invalidation (painting belongs to the view).
@@ -177,6 +191,9 @@ public:
     bool insertMode = false;
     bool revealOnOutput = false;
     int autoSizeWindow = 0;   // the session frame is resized to fit the text
+    bool autoPan = false;     // cursor moves pan the columns (PanToCursor)
+    // Rows and columns the view's window has no room for (set by its layout).
+    int hiddenRows = 0, hiddenColumns = 0;
     CTextFontSizes fontSizes;
     int marginBell80 = 72;
     int marginBell132 = 124;
