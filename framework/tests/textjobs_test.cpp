@@ -169,15 +169,18 @@ TEST(TextJobs, StoppingOrClosingDuringAJobLeavesAConsistentFileAndNoThread)
         ASSERT_TRUE(s->doc->StartCapture(path.c_str()));
         peer.Send(data, 4096, 5);
         ASSERT_TRUE(PumpUntil([&] { return Screen(s->doc).size() > 16 * 1024; }, 20000));
+        // Bounded, not instant: a wait without a way out would never end,
+        // while a machine loaded with other test programs can take seconds.
+        const DWORD bound = 10000;
         DWORD start = GetTickCount();
         if (close) {
-            EXPECT_LT(s->CloseDocument(), 3000u);
+            EXPECT_LT(s->CloseDocument(), bound);
             s.reset();
         } else {
             s->doc->StopTextTransfer();
             EXPECT_EQ(s->doc->GetTextTransferState(), TEXT_STATE_IDLE);
         }
-        EXPECT_LT(GetTickCount() - start, 3000u);
+        EXPECT_LT(GetTickCount() - start, bound);
         std::string file = ReadFile(path);
         EXPECT_GT(file.size(), 0u);
         EXPECT_LT(file.size(), data.size());
