@@ -31,6 +31,7 @@ BEGIN_MESSAGE_MAP(CTextDispView, CAllEmView)
     ON_WM_SIZE()
     ON_WM_ERASEBKGND()
     ON_WM_VSCROLL()
+    ON_WM_HSCROLL()
     ON_WM_LBUTTONDOWN()
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
@@ -109,6 +110,7 @@ CSize CalcCellSizeForWindow(int width, int height, int rows, int columns, int mi
 
 BEGIN_MESSAGE_MAP(CTextDispFrameWnd, COrvaBaseFrame)
     ON_WM_SIZE()
+    ON_MESSAGE(WM_EXITSIZEMOVE, OnExitSizeMove)
 END_MESSAGE_MAP()
 
 CTextDispFrameWnd::~CTextDispFrameWnd() { delete m_statBar; }
@@ -127,6 +129,17 @@ void CTextDispFrameWnd::OnSize(UINT type, int cx, int cy)
         if (main && main->MDIGetActive() == this)
             popup->Show();
     }
+}
+
+LRESULT CTextDispFrameWnd::OnExitSizeMove(WPARAM, LPARAM)
+{
+    auto* doc = DYNAMIC_DOWNCAST(CTextDispDoc, GetActiveDocument());
+    CTextEngine* engine = doc ? doc->GetEngine() : nullptr;
+    CTextScreen* screen = engine ? engine->Screen() : nullptr;
+    if (screen && screen->autoSizeWindow)
+        if (auto* view = DYNAMIC_DOWNCAST(CTextDispView, GetActiveView()))
+            view->Relayout();
+    return 1;
 }
 
 void CTextDispFrameWnd::AddEvents(IEventManager* events)
@@ -235,18 +248,44 @@ void CTextDispView::Layout()
         m_cell = cell;
         ClearFonts();
     }
-    // The text area stands in the middle of a larger window.
-    m_origin.x = std::max(0, int(client.Width() - columns * m_cell.cx) / 2);
-    m_origin.y = std::max(0, int(client.Height() - rows * m_cell.cy) / 2);
+    // The text stands in the middle of a larger window; a smaller one hides
+    // the rows and columns that do not fit, shown by scrolling.
+    const int spareX = int(client.Width() - columns * m_cell.cx), spareY = int(client.Height() - rows * m_cell.cy);
+    const int hiddenColumns = spareX < 0 ? std::min(columns - 1, int((-spareX + m_cell.cx - 1) / m_cell.cx)) : 0;
+    const int hiddenRows =
+        spareY < 0 ? std::min(screen->DataRows() - 1, int((-spareY + m_cell.cy - 1) / m_cell.cy)) : 0;
+    const bool hiddenChanged = hiddenColumns != m_hiddenColumns || hiddenRows != m_hiddenRows;
+    m_hiddenColumns = screen->hiddenColumns = hiddenColumns;
+    m_hiddenRows = screen->hiddenRows = hiddenRows;
+    m_rowsDown = std::min(m_rowsDown, hiddenRows);
+    CTextPage& page = screen->Page();
+    screen->SetHorzScroll(std::clamp(page.horzPos, 0, hiddenColumns));
+    m_origin.x = std::max(0, spareX / 2);
+    m_origin.y = std::max(0, spareY / 2);
+    // At the end of a bar the last row or column ends at the window's edge.
+    if (hiddenColumns && page.horzPos == hiddenColumns)
+        m_origin.x = int(client.Width() - (columns - hiddenColumns) * m_cell.cx);
+    if (hiddenRows && m_rowsDown == hiddenRows)
+        m_origin.y = int(client.Height() - (rows - hiddenRows) * m_cell.cy);
     m_laidOutFor = client.Size();
     // With auto size the frame shrinks to the text, unless maximized or dragging.
     CFrameWnd* frame = GetParentFrame();
     if (screen->autoSizeWindow && frame && !frame->IsZoomed() && !frame->IsIconic() && ::GetCapture() != m_hWnd) {
-        const int dx = m_origin.x > 1 ? int(client.Width() - columns * m_cell.cx) : 0;
-        const int dy = m_origin.y > 1 ? int(client.Height() - rows * m_cell.cy) : 0;
+        const int dx = spareX / 2 > 1 ? spareX : 0;
+        const int dy = spareY / 2 > 1 ? spareY : 0;
         if (dx || dy)
             PostMessage(OrvaMsgMoveWindow(), WPARAM(dx), LPARAM(dy));
     }
+    if (hiddenChanged)
+        UpdateScrollBar();
+}
+
+void CTextDispView::Relayout()
+{
+    m_laidOutFor = CSize(0, 0);
+    Layout();
+    Invalidate(FALSE);
+    UpdateCaret();
 }
 
 LRESULT CTextDispView::OnMoveWindowMsg(WPARAM dx, LPARAM dy)
@@ -262,9 +301,40 @@ LRESULT CTextDispView::OnMoveWindowMsg(WPARAM dx, LPARAM dy)
     return 0;
 }
 
+int CTextDispView::FirstShownColumn() const
+{
+    CTextScreen* screen = Screen();
+    return screen ? screen->Page().panOffset + screen->Page().horzPos : 0;
+}
+
+int CTextDispView::ShownRows() const
+{
+    CTextScreen* screen = Screen();
+    return screen ? screen->Rows() - m_hiddenRows : 0;
+}
+
+int CTextDispView::ShownDataRows() const
+{
+    CTextScreen* screen = Screen();
+    return screen ? screen->DataRows() - m_hiddenRows : 0;
+}
+
+uint64_t CTextDispView::FirstShownRow() const
+{
+    const CTextPage& p = Screen()->Page();
+    return p.displayTop < p.top ? p.displayTop : p.top + uint64_t(m_rowsDown);
+}
+
 CPoint CTextDispView::CellToPoint(int row, int column) const
 {
-    return CPoint(m_origin.x + column * m_cell.cx, m_origin.y + row * m_cell.cy);
+    return CPoint(m_origin.x + (column - FirstShownColumn()) * m_cell.cx, m_origin.y + row * m_cell.cy);
+}
+
+// Floor division: points left of or above the text belong to the cells there.
+static int CellIndex(int offset, int size)
+{
+    size = std::max(1, size);
+    return offset >= 0 ? offset / size : -((-offset + size - 1) / size);
 }
 
 SCREEN_POS CTextDispView::PointToCell(CPoint point) const
@@ -272,13 +342,14 @@ SCREEN_POS CTextDispView::PointToCell(CPoint point) const
     CTextScreen* screen = Screen();
     if (!screen)
         return SCREEN_POS{0, 0, 0};
-    int column = (point.x - m_origin.x) / std::max<LONG>(1, m_cell.cx);
-    int row = (point.y - m_origin.y) / std::max<LONG>(1, m_cell.cy);
-    column = std::clamp(column, 0, screen->Columns() - 1);
-    row = std::clamp(row, 0, screen->Rows() - 1);
     const CTextPage& p = screen->Page();
-    if (row < screen->DataRows())
-        row -= int(p.top - p.displayTop);
+    const int lastColumn = std::min(screen->AllocColumns(), p.panOffset + screen->Columns()) - 1;
+    const int column = std::clamp(FirstShownColumn() + CellIndex(point.x - m_origin.x, m_cell.cx), 0, lastColumn);
+    int row = std::clamp(CellIndex(point.y - m_origin.y, m_cell.cy), 0, std::max(0, ShownRows() - 1));
+    if (row < ShownDataRows())
+        row += int(int64_t(FirstShownRow()) - int64_t(p.top));
+    else
+        row = screen->DataRows();   // the status row
     return SCREEN_POS{row, column, screen->CurrentPage()};
 }
 
@@ -288,7 +359,7 @@ SCREEN_ROW* CTextDispView::ShownRow(int viewRow, uint64_t* abs)
 {
     CTextScreen* screen = Screen();
     CTextPage& p = screen->Page();
-    *abs = viewRow >= screen->DataRows() ? p.bottom - 1 : p.displayTop + uint64_t(viewRow);
+    *abs = viewRow >= ShownDataRows() ? p.bottom - 1 : FirstShownRow() + uint64_t(viewRow);
     return screen->AbsRow(p, *abs);
 }
 
@@ -343,7 +414,8 @@ void CTextDispView::PaintRow(HDC hdc, int viewRow)
     const bool outside = engine->HasExternalDisplay();
     uint64_t abs = 0;
     SCREEN_ROW* row = ShownRow(viewRow, &abs);
-    const int columns = screen->Columns();
+    // The pan offset's columns; those scrolled out of the window are clipped.
+    const int columns = std::min(screen->AllocColumns(), screen->Page().panOffset + screen->Columns());
     const SCREEN_CELL blank = BlankCell();
     auto cellAt = [&](int c) -> const SCREEN_CELL& {
         return row && row->cells && c < row->cellCount ? row->cells[c] : blank;
@@ -355,7 +427,7 @@ void CTextDispView::PaintRow(HDC hdc, int viewRow)
     const bool tall = lineSize >= 2, lowerHalf = lineSize == 3 || lineSize == 5;
     const CSize glyph(m_cell.cx * step, m_cell.cy * (tall ? 2 : 1));
     std::vector<INT> advances(size_t(columns), glyph.cx);
-    int c = 0;
+    int c = screen->Page().panOffset;
     while (c < columns) {
         // Runs of cells with the same colours, face and font style go out as one call.
         const SCREEN_CELL& first = cellAt(c);
@@ -426,7 +498,7 @@ void CTextDispView::OnDraw(CDC* dc)
         PaintBorderShading(hdc, screen);
     int oldMode = ::SetBkMode(hdc, OPAQUE);
     m_blinkRows.assign(size_t(screen->Rows()), false);
-    for (int r = 0; r < screen->Rows(); ++r)
+    for (int r = 0; r < ShownRows(); ++r)
         PaintRow(hdc, r);
     ::SetBkMode(hdc, oldMode);
     UpdateBlinkTimer(std::find(m_blinkRows.begin(), m_blinkRows.end(), true) != m_blinkRows.end());
@@ -435,8 +507,8 @@ void CTextDispView::OnDraw(CDC* dc)
 // A band of the button face around the text with a two-pixel sunken frame.
 void CTextDispView::PaintBorderShading(HDC hdc, CTextScreen* screen)
 {
-    const CPoint at = CellToPoint(0, 0);
-    const CRect text(at, CSize(screen->Columns() * m_cell.cx, screen->Rows() * m_cell.cy));
+    const CPoint at = CellToPoint(0, FirstShownColumn());
+    const CRect text(at, CSize((screen->Columns() - m_hiddenColumns) * m_cell.cx, ShownRows() * m_cell.cy));
     CRect band = text;
     band.InflateRect(5, 5);
     ::FillRect(hdc, &band, ::GetSysColorBrush(COLOR_BTNFACE));
@@ -531,6 +603,7 @@ void CTextDispView::OnUpdate(CView*, LPARAM, CObject*)
 {
     if (!m_hWnd)
         return;
+    PanToCursor();
     UpdateScrollBar();
     Invalidate(FALSE);
     UpdateCaret();
@@ -568,8 +641,12 @@ void CTextDispView::UpdateCaret()
         return;
     const CTextPage& p = screen->Page();
     const SCREEN_POS cursor = screen->Cursor();
-    const int viewRow = cursor.row + int(p.top - p.displayTop);
-    const bool wanted = screen->Modes()[TM_CURSORVISIBLE] && viewRow >= 0 && viewRow < screen->Rows();
+    const int viewRow = cursor.row >= screen->DataRows()
+                            ? ShownRows() - 1
+                            : cursor.row - int(int64_t(FirstShownRow()) - int64_t(p.top));
+    const int first = FirstShownColumn();
+    const bool wanted = screen->Modes()[TM_CURSORVISIBLE] && viewRow >= 0 && viewRow < ShownRows() &&
+                        cursor.column >= first && cursor.column < first + screen->Columns() - m_hiddenColumns;
     const bool line = screen->Modes()[TM_CURSORSTYLE] == 1;
     const int height = line ? ::GetSystemMetrics(SM_CYBORDER) + 1 : m_cell.cy;
     if (m_caret)
@@ -577,7 +654,7 @@ void CTextDispView::UpdateCaret()
     m_caret = wanted && ::CreateCaret(m_hWnd, nullptr, m_cell.cx, height);
     if (!m_caret)
         return;
-    CPoint at = CellToPoint(viewRow, cursor.column - p.panOffset);
+    CPoint at = CellToPoint(viewRow, cursor.column);
     ::SetCaretPos(at.x, at.y + (line ? m_cell.cy - height : 0));
     ::ShowCaret(m_hWnd);
 }
@@ -590,34 +667,63 @@ int CTextDispView::HistoryShown()
     return screen ? int(screen->Page().top - screen->Page().displayTop) : 0;
 }
 
+int CTextDispView::HistoryRange()
+{
+    CTextScreen* screen = Screen();
+    const bool history = screen && screen->CurrentPage() == 0 && screen->Modes()[TM_SCROLLBACK_ON];
+    return history ? screen->Page().HistoryRows() : 0;
+}
+
+int CTextDispView::VertPos() { return HistoryRange() - HistoryShown() + m_rowsDown; }
+
 void CTextDispView::UpdateScrollBar()
 {
     CTextScreen* screen = Screen();
     if (!m_hWnd || !screen)
         return;
-    const CTextPage& p = screen->Page();
-    const bool bar = screen->CurrentPage() == 0 && screen->Modes()[TM_SCROLLBACK_ON];
-    const int history = bar ? p.HistoryRows() : 0;
+    const int history = HistoryRange();
     SCROLLINFO si = {sizeof si, SIF_ALL};
     si.nMin = 0;
-    si.nPage = UINT(screen->DataRows());
-    si.nMax = history + int(si.nPage) - 1;
-    si.nPos = history - HistoryShown();
+    si.nPage = UINT(std::max(1, ShownDataRows()));
+    si.nMax = history + m_hiddenRows + int(si.nPage) - 1;
+    si.nPos = VertPos();
     ::SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
+    si.nPage = UINT(std::max(1, screen->Columns() - m_hiddenColumns));
+    si.nMax = m_hiddenColumns + int(si.nPage) - 1;
+    si.nPos = screen->Page().horzPos;
+    ::SetScrollInfo(m_hWnd, SB_HORZ, &si, TRUE);
 }
 
-void CTextDispView::SetHistoryShown(int rows)
+void CTextDispView::SetVertPos(int position)
 {
     CTextScreen* screen = Screen();
     CTextDispDoc* doc = GetTextDoc();
     if (!screen || !doc)
         return;
     CTextPage& p = screen->Page();
-    rows = std::clamp(rows, 0, p.HistoryRows());
+    const int history = HistoryRange();
+    position = std::clamp(position, 0, history + m_hiddenRows);
+    const int rows = std::max(0, history - position);
     p.displayTop = p.top - uint64_t(rows);
+    m_rowsDown = std::max(0, position - history);
     // While history is shown the host's data wait, so the rows stay where they are.
     if (doc->GetHoldState() != (rows > 0))
         doc->SetHoldState(rows > 0);
+    m_laidOutFor = CSize(0, 0);   // the origin follows the bar's end
+    Layout();
+    UpdateScrollBar();
+    Invalidate(FALSE);
+    UpdateCaret();
+}
+
+void CTextDispView::SetHorzPos(int position)
+{
+    CTextScreen* screen = Screen();
+    if (!screen)
+        return;
+    screen->SetHorzScroll(std::clamp(position, 0, m_hiddenColumns));
+    m_laidOutFor = CSize(0, 0);
+    Layout();
     UpdateScrollBar();
     Invalidate(FALSE);
     UpdateCaret();
@@ -625,41 +731,82 @@ void CTextDispView::SetHistoryShown(int rows)
 
 void CTextDispView::ScrollVert(int code, int count)
 {
-    CTextScreen* screen = Screen();
-    if (!screen || screen->CurrentPage() != 0)
+    if (!Screen())
         return;
-    const int page = screen->DataRows(), shown = HistoryShown(), history = screen->Page().HistoryRows();
-    int rows = shown;
+    const int page = std::max(1, ShownDataRows()), at = VertPos();
+    int to = at;
     switch (code) {
-    case SB_LINEUP: rows = shown + 1; break;
-    case SB_LINEDOWN: rows = shown - 1; break;
-    case SB_PAGEUP: rows = shown + page; break;
-    case SB_PAGEDOWN: rows = shown - page; break;
+    case SB_LINEUP: to = at - 1; break;
+    case SB_LINEDOWN: to = at + 1; break;
+    case SB_PAGEUP: to = at - page; break;
+    case SB_PAGEDOWN: to = at + page; break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: rows = history - count; break;
-    case SB_TOP: rows = history; break;
-    case SB_BOTTOM: rows = 0; break;
-    case 18: rows = shown + count; break;
-    case 19: rows = shown - count; break;
+    case SB_THUMBTRACK: to = count; break;
+    case SB_TOP: to = 0; break;
+    case SB_BOTTOM: to = HistoryRange() + m_hiddenRows; break;
+    case 18: to = at - count; break;
+    case 19: to = at + count; break;
     default: return;
     }
-    SetHistoryShown(rows);
+    SetVertPos(to);
+}
+
+void CTextDispView::ScrollHorz(int code, int count)
+{
+    CTextScreen* screen = Screen();
+    if (!screen)
+        return;
+    const int page = std::max(1, screen->Columns() - m_hiddenColumns), at = screen->Page().horzPos;
+    int to = at;
+    switch (code) {
+    case SB_LINELEFT: to = at - 1; break;
+    case SB_LINERIGHT: to = at + 1; break;
+    case SB_PAGELEFT: to = at - page; break;
+    case SB_PAGERIGHT: to = at + page; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: to = count; break;
+    case SB_LEFT: to = 0; break;
+    case SB_RIGHT: to = m_hiddenColumns; break;
+    default: return;
+    }
+    SetHorzPos(to);
+}
+
+void CTextDispView::PanToCursor()
+{
+    CTextScreen* screen = Screen();
+    if (!screen || !screen->autoPan || !m_hiddenColumns)
+        return;
+    const CTextPage& p = screen->Page();
+    const int column = screen->Cursor().column - p.panOffset;
+    const int to = PanStepTo(p.horzPos, column, screen->Columns() - m_hiddenColumns, m_hiddenColumns);
+    if (to != p.horzPos)
+        SetHorzPos(to);
 }
 
 void CTextDispView::RevealLive()
 {
     if (HistoryShown() > 0)
-        SetHistoryShown(0);
+        SetVertPos(HistoryRange());
+}
+
+// While the thumb is dragged the bar's tracking position has all 32 bits.
+static int ThumbPosition(HWND window, int bar, UINT code, UINT position)
+{
+    SCROLLINFO si = {sizeof si, SIF_TRACKPOS};
+    if (code == SB_THUMBTRACK && ::GetScrollInfo(window, bar, &si))
+        return si.nTrackPos;
+    return int(position);
 }
 
 void CTextDispView::OnVScroll(UINT code, UINT position, CScrollBar*)
 {
-    if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) {
-        SCROLLINFO si = {sizeof si, SIF_TRACKPOS};
-        if (::GetScrollInfo(m_hWnd, SB_VERT, &si))
-            position = UINT(si.nTrackPos);
-    }
-    ScrollVert(int(code), int(position));
+    ScrollVert(int(code), ThumbPosition(m_hWnd, SB_VERT, code, position));
+}
+
+void CTextDispView::OnHScroll(UINT code, UINT position, CScrollBar*)
+{
+    ScrollHorz(int(code), ThumbPosition(m_hWnd, SB_HORZ, code, position));
 }
 
 void CTextDispView::MouseWheelScroll(UINT code, UINT lines) { ScrollVert(int(code), int(lines)); }

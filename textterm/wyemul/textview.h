@@ -78,11 +78,18 @@ public:
     CTextDispDoc* GetTextDoc() const;
 
     // The size of one cell and the client point of a cell of the shown rows
-    // (rows count from the top of the view).
+    // (rows count from the top of the view, columns are the page's).
     CSize CellSize() const { return m_cell; }
     WYEMUL_API CPoint CellToPoint(int row, int column) const;
     // The cell under a client point: rows from the page's top row (history negative).
     WYEMUL_API SCREEN_POS PointToCell(CPoint point) const;
+    // Rows and columns the window has no room for at the cell size in force,
+    // and the page's column shown at the text's left edge.
+    int HiddenRows() const { return m_hiddenRows; }
+    int HiddenColumns() const { return m_hiddenColumns; }
+    WYEMUL_API int FirstShownColumn() const;
+    // Lays the text out again for the window as it is and redraws it.
+    void Relayout();
 
     // The page's selection (made on first use); null without a screen.
     WYEMUL_API CTextSelection* Selection();
@@ -91,7 +98,10 @@ public:
     // Rows of history shown above the live screen.
     WYEMUL_API int HistoryShown();
     // A scroll-bar code (SB_LINEUP ...) on the vertical bar; 18 and 19 scroll by count lines.
+    // The bar's range is the history and the hidden rows.
     WYEMUL_API void ScrollVert(int code, int count);
+    // A scroll-bar code on the horizontal bar, whose range is the hidden columns.
+    WYEMUL_API void ScrollHorz(int code, int count);
     // Back to the live screen; host data flows again.
     WYEMUL_API void RevealLive();
     // Blinking cells show their text in phase 0 and only their background in
@@ -117,7 +127,19 @@ protected:
     // The row shown at a row of the view, and its absolute number.
     SCREEN_ROW* ShownRow(int viewRow, uint64_t* abs);
     void PaintRow(HDC hdc, int viewRow);
-    void SetHistoryShown(int rows);
+    // Vertical bar positions: 0 the oldest history row at the top, history
+    // rows the live top row, up to history + hidden rows.
+    int HistoryRange();
+    int VertPos();
+    void SetVertPos(int position);
+    void SetHorzPos(int position);
+    // Page rows shown (the status row included) and data rows among them.
+    int ShownRows() const;
+    int ShownDataRows() const;
+    // The absolute row shown at the top of the view.
+    uint64_t FirstShownRow() const;
+    // With auto pan, the hidden columns scroll to bring the cursor into view.
+    void PanToCursor();
     void UpdateBlinkTimer(bool blinkShown);
     void PaintBorderShading(HDC hdc, CTextScreen* screen);
 
@@ -129,6 +151,7 @@ protected:
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
+    afx_msg void OnHScroll(UINT code, UINT position, CScrollBar* bar);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
@@ -153,6 +176,8 @@ protected:
     CSize m_cell{8, 16};
     CPoint m_origin{0, 0};
     CSize m_laidOutFor{0, 0};
+    int m_hiddenRows = 0, m_hiddenColumns = 0;
+    int m_rowsDown = 0;   // live rows scrolled past at the top while rows are hidden
     std::vector<FaceFont> m_fonts;
     std::unique_ptr<CTextSelection> m_selection;
     CTextScreen* m_selectionScreen = nullptr;
@@ -178,6 +203,8 @@ public:
 protected:
     // A minimized session hides its popup keyboard; restored as the active one it shows it.
     afx_msg void OnSize(UINT type, int cx, int cy);
+    // With auto size the text is laid out again once the user's sizing ends.
+    afx_msg LRESULT OnExitSizeMove(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
     CTextStatBarChild* m_statBar = nullptr;

@@ -1257,6 +1257,190 @@ TEST(WyseView, PopupKeyboardOpensClosesAndSendsItsKeysToTheHost)
     EXPECT_EQ(3, reopened->Size());
 }
 
+// A session at a fixed cell size of 8x16 in a window with room for about 40x15 cells.
+struct SmallSession : ShownSession {
+    explicit SmallSession(const std::string& more = "")
+        : ShownSession("[Dec]\r\nUseDefaultFontSize=0\r\nUserPreferredFontWidth=8\r\nUserPreferredFontHeight=16\r\n" +
+                       more)
+    {
+        if (view)
+            Resize(340, 270);
+    }
+    void Resize(int width, int height)
+    {
+        view->GetParentFrame()->MoveWindow(0, 0, width, height);
+        view->UpdateWindow();
+    }
+    CTextScreen* Screen() { return static_cast<CTextDispDoc*>(static_cast<CDocument*>(doc))->GetEngine()->Screen(); }
+    // A bar's range beyond its page (0 for a bar not shown).
+    int Range(int bar)
+    {
+        SCROLLINFO si = {sizeof si, SIF_ALL};
+        if (!(view->GetStyle() & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL)) || !GetScrollInfo(view->m_hWnd, bar, &si))
+            return 0;
+        return si.nMax - si.nMin + 1 - int(si.nPage);
+    }
+    int Pos(int bar) { return GetScrollPos(view->m_hWnd, bar); }
+    CRect Client()
+    {
+        CRect r;
+        view->GetClientRect(&r);
+        return r;
+    }
+    // The cell at a view row and page column is inside the client area.
+    bool Shown(int row, int column)
+    {
+        const CPoint at = text->CellToPoint(row, column);
+        const CSize cell = text->CellSize();
+        return Client().PtInRect(at) && Client().PtInRect(at + cell - CSize(1, 1));
+    }
+};
+
+TEST(WyseView, ASmallWindowHidesRowsAndColumnsBehindScrollBarsUntilThereIsRoom)
+{
+    SmallSession s;
+    ASSERT_NE(nullptr, s.text);
+    ASSERT_EQ(CSize(8, 16), s.text->CellSize());
+    const int columns = s.Screen()->Columns(), rows = s.Screen()->Rows();
+    const CRect client = s.Client();
+    // Every column that does not fit whole is hidden, and no more.
+    EXPECT_EQ((columns * 8 - client.Width() + 7) / 8, s.text->HiddenColumns()) << client.Width();
+    EXPECT_EQ((rows * 16 - client.Height() + 15) / 16, s.text->HiddenRows()) << client.Height();
+    ASSERT_GT(s.text->HiddenColumns(), 30);
+    ASSERT_GT(s.text->HiddenRows(), 5);
+    EXPECT_EQ(s.text->HiddenColumns(), s.Range(SB_HORZ));
+    EXPECT_EQ(s.Screen()->Page().HistoryRows() + s.text->HiddenRows(), s.Range(SB_VERT));
+    EXPECT_EQ(0, s.Pos(SB_HORZ));
+    EXPECT_EQ(s.Screen()->Page().HistoryRows(), s.Pos(SB_VERT)) << "the live screen is shown";
+
+    // History rows join the vertical range; the position stays at the live screen.
+    std::string lines;
+    for (int i = 0; i < 30; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    ASSERT_TRUE(s.Feed(lines));
+    const int history = s.Screen()->Page().HistoryRows();
+    ASSERT_GT(history, 0);
+    EXPECT_EQ(history + s.text->HiddenRows(), s.Range(SB_VERT));
+    EXPECT_EQ(history, s.Pos(SB_VERT));
+    EXPECT_EQ(0, s.text->HistoryShown());
+
+    // Room for the whole text removes both bars.
+    s.Resize(1200, 800);
+    EXPECT_EQ(0, s.text->HiddenColumns());
+    EXPECT_EQ(0, s.text->HiddenRows());
+    EXPECT_FALSE(s.view->GetStyle() & WS_HSCROLL);
+    EXPECT_EQ(history, s.Range(SB_VERT)) << "the history stays on the bar";
+    EXPECT_TRUE(s.Shown(0, 0) && s.Shown(rows - 1, columns - 1));
+}
+
+TEST(WyseView, ScrollingShowsTheHiddenPartOfTheScreenAndTheCaretFollows)
+{
+    SmallSession s;
+    ASSERT_NE(nullptr, s.text);
+    const int columns = s.Screen()->Columns(), hidden = s.text->HiddenColumns();
+    ASSERT_GT(hidden, 0);
+    // Text at the right end of row 1, the cursor on row 2 near it.
+    ASSERT_TRUE(s.Feed("\x1b=!" + std::string(1, char(0x20 + columns - 4)) + "####\x1b=\"" +
+                       std::string(1, char(0x20 + columns - 3))));
+    EXPECT_FALSE(s.Shown(1, columns - 1));
+    // A cell with a glyph has pixels of another colour than the blank background.
+    auto lit = [&](int row, int column) {
+        Painted painted(s.view, false);
+        return painted.Cell(s.text, row, column).size() > 1;
+    };
+    // Line right, page right and the thumb move by their amounts; the right end shows the last column.
+    s.view->SendMessage(WM_HSCROLL, SB_LINERIGHT, 0);
+    EXPECT_EQ(1, s.text->FirstShownColumn());
+    EXPECT_EQ(1, s.Pos(SB_HORZ));
+    s.view->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 5), 0);
+    EXPECT_EQ(5, s.text->FirstShownColumn());
+    s.view->SendMessage(WM_HSCROLL, SB_PAGERIGHT, 0);
+    EXPECT_EQ(std::min(hidden, 5 + columns - hidden), s.text->FirstShownColumn());
+    s.view->SendMessage(WM_HSCROLL, SB_RIGHT, 0);
+    EXPECT_EQ(hidden, s.text->FirstShownColumn());
+    EXPECT_EQ(hidden, s.Pos(SB_HORZ));
+    s.view->UpdateWindow();
+    ASSERT_TRUE(s.Shown(1, columns - 1));
+    EXPECT_EQ(s.Client().right, s.text->CellToPoint(1, columns - 1).x + 8) << "the last column ends at the edge";
+    EXPECT_TRUE(lit(1, columns - 1)) << "the text is painted where its cells are shown";
+    EXPECT_FALSE(lit(1, columns - 5));
+
+    // The caret stands at the cursor in the scrolled view.
+    sessionpipe::PumpUntil(5000, [&] {
+        if (GetFocus() != s.view->m_hWnd)
+            s.view->SetFocus();
+        GUITHREADINFO info = {sizeof info};
+        GetGUIThreadInfo(GetCurrentThreadId(), &info);
+        return info.hwndCaret == s.view->m_hWnd;
+    });
+    POINT caret = {};
+    GetCaretPos(&caret);
+    EXPECT_EQ(s.text->CellToPoint(2, columns - 3), CPoint(caret));
+
+    // Down to the bottom rows and back; left again.
+    const int rows = s.Screen()->Rows();
+    s.view->SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(0, s.text->HistoryShown()) << "hidden rows are no history";
+    EXPECT_EQ(s.Screen()->DataRows(), s.text->PointToCell(s.text->CellToPoint(rows - s.text->HiddenRows() - 1, 0)).row)
+        << "the status row stays at the bottom";
+    EXPECT_EQ(s.text->HiddenRows(), s.text->PointToCell(s.text->CellToPoint(0, hidden) + CSize(2, 2)).row)
+        << "the top view row shows the first row not scrolled past";
+    s.view->SendMessage(WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(s.text->HiddenRows() - 1, s.text->PointToCell(s.text->CellToPoint(0, hidden) + CSize(2, 2)).row);
+    s.view->SendMessage(WM_HSCROLL, SB_LEFT, 0);
+    EXPECT_EQ(0, s.text->FirstShownColumn());
+    EXPECT_TRUE(s.Shown(0, 0));
+    // Codes a bar does not know change nothing.
+    s.view->SendMessage(WM_HSCROLL, SB_ENDSCROLL, 0);
+    EXPECT_EQ(0, s.text->FirstShownColumn());
+}
+
+TEST(WyseView, AutoPanScrollsTheHiddenColumnsToTheCursor)
+{
+    SmallSession s;
+    ASSERT_NE(nullptr, s.text);
+    const int columns = s.Screen()->Columns();
+    auto to = [](int row, int column) { return "\x1b=" + std::string(1, char(0x20 + row)) + char(0x20 + column); };
+    ASSERT_TRUE(s.Feed(to(3, columns - 2)));
+    EXPECT_EQ(0, s.text->FirstShownColumn()) << "auto pan is off";
+    s.Screen()->autoPan = true;
+    ASSERT_TRUE(s.Feed(to(3, 0) + to(3, columns - 2)));
+    EXPECT_TRUE(s.Shown(3, columns - 2)) << s.text->FirstShownColumn();
+    const int first = s.text->FirstShownColumn();
+    EXPECT_TRUE(first % 10 == 0 || first == s.text->HiddenColumns()) << "right in steps of ten: " << first;
+    ASSERT_TRUE(s.Feed(to(3, 12)));
+    EXPECT_EQ(10, s.text->FirstShownColumn()) << "left: to the column rounded down to ten";
+    ASSERT_TRUE(s.Feed("\r"));
+    EXPECT_EQ(0, s.text->FirstShownColumn());
+}
+
+TEST(WyseView, AMouseSelectionInAScrolledViewTakesTheCellsUnderThePointer)
+{
+    SmallSession s;
+    ASSERT_NE(nullptr, s.text);
+    const int columns = s.Screen()->Columns();
+    const int row = s.Screen()->DataRows() - 2;   // a row among the hidden ones
+    ASSERT_TRUE(s.Feed("\x1b=" + std::string(1, char(0x20 + row)) + char(0x20 + columns - 10) + "0123456789"));
+    s.view->SendMessage(WM_HSCROLL, SB_RIGHT, 0);
+    s.view->SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+    const int viewRow = row - s.text->HiddenRows();
+    ASSERT_TRUE(s.Shown(viewRow, columns - 8));
+    const CPoint press = s.text->CellToPoint(viewRow, columns - 8) + CPoint(2, 2);
+    const CPoint release = s.text->CellToPoint(viewRow, columns - 4) + CPoint(2, 2);
+    EXPECT_EQ(row, s.text->PointToCell(press).row);
+    EXPECT_EQ(columns - 8, s.text->PointToCell(press).column);
+    s.view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
+    s.view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(release.x, release.y));
+    s.view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(release.x, release.y));
+    int length = 0;
+    HGLOBAL memory = s.text->GetSelectedText(length);
+    ASSERT_NE(nullptr, memory);
+    std::string selected(static_cast<const char*>(GlobalLock(memory)));
+    GlobalUnlock(memory);
+    GlobalFree(memory);
+    EXPECT_EQ("23456", selected);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
