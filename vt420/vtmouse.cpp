@@ -189,45 +189,7 @@ bool CVTMouseActions::ClickedCellAt(POINT* point, int* row, int* column)
 
 int CVTMouseActions::ActionPopupMenu(MouseActionEntry*, POINT* point)
 {
-    if (!m_view || !point)
-        return 1;
-    HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCE(IDR_VT_POPUP_MENU), RT_MENU);
-    HMENU loaded = ::LoadMenuA(module, MAKEINTRESOURCE(IDR_VT_POPUP_MENU));
-    HMENU popup = loaded ? ::GetSubMenu(loaded, 0) : nullptr;
-    if (!popup) {
-        if (loaded)
-            ::DestroyMenu(loaded);
-        return 1;
-    }
-    if (CFrameWnd* frame = m_view->GetParentFrame())
-        frame->ActivateFrame(-1);
-    const LANGID language = m_doc ? m_doc->GetSessionLangID() : GetCurrentLangID();
-    CLocalizedString text;
-    std::string word;
-    UINT command = 3902;
-    if (HasSelection()) {
-        text.LoadString(IDS_VT_SEND_SELECTION, g_moduleDescriptor.moduleKey, language);
-        command = 3903;
-    } else if (GetWordAt(point, &word)) {
-        char item[256] = "";
-        ::GetMenuStringA(popup, 3902, item, sizeof item, MF_BYCOMMAND);
-        std::string label = item;
-        const size_t at = label.find("%1");
-        if (at != std::string::npos)
-            label.replace(at, 2, "\"" + word + "\"");
-        text = label.c_str();
-    } else {
-        text.LoadString(IDS_VT_SEND_CURRENT_WORD, g_moduleDescriptor.moduleKey, language);
-        command = 3901;
-    }
-    ::ModifyMenuA(popup, 3902, MF_BYCOMMAND | MF_STRING, command, text);
-    m_popupPoint = *point;
-    CPoint screen(*point);
-    m_view->ClientToScreen(&screen);
-    CWnd* owner = AfxGetMainWnd() ? AfxGetMainWnd() : m_view;
-    ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, screen.x, screen.y, 0, owner->GetSafeHwnd(), nullptr);
-    ::DestroyMenu(loaded);
-    return 1;
+    return ShowPopupMenu(IDR_VT_POPUP_MENU, point);
 }
 
 // ---- moving the cursor ---------------------------------------------------------------------

@@ -52,5 +52,3 @@
 
 // The view's pop-up menu and the texts of its send item.
 #define IDR_VT_POPUP_MENU           133
-#define IDS_VT_SEND_SELECTION       3904
-#define IDS_VT_SEND_CURRENT_WORD    3905

@@ -2,12 +2,16 @@
 
 #include <allemview.h>
 #include <host/configstore.h>
+#include <host/cvutil32.h>
 #include <host/hostapp.h>
 #include <host/script.h>
+#include <modstart.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "mouseres.h"
 
 namespace {
 const char* const kEventKeys[MOUSE_EVENT_COUNT] = {
@@ -239,6 +243,56 @@ void CMouseActionMap::FixupEvent(int event)
     // Scripts of the older language stay as they are: this session has no converter for them.
 }
 
+LANGID CMouseActionMap::Language() const
+{
+    CAllEmDoc* doc = m_view ? m_view->GetDocument() : nullptr;
+    return doc ? doc->GetSessionLangID() : GetCurrentLangID();
+}
+
+CString CMouseActionMap::Text(UINT id) const
+{
+    CLocalizedString text(id, g_moduleDescriptor.moduleKey, Language());
+    return CString(static_cast<LPCSTR>(text));
+}
+
+int CMouseActionMap::ShowPopupMenu(UINT menuId, POINT* point)
+{
+    if (!m_view || !point)
+        return 1;
+    CMenuMulti menu;
+    if (!menu.LoadMenuById(menuId, g_moduleDescriptor.moduleKey, Language()))
+        AfxThrowResourceException();
+    CMenu* popup = menu.GetSubMenu(0);
+    if (!popup)
+        AfxThrowResourceException();
+    if (CFrameWnd* frame = m_view->GetParentFrame())
+        frame->ActivateFrame(-1);
+    std::string word;
+    CString text;
+    UINT command = 3902;
+    if (HasSelection()) {
+        text = Text(IDS_MOUSE_SEND_SELECTION);
+        command = 3903;
+    } else if (GetWordAt(point, &word)) {
+        popup->GetMenuString(3902, text, MF_BYCOMMAND);
+        std::string label = static_cast<LPCSTR>(text);
+        const size_t at = label.find("%1");
+        if (at != std::string::npos)
+            label.replace(at, 2, "\"" + word + "\"");
+        text = label.c_str();
+    } else {
+        text = Text(IDS_MOUSE_SEND_CURRENT_WORD);
+        command = 3901;
+    }
+    popup->ModifyMenu(3902, MF_BYCOMMAND | MF_STRING, command, text);
+    m_popupPoint = *point;
+    CPoint screen(*point);
+    m_view->ClientToScreen(&screen);
+    CWnd* owner = AfxGetMainWnd() ? AfxGetMainWnd() : m_view;
+    popup->TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, owner);
+    return 1;
+}
+
 IVBAScript* CMouseActionMap::GetSessionScript()
 {
     CAllEmDoc* doc = m_view ? m_view->GetDocument() : nullptr;
@@ -335,11 +389,10 @@ int CMouseActionMap::DispatchMouseEvent(UINT message, UINT keyFlags, POINT* poin
         return 0;
     MouseActionEntry& e = m_entries[event];
     if (event == MOUSE_RIGHT && e.action != MA_POPUP_MENU && m_queryPopupMenu) {
-        static const char kQuestion[] = "Corvalin now supports pop-up menus.  Would you like to change your "
-                                        "Clickwise settings to use pop-up menus?";
+        const CString question = Text(IDS_MOUSE_QUERY_POPUP);
         CHostApp* app = OrvaGetHostApp();
-        int answer = app ? app->MessageBoxWnd(m_view, kQuestion, nullptr, MB_YESNOCANCEL | MB_ICONQUESTION)
-                         : AfxMessageBox(kQuestion, MB_YESNOCANCEL | MB_ICONQUESTION);
+        int answer = app ? app->MessageBoxWnd(m_view, question, nullptr, MB_YESNOCANCEL | MB_ICONQUESTION)
+                         : AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL)
             return 0;
         if (answer == IDYES) {
@@ -548,11 +601,7 @@ int CMouseActionMap::RunEventMacro(const char* name, POINT* point)
         m_clickedColumn = column < 0 ? 0 : column;
     }
     if (script->IsRunning(0)) {
-        static const char kBusy[] = "Another macro is already active.";
-        if (CHostApp* app = OrvaGetHostApp())
-            app->MessageBoxWnd(m_view, kBusy, nullptr, MB_OK);
-        else
-            AfxMessageBox(kBusy, MB_OK);
+        LocalizedMessageBox(IDS_MOUSE_MACRO_BUSY, g_moduleDescriptor.moduleKey, Language(), MB_OK, -1);
         return 0;
     }
     int result = 0;

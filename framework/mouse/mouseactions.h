@@ -153,6 +153,12 @@ public:
     int ClickedColumn() const { return m_clickedColumn; }
 
 protected:
+    // The session's language and a text of the module in it.
+    LANGID Language() const;
+    CString Text(UINT id) const;
+    // Action 9 over the module's menu menuId: its first sub-menu at the point,
+    // item 3902 rewritten for the selection or the word at the point.
+    int ShowPopupMenu(UINT menuId, POINT* point);
     bool HotkeyHandled(MouseActionEntry* entry, const std::string& word);
     void OnLButtonDown(UINT keyFlags, POINT point);
     void OnMouseMove(POINT point);

@@ -1,4 +1,5 @@
 #include "textmouse.h"
+#include "textmouseres.h"
 
 #include <allemview.h>
 
@@ -157,36 +158,7 @@ bool CTextMouseActions::ClickedCellAt(POINT* point, int* row, int* column)
 
 int CTextMouseActions::ActionPopupMenu(MouseActionEntry*, POINT* point)
 {
-    if (!m_view || !point)
-        return 1;
-    if (CFrameWnd* frame = m_view->GetParentFrame())
-        frame->ActivateFrame(-1);
-    CMenu menu;
-    menu.CreatePopupMenu();
-    std::string word;
-    CTextSelection* selection = Selection();
-    menu.AppendMenu(MF_STRING, 57634, "&Copy");
-    menu.AppendMenu(MF_STRING, 57637, "&Paste");
-    menu.AppendMenu(MF_STRING, 32780, "Select Scree&n");
-    menu.AppendMenu(MF_SEPARATOR);
-    menu.AppendMenu(MF_STRING, 32802, "Copy &to File...");
-    menu.AppendMenu(MF_STRING, 32803, "Paste &from File...");
-    menu.AppendMenu(MF_SEPARATOR);
-    menu.AppendMenu(MF_STRING, 3900, "&Move Cursor Here");
-    if (selection && selection->HasSelection())
-        menu.AppendMenu(MF_STRING, 3903, "&Send to Host");
-    else if (GetWordAt(point, &word))
-        menu.AppendMenu(MF_STRING, 3902, CString(("&Send \"" + word + "\" to Host").c_str()));
-    else
-        menu.AppendMenu(MF_STRING, 3901, "&Send Current Word to Host");
-    menu.AppendMenu(MF_SEPARATOR);
-    menu.AppendMenu(MF_STRING, 57607, "P&rint...");
-    m_popupPoint = *point;
-    CPoint screen(*point);
-    m_view->ClientToScreen(&screen);
-    CWnd* owner = AfxGetMainWnd() ? AfxGetMainWnd() : m_view;
-    menu.TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, owner);
-    return 1;
+    return ShowPopupMenu(IDR_TEXT_POPUP_MENU, point);
 }
 
 // ---- moving the cursor ---------------------------------------------------------------

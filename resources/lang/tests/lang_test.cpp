@@ -245,6 +245,24 @@ TEST_F(LanguageModules, StringsMenusAndDialogsOfEachOwnerComeTranslated)
         {"Personality\\WYSE", 0x407, 318, "&Trennen"},
         {"Personality\\WYSE", 0x40C, 318, "&D\xE9" "connecter"},
         {"Personality\\WYSE", 0x40A, 318, "&Desconectar"},
+        // The session's own texts shared by both personalities.
+        {"Personality\\WYSE", 0x407, 258, "Die E-Mail-Anwendung kann nicht gestartet werden.  Vergewissern Sie sich, "
+                                          "dass Ihre E-Mail-Anwendung richtig installiert ist."},
+        {"Personality\\WYSE", 0x40C, 33334, "Toutes les donn\xE9" "es re\xE7ues|*.CAP|Fichiers texte|*.TXT|"
+                                            "Tous les fichiers|*.*|"},
+        {"Personality\\WYSE", 0x40A, 260, "Esta sesi\xF3n contiene un script de una versi\xF3n anterior de Corvalin. "
+                                          "\xBF" "Desea convertirlo?  Si responde \"No\" se eliminar\xE1 la asignaci\xF3n "
+                                          "del script."},
+        {"Personality\\VT420", 0x407, 3925, "Ein anderes Makro ist bereits aktiv."},
+        {"Personality\\VT420", 0x40C, 3904, "&Envoyer \xE0 l'h\xF4te"},
+        {"Personality\\VT420", 0x40A, 32806, "Pantalla + &historial"},
+        {"Utility\\CVTrace", 0x407, 1404, "Empfangen"},
+        {"Utility\\CVTrace", 0x40C, 1400, "Trace de la session %1"},
+        {"Utility\\CVTrace", 0x40A, 1406, "No se puede crear el archivo de seguimiento %1."},
+        {"CommMethod\\Telnet", 0x407, 1304, "Der Port muss eine Zahl von 1 bis 65535 sein."},
+        {"CommMethod\\Telnet", 0x40C, 1300, "Connexion Telnet"},
+        {"CommMethod\\Telnet", 0x40A, 1301, "Conexi\xF3n TCP"},
+        {"Main\\ToolbarManager", 0x40C, 0xE132, "Disposer les fen\xEAtres de session en cascade\nCascade"},
         {"Utility\\CVTrace", 0x407, 1404, "Empfangen"},
         {"Utility\\CVTrace", 0x40C, 1400, "Trace de la session %1"},
         {"Utility\\CVTrace", 0x40A, 1406, "No se puede crear el archivo de seguimiento %1."},
@@ -266,6 +284,16 @@ TEST_F(LanguageModules, StringsMenusAndDialogsOfEachOwnerComeTranslated)
     };
     for (const Case& c : menus)
         EXPECT_EQ(c.text, Prefix(LocalizedMenu(c.id, c.key, c.lang), c.text)) << c.key << " " << std::hex << c.lang;
+    // The text view's pop-up menu with the forms of its Send item.
+    const Case popups[] = {
+        {"Personality\\WYSE", 0x407, 0, "&Kopieren|&Einf\xFCgen|&Bildschirm markieren||In Da&tei kopieren...|"
+                                        "A&us Datei einf\xFCgen...||&Cursor hierher setzen|%1 an Host &senden||&Drucken..."},
+        {"Personality\\WYSE", 0x40C, 1, "&Envoyer \xE0 l'h\xF4te|&Envoyer le mot courant \xE0 l'h\xF4te"},
+        {"Personality\\WYSE", 0x40A, 0, "&Copiar|&Pegar|Seleccio&nar pantalla||Copiar a &archivo...|"
+                                        "Pegar &desde archivo..."},
+    };
+    for (const Case& c : popups)
+        EXPECT_EQ(c.text, Prefix(LocalizedMenu(133, c.key, c.lang, int(c.id)), c.text)) << std::hex << c.lang;
     // A popup's items with their shortcuts.
     const std::string file = "&Neu...\tStrg+N|\xD6&" "ffnen...\tStrg+O|Sitzung &speichern\tStrg+S|Sch&lie\xDF" "en";
     EXPECT_EQ(file, Prefix(LocalizedMenu(1799, "Personality\\WYSE", 0x407, 0), file));
@@ -311,6 +339,18 @@ TEST_F(LanguageModules, ALanguageWithoutAModuleFallsBackToEnglish)
     EXPECT_EQ("&File|&Edit|&View", Prefix(LocalizedMenu(1799, "Personality\\WYSE", kItalian), "&File|&Edit|&View"));
     EXPECT_EQ("ZMODEM Properties", ShownDialog(1, "TransferMethod\\ZMODEM", kItalian, 104).first);
     EXPECT_EQ("Telnet Connection", Text(1300, "CommMethod\\Telnet", kItalian));
+    // The session's own texts are in both personalities.
+    for (const char* key : {"Personality\\WYSE", "Personality\\VT420"}) {
+        EXPECT_EQ("Unable to start Mail application.  Make sure your mail application is installed correctly.",
+                  Text(258, key, kItalian)) << key;
+        EXPECT_EQ("Another macro is already active.", Text(3925, key, kItalian)) << key;
+        EXPECT_EQ("Scr&een", Text(32807, key, kItalian)) << key;
+        EXPECT_EQ("Start &Capture...", Text(32830, key, kItalian)) << key;
+        EXPECT_EQ("This session contains a script from a previous version of Corvalin. Should it be converted?  "
+                  "Answering \"No\" will remove the script mapping.", Text(260, key, kItalian)) << key;
+    }
+    EXPECT_EQ("&Copy|&Paste|Select Scree&n||Copy &to File...",
+              Prefix(LocalizedMenu(133, "Personality\\WYSE", kItalian, 0), "&Copy|&Paste|Select Scree&n||Copy &to File..."));
     // A name the language modules leave out comes from the owner in every language.
     for (const Language& l : kLanguages)
         EXPECT_EQ("User-defined", Text(30583, "Personality\\VT420", l.id)) << l.suffix;
@@ -619,6 +659,22 @@ TEST(WyseSessionLanguage, SwitchedToGermanTheSessionShowsGermanMenus)
     EXPECT_EQ(spanish, Prefix(menuBar(), spanish));
     fire(0x409);
     EXPECT_EQ("&File|&Edit|&View", Prefix(menuBar(), "&File|&Edit|&View"));
+}
+
+// A right click in a German Wyse session shows the pop-up menu in German.
+TEST(WyseSessionLanguage, AGermanSessionShowsThePopupMenuInGerman)
+{
+    wysetest::ClickSession s;
+    ASSERT_NE(nullptr, s.text);
+    FireNamedEvent(s.doc->GetEventManager(), DOC_EVENT_LANGCHANGE, 0x407);
+    auto item = [](const std::vector<std::string>& items, size_t i) { return i < items.size() ? items[i] : "?"; };
+    std::vector<std::string> items = wysetest::PopupItemsAt(s, 0, 4);
+    EXPECT_EQ("32802 In Da&tei kopieren...", item(items, 4));
+    EXPECT_EQ("3900 &Cursor hierher setzen", item(items, 7));
+    EXPECT_EQ("3902 \"LOGIN\" an Host &senden", item(items, 8));
+    EXPECT_EQ("3901 Aktuelles Wort an Host &senden", item(wysetest::PopupItemsAt(s, 5, 30), 8)) << "over blank cells";
+    FireNamedEvent(s.doc->GetEventManager(), DOC_EVENT_LANGCHANGE, 0x409);
+    EXPECT_EQ("3900 &Move Cursor Here", item(wysetest::PopupItemsAt(s, 0, 4), 7));
 }
 
 // The host's language for new sessions (its Language command) gives a new

@@ -248,45 +248,24 @@ TEST(TextMouseActions, ALeftDragSelectsAndADoubleClickTakesTheWord)
     EXPECT_EQ("F1", s.SelectedText());
 }
 
-// The items of the pop-up menu a right click shows, read while it is up and then closed.
-std::vector<std::string> g_menuItems;
-void CALLBACK ReadPopupMenu(HWND, UINT, UINT_PTR id, DWORD)
-{
-    HWND menuWindow = FindWindowA("#32768", nullptr);
-    HMENU menu = menuWindow ? reinterpret_cast<HMENU>(SendMessageA(menuWindow, MN_GETHMENU, 0, 0)) : nullptr;
-    if (!menu)
-        return;  // not up yet: the next tick
-    KillTimer(nullptr, id);
-    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        char text[128] = {};
-        GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
-        g_menuItems.push_back(std::to_string(GetMenuItemID(menu, i)) + " " + text);
-    }
-    EndMenu();
-}
-
-std::vector<std::string> PopupItemsAt(ClickSession& s, int row, int column)
-{
-    g_menuItems.clear();
-    UINT_PTR timer = SetTimer(nullptr, 0, 50, ReadPopupMenu);
-    s.Click(WM_RBUTTONDOWN, 0, row, column, 100);
-    KillTimer(nullptr, timer);
-    return g_menuItems;
-}
-
 TEST(TextMouseActions, ThePopupMenuOffersTheWordUnderThePointer)
 {
     ClickSession s;
     ASSERT_NE(nullptr, s.text);
     auto item = [](const std::vector<std::string>& items, size_t i) { return i < items.size() ? items[i] : "?"; };
-    std::vector<std::string> items = PopupItemsAt(s, 0, 4);
-    ASSERT_EQ(11u, items.size());
-    EXPECT_EQ("57634 &Copy", item(items, 0));
+    // The frame's update handlers may give Copy, Paste and Print their shortcut texts.
+    const std::vector<std::string> items = wysetest::PopupItemsAt(s, 0, 4);
+    std::string commands;
+    for (const std::string& i : items)
+        commands += i.substr(0, i.find(' ')) + " ";
+    EXPECT_EQ("57634 57637 32780 0 32802 32803 0 3900 3902 0 57607 ", commands);
+    EXPECT_EQ("32802 Copy &to File...", item(items, 4));
+    EXPECT_EQ("32803 Paste &from File...", item(items, 5));
     EXPECT_EQ("3900 &Move Cursor Here", item(items, 7));
     EXPECT_EQ("3902 &Send \"LOGIN\" to Host", item(items, 8));
-    EXPECT_EQ("3901 &Send Current Word to Host", item(PopupItemsAt(s, 5, 30), 8)) << "over blank cells";
+    EXPECT_EQ("3901 &Send Current Word to Host", item(wysetest::PopupItemsAt(s, 5, 30), 8)) << "over blank cells";
     s.Drag(0, 2, 6);
-    EXPECT_EQ("3903 &Send to Host", item(PopupItemsAt(s, 0, 4), 8)) << "with a selection";
+    EXPECT_EQ("3903 &Send to Host", item(wysetest::PopupItemsAt(s, 0, 4), 8)) << "with a selection";
 }
 
 TEST(TextMouseActions, ADragAboveTheViewScrollsIntoTheHistory)

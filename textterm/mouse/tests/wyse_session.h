@@ -12,6 +12,7 @@
 #include <basedoc.h>
 
 #include <string>
+#include <vector>
 
 #include "session_pipeline.h"
 #include "textview.h"
@@ -138,6 +139,41 @@ struct ClickSession : Session {
     }
     CTextDispView* text = nullptr;
 };
+
+// The items of the pop-up menu a right click at a cell shows, as "<command> <text>"
+// without the shortcut the frame may add, read while it is up and then closed.
+inline std::vector<std::string>& PopupItems()
+{
+    static std::vector<std::string> items;
+    return items;
+}
+inline void CALLBACK ReadPopupMenu(HWND, UINT, UINT_PTR id, DWORD)
+{
+    // This thread's menu window: other programs may show menus at the same time.
+    HWND menuWindow = nullptr;
+    while ((menuWindow = FindWindowExA(nullptr, menuWindow, "#32768", nullptr)) != nullptr)
+        if (GetWindowThreadProcessId(menuWindow, nullptr) == GetCurrentThreadId() && IsWindowVisible(menuWindow))
+            break;
+    HMENU menu = menuWindow ? reinterpret_cast<HMENU>(SendMessageA(menuWindow, MN_GETHMENU, 0, 0)) : nullptr;
+    if (!menu)
+        return;  // not up yet: the next tick
+    KillTimer(nullptr, id);
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[128] = {};
+        GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+        std::string label = text;
+        PopupItems().push_back(std::to_string(GetMenuItemID(menu, i)) + " " + label.substr(0, label.find('\t')));
+    }
+    EndMenu();
+}
+inline std::vector<std::string> PopupItemsAt(ClickSession& s, int row, int column)
+{
+    PopupItems().clear();
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, ReadPopupMenu);
+    s.Click(WM_RBUTTONDOWN, 0, row, column, 100);
+    KillTimer(nullptr, timer);
+    return PopupItems();
+}
 
 // Loads the personality's module (wyemul.dll unless told), adds its template to
 // app and opens an MDI main window.
