@@ -268,6 +268,8 @@ void CTextDispView::Layout()
     if (hiddenRows && m_rowsDown == hiddenRows)
         m_origin.y = int(client.Height() - (rows - hiddenRows) * m_cell.cy);
     m_laidOutFor = client.Size();
+    m_laidOutGrid = CSize(columns, rows);
+    m_laidOutHorz = page.horzPos;
     // With auto size the frame shrinks to the text, unless maximized or dragging.
     CFrameWnd* frame = GetParentFrame();
     if (screen->autoSizeWindow && frame && !frame->IsZoomed() && !frame->IsIconic() && ::GetCapture() != m_hWnd) {
@@ -492,7 +494,8 @@ void CTextDispView::OnDraw(CDC* dc)
     HBRUSH margin = ::CreateSolidBrush(screen->Modes()[TM_REVERSEVIDEO] ? normal.fg : normal.bg);
     ::FillRect(hdc, &client, margin);
     ::DeleteObject(margin);
-    if (client.Size() != m_laidOutFor)
+    if (client.Size() != m_laidOutFor || CSize(screen->Columns(), screen->Rows()) != m_laidOutGrid ||
+        screen->Page().horzPos != m_laidOutHorz)
         Layout();
     if (screen->Modes()[TM_BORDERSHADING] && !screen->autoSizeWindow)
         PaintBorderShading(hdc, screen);
@@ -922,7 +925,7 @@ void CTextDispView::OnMouseMove(UINT flags, CPoint point)
     CTextSelection* selection = m_dragging ? Selection() : nullptr;
     if (!selection || !(flags & MK_LBUTTON))
         return;
-    selection->TrackCell(PointToCell(point), point.x - m_origin.x < m_cell.cx);
+    selection->TrackCell(PointToCell(point), point.x - CellToPoint(0, 0).x < m_cell.cx);
     Invalidate(FALSE);
 }
 

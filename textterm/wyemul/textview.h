@@ -176,6 +176,8 @@ protected:
     CSize m_cell{8, 16};
     CPoint m_origin{0, 0};
     CSize m_laidOutFor{0, 0};
+    CSize m_laidOutGrid{0, 0};   // the screen's columns and rows, and the
+    int m_laidOutHorz = 0;       // horizontal position, at the last layout
     int m_hiddenRows = 0, m_hiddenColumns = 0;
     int m_rowsDown = 0;   // live rows scrolled past at the top while rows are hidden
     std::vector<FaceFont> m_fonts;

@@ -1324,6 +1324,16 @@ TEST(WyseView, ASmallWindowHidesRowsAndColumnsBehindScrollBarsUntilThereIsRoom)
     EXPECT_EQ(history, s.Pos(SB_VERT));
     EXPECT_EQ(0, s.text->HistoryShown());
 
+    // The wide screen hides more columns in the same window.
+    s.view->SendMessage(WM_COMMAND, ID_TEXT_WIDE_MODE, 0);
+    s.view->UpdateWindow();
+    ASSERT_EQ(132, s.Screen()->Columns());
+    EXPECT_EQ((132 * 8 - s.Client().Width() + 7) / 8, s.text->HiddenColumns());
+    EXPECT_EQ(s.text->HiddenColumns(), s.Range(SB_HORZ));
+    s.view->SendMessage(WM_COMMAND, ID_TEXT_WIDE_MODE, 0);
+    s.view->UpdateWindow();
+    EXPECT_EQ((columns * 8 - s.Client().Width() + 7) / 8, s.text->HiddenColumns());
+
     // Room for the whole text removes both bars.
     s.Resize(1200, 800);
     EXPECT_EQ(0, s.text->HiddenColumns());
