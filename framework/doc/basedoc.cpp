@@ -269,6 +269,8 @@ STATE_COMM COrvaBaseDoc::GetCommState()
 
 void COrvaBaseDoc::SetTermType(COMM_TERMTYPE type)
 {
+    // Kept for the method the session initializes later.
+    m_termType = type;
     if (m_setTermType)
         m_setTermType->Fire(EVENTWORD(&type));
 }

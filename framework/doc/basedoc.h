@@ -172,6 +172,7 @@ public:
     void SetDebugMode(BOOL on) { m_bDebugMode = on; }
     BOOL InDebugMode() const { return m_bDebugMode; }
     void SetTermType(COMM_TERMTYPE type);
+    COMM_TERMTYPE GetTermType() const { return m_termType; }
     EVENTWORD SendBreak();
     void ClearPort();
     BOOL GetCOMItemInfo(LPCSTR name, LPCSTR category, ITEMInfo* out);

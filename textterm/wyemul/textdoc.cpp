@@ -11,6 +11,8 @@
 #include <popupkbd.h>
 #include <waits.h>
 #include <textprint.h>
+#include <display_sink.h>
+#include "charset.h"
 
 IMPLEMENT_DYNAMIC(CTextDispDoc, CAllEmDoc)
 
@@ -110,6 +112,7 @@ BOOL CTextDispDoc::LoadDocument(IConfigReadWrite* store)
             StartPopupKeyboard(store);
             if (CTextEmulator* emulator = m_engine->Emulator())
                 UpdateModelPane(emulator->GetTerminalModel());
+            ReloadAccelerators();
             return loaded;
         }
     }
@@ -443,4 +446,150 @@ void CTextDispDoc::OnNotifyDisconnected(BOOL byHost)
     UpdatePane(0, 0, nullptr);
     UpdatePane(6, 0, nullptr);
     CAllEmDoc::OnNotifyDisconnected(byHost);
+}
+
+// ---- Keys, languages and the status panes ----------------------------------------------
+
+int CTextDispDoc::TranslateKeyMessage(MSG* msg)
+{
+    if (!msg || !m_engine || !m_keymaps || !m_engine->IsActive())
+        return 0;
+    BYTE state[256] = {};
+    ::GetKeyboardState(state);
+    KEY_MESSAGE message{msg->message, msg->wParam, msg->lParam, state};
+    KEY_EVENT event;
+    if (!m_keymaps->BuildKeyEvent(message, &event))
+        return 0;
+    try {
+        return m_keymaps->ClassifyKey(event);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int CTextDispDoc::LangChangeCommand(DWORD language)
+{
+    const int result = CAllEmDoc::LangChangeCommand(language);
+    ReloadAccelerators();
+    const LANGID session = language ? LANGID(language) : GetSessionLangID();
+    CView* view = GetView();
+    auto* frame = view ? DYNAMIC_DOWNCAST(CTextDispFrameWnd, view->GetParentFrame()) : nullptr;
+    if (CTextStatBarChild* group = session && frame ? frame->GetStatBarChild() : nullptr)
+        group->SetLanguage(session);
+    return result;
+}
+
+void CTextDispDoc::OnHoldState(BOOL held)
+{
+    UpdatePane(4, held ? 1 : 0, nullptr);
+    // The framework's SetHoldState tells the document again: the connection is held once.
+    if (m_holdChanging)
+        return;
+    m_holdChanging = true;
+    SetHoldState(held);
+    m_holdChanging = false;
+}
+
+void CTextDispDoc::NotifyTermType(COMM_TERMTYPE type)
+{
+    const int model = ModelOfTermType(type);
+    if (!m_engine || !model)
+        return;   // a type this terminal does not emulate changes nothing
+    UpdateModelPane(model);
+    m_engine->SetTermType(model);
+}
+
+int CTextDispDoc::XlateBuffer(BYTE* buffer, int length, int direction, int pcFileFormat, int)
+{
+    CCharsetTranslator* translator = m_engine ? m_engine->Translator() : nullptr;
+    if (!translator || !buffer || length <= 0)
+        return 0;
+    return translator->TranslateBuffer(buffer, length, direction == 1, pcFileFormat != 0);
+}
+
+// ---- Automation: mouse and font --------------------------------------------------------
+
+void CTextDispDoc::GetMousePosition(int* row, int* column)
+{
+    int r = -1, c = -1;
+    auto* view = DYNAMIC_DOWNCAST(CTextDispView, GetView());
+    POINT at;
+    RECT box;
+    if (view && view->GetSafeHwnd() && m_engine && m_engine->Screen() && ::GetCursorPos(&at)) {
+        view->GetClientRect(&box);
+        view->ClientToScreen(&box);
+        at.x = std::clamp(at.x, box.left, std::max(box.left, box.right - 1)) - box.left;
+        at.y = std::clamp(at.y, box.top, std::max(box.top, box.bottom - 1)) - box.top;
+        const SCREEN_POS cell = view->PointToCell(at);
+        r = cell.row + GetCoordinateBase();
+        c = cell.column + GetCoordinateBase();
+    }
+    if (row)
+        *row = r;
+    if (column)
+        *column = c;
+}
+
+int CTextDispDoc::GetFontHeight()
+{
+    auto* view = DYNAMIC_DOWNCAST(CTextDispView, GetView());
+    CTextScreen* screen = m_engine ? m_engine->Screen() : nullptr;
+    return view && view->CellSize().cy > 0 ? view->CellSize().cy : screen ? screen->fontSizes.cellHeight : 0;
+}
+
+int CTextDispDoc::GetFontWidth()
+{
+    auto* view = DYNAMIC_DOWNCAST(CTextDispView, GetView());
+    CTextScreen* screen = m_engine ? m_engine->Screen() : nullptr;
+    return view && view->CellSize().cx > 0 ? view->CellSize().cx : screen ? screen->fontSizes.cellWidth : 0;
+}
+
+BOOL CTextDispDoc::GetFontAutoSize()
+{
+    CTextScreen* screen = m_engine ? m_engine->Screen() : nullptr;
+    return !screen || screen->fontSizes.fitToWindow ? TRUE : FALSE;
+}
+
+void CTextDispDoc::SetFontSize(int width, int height, BOOL autoSize)
+{
+    CTextScreen* screen = m_engine ? m_engine->Screen() : nullptr;
+    if (!screen)
+        return;
+    // Sizes outside what a session file keeps leave the old one.
+    CTextFontSizes& sizes = screen->fontSizes;
+    if (width >= CTextFontSizes::MIN_WIDTH && width <= CTextFontSizes::MAX_WIDTH)
+        sizes.cellWidth = width;
+    if (height >= CTextFontSizes::MIN_HEIGHT && height <= CTextFontSizes::MAX_HEIGHT)
+        sizes.cellHeight = height;
+    sizes.fitToWindow = autoSize ? 1 : 0;
+    m_engine->ApplySettings();
+    if (auto* view = DYNAMIC_DOWNCAST(CTextDispView, GetView()))
+        if (view->GetSafeHwnd())
+            view->Relayout();
+    SetModifiedFlag(TRUE);
+}
+
+// ---- The engine's requests of the window side ------------------------------------------
+
+void CTextDispDoc::CEngineHost::SetCapsLock(bool on)
+{
+    if (((::GetKeyState(VK_CAPITAL) & 1) != 0) == on)
+        return;
+    ::keybd_event(VK_CAPITAL, 0x45, KEYEVENTF_EXTENDEDKEY, 0);
+    ::keybd_event(VK_CAPITAL, 0x45, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, 0);
+}
+
+int CTextDispDoc::CEngineHost::OutsideDisplayTarget()
+{
+    auto* view = DYNAMIC_DOWNCAST(CAllEmView, m_doc.GetView());
+    return view && view->GetDisplayTarget() && view->GetDisplayTargetId() >= 0 ? view->GetDisplayTargetId() : -1;
+}
+
+CDisplayCallback* CTextDispDoc::CEngineHost::CreateDisplayAdapter(CScreenTextSource* source, int targetId)
+{
+    auto* view = DYNAMIC_DOWNCAST(CAllEmView, m_doc.GetView());
+    IViewRegistry* target = view ? view->GetDisplayTarget() : nullptr;
+    if (!target)
+        return ITextHost::CreateDisplayAdapter(source, targetId);
+    return new CDisplaySinkAdapter(source, target, targetId);
 }

@@ -59,6 +59,30 @@ public:
     // The session's keyboard map file; empty for the built-in map.
     BOOL LoadKeymap(CString* name) override;
     void GetAuxiliaryMapName(CString& name) override { name = m_keymapName; }
+    // The view's pre-translation while the terminal takes the Windows keys: the
+    // key translator's class of the key (0 leaves it to the accelerators).
+    int TranslateKeyMessage(MSG* msg) override;
+    // The frame's accelerators for the keyboard setting (the personality loads them); 1.
+    virtual int ReloadAccelerators() { return 1; }
+    // Accelerators and status panes follow the session's language.
+    int LangChangeCommand(DWORD language) override;
+    // Transfers with character conversion: the bytes in place through the
+    // character-set translator (direction 1 to the host); 0 when done.
+    int XlateBuffer(BYTE* buffer, int length, int direction, int pcFileFormat, int reserved) override;
+    // Pane 3: trace and capture; pane 4: "Hold", then the session's hold.
+    void OnTraceCap(TRACEACT_TYPE state) override { UpdatePane(3, state, nullptr); }
+    void OnHoldState(BOOL held) override;
+    // A terminal type the communication method announces: the model pane and the engine.
+    void NotifyTermType(COMM_TERMTYPE type) override;
+    // The engine's model of a method's terminal type (0: none it emulates) and back.
+    virtual int ModelOfTermType(COMM_TERMTYPE type) { return int(type); }
+    virtual COMM_TERMTYPE TermTypeOfModel(int model) { return COMM_TERMTYPE(model); }
+    // Automation: the cell under the mouse, the cell size and a new preferred size.
+    void GetMousePosition(int* row, int* column) override;
+    int GetFontHeight() override;
+    int GetFontWidth() override;
+    BOOL GetFontAutoSize() override;
+    void SetFontSize(int width, int height, BOOL autoSize) override;
 
     // Factory: the personality's document makes its engine.
     virtual CTextEngine* CreateTextEngine() { return nullptr; }
@@ -133,6 +157,12 @@ protected:
         }
         void KeystrokeToWait(int character, int code, int flags, int virtualKey) override;
         void KeyRecordToWait(const KEY_RECORD& record) override;
+        // Offline, a new model goes to the communication method.
+        void TermTypeChanged(int model) override { m_doc.SetTermType(m_doc.TermTypeOfModel(model)); }
+        void SetCapsLock(bool on) override;
+        // A host's outside display target takes the screen instead of the view.
+        int OutsideDisplayTarget() override;
+        CDisplayCallback* CreateDisplayAdapter(CScreenTextSource* source, int targetId) override;
 
     private:
         CTextDispDoc& m_doc;
@@ -147,4 +177,5 @@ protected:
     CString m_keymapName;
     CEngineHost m_engineHost;
     CString m_hostText;   // as the connect began
+    bool m_holdChanging = false;
 };

@@ -27,6 +27,12 @@ BEGIN_MESSAGE_MAP(CWyseView, CTextDispView)
     ON_UPDATE_COMMAND_UI(ID_PROPERTIES_EMULATION, OnUpdatePropertiesEmulation)
     ON_UPDATE_COMMAND_UI(ID_PROPERTIES_FONTS, OnUpdatePropertiesEmulation)
     ON_UPDATE_COMMAND_UI(ID_PROPERTIES_COLORS, OnUpdatePropertiesEmulation)
+    ON_UPDATE_COMMAND_UI(ID_FILE_NEW, OnUpdateFileItem)
+    ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, OnUpdateFileItem)
+    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, OnUpdateFileItem)
+    ON_UPDATE_COMMAND_UI(ID_FILE_PRINT, OnUpdateFileItem)
+    ON_UPDATE_COMMAND_UI(ID_TEXT_COPY, OnUpdateCopy)
+    ON_UPDATE_COMMAND_UI(ID_TEXT_SELECT_SCREEN, OnUpdateSelectScreenItem)
 END_MESSAGE_MAP()
 
 namespace {
@@ -163,6 +169,67 @@ BOOL CWyseDoc::fOverrideWinKey()
     return m_engine && m_engine->GetKeyboardSettings()[KS_WINDOWSKEYS] != 0;
 }
 
+int CWyseDoc::ReloadAccelerators()
+{
+    CView* view = GetView();
+    if (auto* frame = view ? dynamic_cast<CSessionFrameLink*>(view->GetParentFrame()) : nullptr)
+        frame->LoadAccelTable(fOverrideWinKey() ? IDR_WYSE_SESSION_TERMKEYS : IDR_WYSE_SESSION,
+                              g_moduleDescriptor.moduleKey, GetSessionLangID());
+    return 1;
+}
+
+int CWyseDoc::ModelOfTermType(COMM_TERMTYPE type)
+{
+    return type == COMM_TERM_WY50 ? '0' : type == COMM_TERM_WY60 ? '1' : 0;
+}
+
+COMM_TERMTYPE CWyseDoc::TermTypeOfModel(int model) { return model == '0' ? COMM_TERM_WY50 : COMM_TERM_WY60; }
+
+bool CWyseDoc::SetKeyedItemText(CCmdUI* ui, UINT windowsKeysId)
+{
+    const UINT id = fOverrideWinKey() ? windowsKeysId + IDS_WYSE_MENU_TERMKEYS_OFFSET : windowsKeysId;
+    CLocalizedString text;
+    if (!ui || !text.LoadString(id, g_moduleDescriptor.moduleKey, GetSessionLangID()))
+        return false;
+    ui->SetText(text);
+    return true;
+}
+
+void CWyseDoc::UpdatePasteCommand(CCmdUI* ui)
+{
+    SetKeyedItemText(ui, IDS_WYSE_MENU_PASTE);
+    CTextDispDoc::UpdatePasteCommand(ui);
+}
+
+void CWyseView::OnUpdateFileItem(CCmdUI* ui)
+{
+    auto* doc = DYNAMIC_DOWNCAST(CWyseDoc, GetDocument());
+    if (!doc)
+        return;
+    switch (ui->m_nID) {
+    case ID_FILE_NEW: doc->SetKeyedItemText(ui, IDS_WYSE_MENU_NEW); break;
+    case ID_FILE_OPEN: doc->SetKeyedItemText(ui, IDS_WYSE_MENU_OPEN); break;
+    case ID_FILE_SAVE: doc->SetKeyedItemText(ui, IDS_WYSE_MENU_SAVE); break;
+    case ID_FILE_PRINT: doc->SetKeyedItemText(ui, IDS_WYSE_MENU_PRINT); break;
+    }
+    // The commands themselves stay where the frame and the application route them.
+    ui->ContinueRouting();
+}
+
+void CWyseView::OnUpdateCopy(CCmdUI* ui)
+{
+    if (auto* doc = DYNAMIC_DOWNCAST(CWyseDoc, GetDocument()))
+        doc->SetKeyedItemText(ui, IDS_WYSE_MENU_COPY);
+    OnUpdateNeedsSelection(ui);
+}
+
+void CWyseView::OnUpdateSelectScreenItem(CCmdUI* ui)
+{
+    if (auto* doc = DYNAMIC_DOWNCAST(CWyseDoc, GetDocument()))
+        doc->SetKeyedItemText(ui, IDS_WYSE_MENU_SELECT_SCREEN);
+    OnUpdateNeedsActive(ui);
+}
+
 void CWyseView::OnUpdatePropertiesEmulation(CCmdUI* ui)
 {
     CTextDispDoc* doc = GetTextDoc();
@@ -178,13 +245,9 @@ BOOL CWyseView::DoPropertiesDialog(LPCSTR startPage)
     const BOOL overrideBefore = doc->fOverrideWinKey();
     if (RunWysePropertiesSheet(this, engine, startPage) != IDOK)
         return FALSE;
-    const BOOL overrideNow = doc->fOverrideWinKey();
-    if (overrideNow != overrideBefore) {
-        // With the Ctrl keys given to the terminal only the Ctrl+Shift accelerators stay.
-        if (auto* frame = dynamic_cast<CSessionFrameLink*>(GetParentFrame()))
-            frame->LoadAccelTable(overrideNow ? IDR_WYSE_SESSION_TERMKEYS : IDR_WYSE_SESSION,
-                                  g_moduleDescriptor.moduleKey, doc->GetSessionLangID());
-    }
+    // With the Ctrl keys given to the terminal only the Ctrl+Shift accelerators stay.
+    if (doc->fOverrideWinKey() != overrideBefore)
+        doc->ReloadAccelerators();
     doc->SetModifiedFlag(TRUE);
     Layout();
     doc->UpdateAllViews(nullptr);

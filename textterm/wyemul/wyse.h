@@ -41,6 +41,16 @@ public:
     void UpdateModelPane(int model) override { UpdatePane(5, model, nullptr); }
     // The terminal takes the keys Windows would use (the keyboard setting "UseWinStdKeys").
     BOOL fOverrideWinKey() override;
+    // Table 1800 (only the Ctrl+Shift forms) while the terminal takes the Windows keys, else 1799.
+    int ReloadAccelerators() override;
+    // The method's WY-50 and WY-60 types are the models '0' and '1'.
+    int ModelOfTermType(COMM_TERMTYPE type) override;
+    COMM_TERMTYPE TermTypeOfModel(int model) override;
+    // The Paste item's text follows the keyboard setting.
+    void UpdatePasteCommand(CCmdUI* ui) override;
+    // A menu item's text from the string of the Windows keys form (terminal keys: the
+    // string of the Ctrl+Shift form); false when there is none.
+    bool SetKeyedItemText(CCmdUI* ui, UINT windowsKeysId);
 
 private:
     // The Setup key opens the emulation property sheet through the view's command, after the key.
@@ -70,6 +80,9 @@ protected:
     afx_msg void OnPropertiesFonts() { DoPropertiesDialog("CPropFonts"); }
     afx_msg void OnPropertiesColors() { DoPropertiesDialog("CPropColors"); }
     afx_msg void OnUpdatePropertiesEmulation(CCmdUI* ui);
+    afx_msg void OnUpdateFileItem(CCmdUI* ui);
+    afx_msg void OnUpdateCopy(CCmdUI* ui);
+    afx_msg void OnUpdateSelectScreenItem(CCmdUI* ui);
     DECLARE_MESSAGE_MAP()
 };
 

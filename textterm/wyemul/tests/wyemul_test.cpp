@@ -28,6 +28,7 @@
 #include "text_screen.h"
 #include "text_selection.h"
 #include "wyse_engine.h"
+#include "charset.h"
 
 namespace {
 
@@ -1492,4 +1493,272 @@ int main(int argc, char** argv)
     main->DestroyWindow();
     CoUninitialize();
     return r;
+}
+
+namespace {
+
+// The Ctrl letters and Ctrl+Shift letters an accelerator table holds.
+struct CtrlKeys {
+    std::string plain, shifted;
+};
+CtrlKeys AcceleratorCtrlKeys(HACCEL table)
+{
+    CtrlKeys keys;
+    const int count = table ? CopyAcceleratorTableA(table, nullptr, 0) : 0;
+    std::vector<ACCEL> entries(size_t(std::max(count, 0)));
+    if (count > 0)
+        CopyAcceleratorTableA(table, entries.data(), count);
+    for (const ACCEL& a : entries)
+        if ((a.fVirt & FCONTROL) && !(a.fVirt & FALT) && a.key >= 'A' && a.key <= 'Z')
+            ((a.fVirt & FSHIFT) ? keys.shifted : keys.plain) += char(a.key);
+    std::sort(keys.plain.begin(), keys.plain.end());
+    std::sort(keys.shifted.begin(), keys.shifted.end());
+    return keys;
+}
+
+HACCEL FrameAccelerators(CView* view)
+{
+    CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
+    return frame ? frame->GetDefaultAccelerator() : nullptr;
+}
+
+// The text a command's update handlers give its menu item.
+struct MenuText : CCmdUI {
+    std::string text;
+    void SetText(LPCTSTR t) override { text = t ? t : ""; }
+    void Enable(BOOL) override {}
+};
+std::string ItemText(CView* view, UINT id)
+{
+    MenuText ui;
+    ui.m_nID = id;
+    ui.m_nIndexMax = 1;
+    ui.DoUpdate(view, FALSE);
+    return ui.text;
+}
+
+}  // namespace
+
+// With "UseWinStdKeys" the Ctrl letters belong to the terminal: the session
+// opens, changes language and is set up with the table of Ctrl+Shift letters only,
+// the menu names those, and Ctrl+C goes to the host as ETX.
+TEST(WyseDocument, TerminalTakesTheCtrlLettersWithTheWindowsKeysSetting)
+{
+    struct Case {
+        const char* setting;
+        const char* plain;
+        const char* copyText;
+        const char* newText;
+    };
+    for (const Case& c : {Case{"0", "ACNOPSV", "&Copy\tCtrl+C", "&New...\tCtrl+N"},
+                          Case{"1", "", "&Copy\tCtrl+Shift+C", "&New...\tCtrl+Shift+N"}}) {
+        ShownSession s(std::string("[Dec]\r\nUseWinStdKeys=") + c.setting + "\r\n");
+        ASSERT_NE(nullptr, s.text);
+        auto* doc = static_cast<CTextDispDoc*>(static_cast<CAllEmDoc*>(s.doc));
+        CtrlKeys keys = AcceleratorCtrlKeys(FrameAccelerators(s.view));
+        EXPECT_EQ(c.plain, keys.plain) << c.setting;
+        EXPECT_EQ("ACNOPSV", keys.shifted) << c.setting;
+        doc->LangChangeCommand(0x409);
+        keys = AcceleratorCtrlKeys(FrameAccelerators(s.view));
+        EXPECT_EQ(c.plain, keys.plain) << "after the language change, " << c.setting;
+        EXPECT_EQ("ACNOPSV", keys.shifted) << c.setting;
+        EXPECT_EQ(c.copyText, ItemText(s.view, 57634));
+        EXPECT_EQ(c.newText, ItemText(s.view, 57600));
+        const std::string paste = c.setting[0] == '1' ? "&Paste\tCtrl+Shift+V" : "&Paste\tCtrl+V";
+        EXPECT_EQ(paste, ItemText(s.view, 57637));
+    }
+
+    ShownSession s("[Dec]\r\nUseWinStdKeys=1\r\n");
+    ASSERT_NE(nullptr, s.text);
+    ILoopbackControl* loop = sessionpipe::LoopbackOf(s.doc);
+    ASSERT_NE(nullptr, loop);
+    loop->ClearSent();
+    BYTE state[256] = {};
+    state[VK_CONTROL] = state[VK_LCONTROL] = 0x80;
+    SetKeyboardState(state);
+    const LPARAM lp = 1 | (LPARAM(MapVirtualKeyA('C', 0)) << 16);
+    MSG down = {s.view->m_hWnd, WM_KEYDOWN, 'C', lp};
+    EXPECT_TRUE(s.view->PreTranslateMessage(&down)) << "Ctrl+C was left to the accelerators";
+    MSG up = {s.view->m_hWnd, WM_KEYUP, 'C', lp | (LPARAM(3) << 30)};
+    s.view->PreTranslateMessage(&up);
+    // Ctrl+Shift+C stays the Copy accelerator.
+    state[VK_SHIFT] = state[VK_LSHIFT] = 0x80;
+    SetKeyboardState(state);
+    MSG shifted = {s.view->m_hWnd, WM_KEYDOWN, 'C', lp};
+    EXPECT_FALSE(s.view->PreTranslateMessage(&shifted));
+    memset(state, 0, sizeof state);
+    SetKeyboardState(state);
+    loop->WaitSent(1, 3000);
+    EXPECT_EQ("\x03", s.Sent());
+    loop->Release();
+}
+// Pane 3 shows the trace and capture state the document reports (its click acts
+// on that code), pane 4 "Hold" while the session holds the host's data.
+TEST(WyseDocument, TraceCaptureAndHoldPanesFollowTheDocument)
+{
+    WyseSession s;
+    ASSERT_NE(nullptr, s.view);
+    auto* doc = static_cast<CTextDispDoc*>(static_cast<CAllEmDoc*>(s.doc));
+    CTextStatBarChild* group = static_cast<CTextDispFrameWnd*>(s.view->GetParentFrame())->GetStatBarChild();
+    ASSERT_NE(nullptr, group);
+    auto* trace = static_cast<CPaneTraceCap*>(group->Pane(3));
+    for (int code : {2, 3, 0, 1}) {
+        doc->OnTraceCap(TRACEACT_TYPE(code));
+        EXPECT_EQ(code, trace->LastCode());
+    }
+    CPaneCtrl* hold = group->Pane(4);
+    EXPECT_TRUE(hold->IsDimmed());
+    doc->OnHoldState(TRUE);
+    EXPECT_FALSE(hold->IsDimmed());
+    EXPECT_TRUE(doc->GetHoldState()) << "the pane shows a hold the session does not have";
+    doc->OnHoldState(FALSE);
+    EXPECT_TRUE(hold->IsDimmed());
+    EXPECT_FALSE(doc->GetHoldState());
+}
+
+// A transfer with character conversion hands its blocks to the session
+// ("XlateBufferEvent"): PC files are in the OEM code page, the host's text is not.
+TEST(WyseDocument, TransferBlocksAreConvertedThroughTheSession)
+{
+    struct Case {
+        const char* settings;
+        std::string toHost, fromHost;   // "caf\x82" (OEM) going out, "caf\xE9" coming in
+    };
+    for (const Case& c : {Case{"[CharacterTranslation]\r\nPCFileFormat=1\r\n", "caf\xE9", "caf\x82"},
+                          Case{"", "caf\x82", "caf\xE9"}}) {
+        WyseSession s(c.settings);
+        ASSERT_NE(nullptr, s.doc);
+        std::string out = "caf\x82", in = "caf\xE9";
+        XlateBufferArgs send = {reinterpret_cast<BYTE*>(&out[0]), EVENTWORD(out.size()), 1, 0};
+        XlateBufferArgs receive = {reinterpret_cast<BYTE*>(&in[0]), EVENTWORD(in.size()), 0, 0};
+        IEventManager* events = s.doc->GetEventManager();
+        DWORD cookie = 0;
+        ASSERT_TRUE(SUCCEEDED(events->RegisterEvent(&cookie, "XlateBufferEvent")));
+        for (XlateBufferArgs* args : {&send, &receive}) {
+            EVENTWORD block[2] = {EVENTWORD(-7), EVENTWORD(args)};
+            events->FireEvent(cookie, 0, block);
+            EXPECT_EQ(EVENTWORD(0), block[0]);
+        }
+        events->UnregisterEvent(cookie);
+        EXPECT_EQ(c.toHost, out) << c.settings;
+        EXPECT_EQ(c.fromHost, in) << c.settings;
+    }
+}
+
+// ESC e& and ESC e' switch the keyboard's Caps Lock on and off.
+TEST(WyseDocument, HostSwitchesCapsLock)
+{
+    ShownSession s;
+    ASSERT_NE(nullptr, s.text);
+    auto capsOn = [] { return (GetKeyState(VK_CAPITAL) & 1) != 0; };
+    const bool before = capsOn();
+    for (bool on : {!before, before}) {
+        s.Feed(on ? "\x1b" "e&" : "\x1b" "e'");
+        EXPECT_TRUE(sessionpipe::PumpUntil(10000, [&] { return capsOn() == on; })) << "Caps Lock not " << on;
+    }
+}
+
+namespace {
+ORVA_EVENT_HANDLER(CSetTermTypeSeen, OnSetTermType, COMM_TERMTYPE*, EVENTWORD);
+struct TermTypes : CSetTermTypeSeen {
+    std::vector<int> seen;
+    EVENTWORD OnSetTermType(COMM_TERMTYPE* type) override
+    {
+        seen.push_back(type ? int(*type) : -1);
+        return 0;
+    }
+};
+}  // namespace
+
+// The terminal type between the session and its communication method: the
+// method starts with the session file's model, is told a model changed
+// offline, and a type the method announces becomes the terminal's model.
+TEST(WyseDocument, TerminalTypeGoesBetweenTheSessionAndItsMethod)
+{
+    struct Open {
+        const char* settings;
+        COMM_TERMTYPE type;
+    };
+    for (const Open& o : {Open{"", COMM_TERM_WY60}, Open{"[WYSE]\r\nOperLevel=48\r\n", COMM_TERM_WY50}}) {
+        WyseSession s(o.settings);
+        ASSERT_NE(nullptr, s.doc);
+        EXPECT_EQ(o.type, static_cast<COrvaBaseDoc*>(static_cast<CAllEmDoc*>(s.doc))->GetTermType()) << o.settings;
+    }
+
+    WyseSession s;
+    ASSERT_NE(nullptr, s.view);
+    auto* doc = static_cast<CTextDispDoc*>(static_cast<CAllEmDoc*>(s.doc));
+    CTextStatBarChild* group = static_cast<CTextDispFrameWnd*>(s.view->GetParentFrame())->GetStatBarChild();
+    ASSERT_NE(nullptr, group);
+    auto model = [&] { return doc->GetEngine()->Emulator()->GetTerminalModel(); };
+    auto pane = [&] { return std::string(static_cast<LPCSTR>(group->Pane(5)->GetText())); };
+    struct Told {
+        COMM_TERMTYPE type;
+        int model;
+        const char* pane;
+    };
+    // A type the terminal does not emulate leaves the model as it is.
+    for (const Told& t : {Told{COMM_TERM_WY50, '0', "WYSE50"}, Told{COMM_TERM_VT100, '0', "WYSE50"},
+                          Told{COMM_TERM_WY60, '1', "WYSE60"}}) {
+        COMM_TERMTYPE type = t.type;
+        sessionpipe::FireBlock(s.doc, "CommNotifyTermType", 0, EVENTWORD(&type));
+        EXPECT_EQ(t.model, model()) << int(t.type);
+        EXPECT_EQ(t.pane, pane()) << int(t.type);
+    }
+
+    TermTypes seen;
+    CEventSubscription subscription(s.doc->GetEventManager(), "CommSetTermType", &seen);
+    ASSERT_TRUE(subscription.IsValid());
+    doc->GetEngine()->Emulator()->SetTerminalModel('0');
+    doc->GetEngine()->ApplySettings();   // online: the method's type stays
+    EXPECT_TRUE(seen.seen.empty());
+    doc->SetOnline(FALSE);
+    doc->GetEngine()->Emulator()->SetTerminalModel('1');
+    doc->GetEngine()->ApplySettings();
+    EXPECT_EQ(std::vector<int>{COMM_TERM_WY60}, seen.seen);
+    EXPECT_EQ(COMM_TERM_WY60, doc->GetTermType());
+}
+
+// Automation: the cell under the mouse pointer, and the font's cell size.
+TEST(WyseDocument, MousePositionAndFontSizeForAutomation)
+{
+    ShownSession s;
+    ASSERT_NE(nullptr, s.text);
+    auto* doc = static_cast<CTextDispDoc*>(static_cast<CAllEmDoc*>(s.doc));
+    auto pointAt = [&](int row, int column) {
+        CPoint p = s.text->CellToPoint(row, column) + CSize(s.text->CellSize().cx / 2, s.text->CellSize().cy / 2);
+        s.view->ClientToScreen(&p);
+        SetCursorPos(p.x, p.y);
+    };
+    int row = 0, column = 0;
+    for (auto cell : {std::array<int, 2>{4, 9}, {0, 0}, {23, 79}}) {
+        pointAt(cell[0], cell[1]);
+        EXPECT_TRUE(sessionpipe::PumpUntil(5000, [&] {
+            doc->GetMousePosition(&row, &column);
+            return row == cell[0] + 1 && column == cell[1] + 1;
+        })) << cell[0] << "," << cell[1] << " read " << row << "," << column;
+    }
+    // Beyond the window the nearest cell is answered.
+    CRect box;
+    s.view->GetWindowRect(&box);
+    SetCursorPos(box.right + 50, box.top + 30);
+    sessionpipe::PumpUntil(200, [] { return false; });
+    doc->GetMousePosition(&row, &column);
+    EXPECT_EQ(doc->GetTotalColumns(), column);
+
+    doc->SetFontSize(10, 20, FALSE);
+    EXPECT_EQ(10, doc->GetFontWidth());
+    EXPECT_EQ(20, doc->GetFontHeight());
+    EXPECT_FALSE(doc->GetFontAutoSize());
+    EXPECT_EQ(CSize(10, 20), s.text->CellSize());
+    // Sizes beyond the font's range keep the preferred size.
+    doc->SetFontSize(0, 40, FALSE);
+    doc->SetFontSize(99, -3, FALSE);
+    EXPECT_EQ(CSize(10, 20), s.text->CellSize());
+    doc->SetFontSize(0, 40, TRUE);
+    EXPECT_TRUE(doc->GetFontAutoSize());
+    const std::string text = SavedSession(s.doc);
+    EXPECT_NE(std::string::npos, text.find("UseDefaultFontSize=1")) << text;
+    EXPECT_NE(std::string::npos, text.find("UserPreferredFontWidth=10")) << text;
+    EXPECT_NE(std::string::npos, text.find("UserPreferredFontHeight=20")) << text;
 }
