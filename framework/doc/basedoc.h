@@ -225,6 +225,9 @@ public:
     void SetMRUScriptInfo(MacroType type, CString& macro, CString& otherFile, CString& compatibleScript);
     BOOL GetOSLPathFromName(const CString& name, CString& path, BOOL alsoMacroFiles);
     BOOL TranslateOSLScriptFile(const CString& source, CString* macroFile, CString* macroName);
+    // The older-language script at path, headed by a line naming it as name,
+    // translated into the body of a macro; FALSE when it cannot be read or translated.
+    BOOL ConvertOSLText(const CString& path, const CString& name, CString& result);
     BOOL RunOSLScript(LPCSTR text);
     BOOL RunVBAMacroBuffer(LPCSTR text);
     BOOL RunVBAMacroFromFile(LPCSTR macro, LPCSTR file);

@@ -473,6 +473,26 @@ BOOL COrvaBaseDoc::TranslateOSLScriptFile(const CString& source, CString* macroF
     return WriteNewFile(file, converted);
 }
 
+BOOL COrvaBaseDoc::ConvertOSLText(const CString& path, const CString& name, CString& result)
+{
+    CString body, text;
+    if (!ReadTextFile(path, body))
+        return FALSE;
+    text.Format("::'! Converted from OSL file: %s\n", (LPCSTR)name);
+    text += body;
+    IOSL* osl = GetOslEngine();
+    CString converted;
+    if (!osl || osl->Translate(text, converted, 0) != 0)
+        return FALSE;
+    // Lines outside a macro come back as a Main macro: its body is the text.
+    static const char kHead[] = "Sub Main()\r\n", kTail[] = "End Sub\r\n";
+    const int head = int(sizeof kHead) - 1, tail = int(sizeof kTail) - 1;
+    if (converted.Left(head) == kHead && converted.Right(tail) == kTail)
+        converted = converted.Mid(head, converted.GetLength() - head - tail);
+    result = converted;
+    return TRUE;
+}
+
 BOOL COrvaBaseDoc::RunOSLScriptFile(const char* path)
 {
     if (!path || !*path)

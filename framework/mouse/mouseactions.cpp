@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "mouseres.h"
+#include "xferdlg.h"
+#include "xferdlgres.h"
 
 namespace {
 const char* const kEventKeys[MOUSE_EVENT_COUNT] = {
@@ -240,7 +242,36 @@ void CMouseActionMap::FixupEvent(int event)
     // Out-of-range actions fall back to the event's default.
     if (e.action < MA_NONE || e.action > MA_LAST)
         SetAction(event, kDefaults[event]);
-    // Scripts of the older language stay as they are: this session has no converter for them.
+    CString name = e.macroName;
+    name.MakeLower();
+    if (name.Find(".osl") >= 0)
+        ConvertOSLMacro(&e, event);
+}
+
+void CMouseActionMap::ConvertOSLMacro(MouseActionEntry* entry, int event)
+{
+    if (!m_convertAll) {
+        CQuestionDlg question(Text(IDS_MOUSE_CONVERT_OSL), m_view);
+        switch (question.DoModal()) {
+        case IDC_YES_TO_ALL:
+            m_convertAll = TRUE;
+            break;
+        case IDYES:
+            break;
+        case IDNO:
+            entry->action = MA_NONE;
+            entry->macroName[0] = '\0';
+            return;
+        default:
+            return;  // closed without an answer: the mapping stays for next time
+        }
+    }
+    CAllEmDoc* doc = m_view ? m_view->GetDocument() : nullptr;
+    CString path, text;
+    if (!doc || !doc->GetOSLPathFromName(entry->macroName, path, FALSE))
+        return;
+    if (doc->ConvertOSLText(path, entry->macroName, text))
+        StoreEventMacro(entry, event, text);
 }
 
 LANGID CMouseActionMap::Language() const

@@ -90,6 +90,9 @@ public:
     virtual void SetEventAction(int button, int modifiers, int action, BOOL eol, BOOL buttons, BOOL screen,
                                 const char* macroName, const char* macroText);
     virtual void FixupEvent(int event);
+    // An event bound to a script of the older language: asked, its script
+    // translated into the event's sub, or the mapping removed.
+    virtual void ConvertOSLMacro(MouseActionEntry* entry, int event);
     virtual const MouseNamedKey* LookupNamedKey(const char* word);
     virtual int ActionNone(MouseActionEntry*) { return 0; }
     virtual int ActionTypeSelectedChar(MouseActionEntry*, POINT*) { return 0; }
