@@ -353,7 +353,7 @@ int CZmodemSender::InputPhase() {
       responseExpected_ = waitingForHeader_ = true;
     }
     if (limitsChanged_) {
-      frameLength_ = std::min<int64_t>(frameLength_, 16384);
+      frameLength_ = std::min(frameLength_, FrameCap());
       windowLength_ = std::min(windowLength_, usableRing_);
       frameLength_ = std::min(frameLength_, windowLength_);
       limitsChanged_ = false;
@@ -452,6 +452,9 @@ int CZmodemSender::Step() {
         // (a session's queues and threads add about a millisecond), it keeps
         // the line busy. A reposition shrinks it to two frames again.
         if (!receiverBuffer_ && (peerFlags_ & CANFDX) && (peerFlags_ & CANOVIO)) usableRing_ = kStreamWindow;
+        // Each acknowledgement costs both sides a trip through the line's
+        // threads: a streaming receiver is asked once a quarter window.
+        if (usableRing_ == kStreamWindow && !ackInterval_) frameLength_ = FrameCap();
         windowLength_ = std::min<int64_t>(usableRing_ == kStreamWindow ? usableRing_ : factor * frameLength_, usableRing_);
         if (windowLength_ < frameLength_) {
           frameLength_ = windowLength_;

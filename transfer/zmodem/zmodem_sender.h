@@ -33,6 +33,8 @@ class CZmodemSender : public CZmodemSession {
   int EndWait() const { return responseMeasured_ ? 5 * responseTime_ : 30000; }
   int Error(int code) { state_ = -100; errorCode_ = code; return 2; }
   bool WindowFull() const;
+  // Most data between two acknowledgement requests.
+  int64_t FrameCap() const { return usableRing_ == kStreamWindow ? kStreamWindow / 4 : 16384; }
 
   static constexpr int64_t kRingSize = 32768;
   static constexpr int64_t kStreamWindow = 262144;

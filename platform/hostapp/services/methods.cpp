@@ -587,7 +587,7 @@ private:
         return 0;
     }
 
-    enum { kPendingLimit = 65536 };
+    enum { kPendingLimit = 65536, kStreamBatch = 32768 };
 
     bool telnet_;
     std::string termTypeOverride_;   // under mutex_
@@ -607,7 +607,8 @@ private:
     CONDITION_VARIABLE work_ = CONDITION_VARIABLE_INIT;
     bool workPending_ = false;   // under workLock_
     LONGLONG lastSend_ = 0;     // performance counter at the last send
-    LONGLONG lastPut_ = 0;      // ... when a putting thread last came with blocks
+    std::atomic<LONGLONG> lastPut_{0};       // ... at the last put, taken by every putting thread
+    std::atomic<LONGLONG> streamSince_{0};   // ... at the first put of the stream now put
     LONGLONG heldSince_ = 0;    // ... when the bytes held for their write's end came
     LONGLONG quietTicks_ = [] {
         LARGE_INTEGER f;
@@ -690,6 +691,10 @@ int SocketMethod::Open(SOCKET& out, const std::string& host, UINT port)
 // that one takes these blocks too (it looks at kick_ after letting go).
 void SocketMethod::Notified()
 {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    if (now.QuadPart - lastPut_.exchange(now.QuadPart) >= quietTicks_)
+        streamSince_ = now.QuadPart;
     kick_ = true;
     while (kick_ && sendLock_.try_lock()) {
         kick_ = false;
@@ -719,19 +724,31 @@ bool SocketMethod::PumpLocked(bool all)
 {
     if (sock_ == INVALID_SOCKET || sendFailed_)
         return !sendFailed_;
-    // A stream (blocks put close together, or right after a send) is left to
-    // the worker, which sends it in large pieces (each send is a round trip
-    // to the server under Wine); a block after a quiet spell, which someone
-    // is likely to answer, leaves at once.
+    // A stream is left to the worker, which sends it in large pieces (each
+    // send is a round trip to the server under Wine); a block after a quiet
+    // spell, which someone is likely to answer, leaves at once, and so does
+    // the end of a write held for it.
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    bool streaming = now.QuadPart - lastPut_ < quietTicks_ || now.QuadPart - lastSend_ < quietTicks_;
-    if (!all) {
-        lastPut_ = now.QuadPart;
-        // The worker is called for the stream and takes these blocks on its
-        // round: the putting thread goes back to its own work.
-        if (streaming && (workerCalled_ & kCallSend))
+    bool streaming = now.QuadPart - lastSend_ < quietTicks_;
+    if (!all && now.QuadPart - streamSince_.load() > quietTicks_ * 10) {
+        // Blocks put close together for a while: a transfer's data, not a
+        // packet and its answer. The worker takes them from the queue and the
+        // putting thread goes back to its own work. The worker is held until
+        // a batch has gathered (or for a held write's while): it would
+        // otherwise keep up with the stream a block or two a send.
+        if (workerCalled_ & kCallSend)
             return true;
+        int queued = 0;
+        sendReader_->GetCount(&queued);
+        if (pending_.size() + size_t(queued) * COMM_BLOCK_PAYLOAD < kStreamBatch) {
+            if (pending_.empty() && queued <= 1)
+                heldSince_ = now.QuadPart;
+            CallWorker(kCallHeld);
+        } else {
+            CallWorker(kCallSend);
+        }
+        return true;
     }
     if (controlQueued_.exchange(false)) {
         std::lock_guard<std::mutex> hold(mutex_);
@@ -788,7 +805,9 @@ void SocketMethod::AwaitHeldWrite()
         LONGLONG since;
         {
             std::lock_guard<SlimMutex> lock(sendLock_);
-            if (pending_.empty() || (workerCalled_ & kCallSend) || stopping_)
+            int queued = 0;
+            sendReader_->GetCount(&queued);
+            if ((pending_.empty() && queued == 0) || (workerCalled_ & kCallSend) || stopping_)
                 return;
             since = heldSince_;
         }
