@@ -53,6 +53,9 @@ BEGIN_MESSAGE_MAP(CTextDispView, CAllEmView)
     ON_UPDATE_COMMAND_UI(ID_TEXT_WIDE_MODE, OnUpdateNeedsActive)
     ON_COMMAND(ID_TEXT_HARD_RESET, OnHardReset)
     ON_UPDATE_COMMAND_UI(ID_TEXT_HARD_RESET, OnUpdateNeedsActive)
+    ON_COMMAND(ID_TEXT_SOFT_RESET, OnSoftReset)
+    ON_UPDATE_COMMAND_UI(ID_TEXT_SOFT_RESET, OnUpdateNeedsActive)
+    ON_UPDATE_COMMAND_UI(ID_TEXT_COPY_TO_FILE, OnUpdateNeedsSelection)
     ON_COMMAND(ID_TEXT_POPUP_KEYBOARD, OnPopupKeyboard)
     ON_UPDATE_COMMAND_UI(ID_TEXT_POPUP_KEYBOARD, OnUpdatePopupKeyboard)
     ON_COMMAND(ID_TEXT_POPUP_SIZE, OnPopupSize)
@@ -976,12 +979,19 @@ void CTextDispView::OnWideMode()
     }
 }
 
-void CTextDispView::OnHardReset()
+void CTextDispView::OnHardReset() { ResetEngine(true); }
+
+void CTextDispView::OnSoftReset() { ResetEngine(false); }
+
+void CTextDispView::ResetEngine(bool hard)
 {
     CTextDispDoc* doc = GetTextDoc();
     CTextEngine* engine = doc ? doc->GetEngine() : nullptr;
     if (engine && engine->Screen() && engine->IsActive()) {
-        engine->HardReset();
+        if (hard)
+            engine->HardReset();
+        else
+            engine->SoftReset();
         Invalidate(FALSE);
     }
 }

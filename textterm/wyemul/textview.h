@@ -45,6 +45,8 @@ enum {
     ID_TEXT_COPY_TO_HISTORY = 32760,
     ID_TEXT_WIDE_MODE = 32905,
     ID_TEXT_HARD_RESET = 3511,
+    ID_TEXT_SOFT_RESET = 3510,
+    ID_TEXT_COPY_TO_FILE = 32802,   // the document's command; enabled here on a selection
 };
 
 // The TrueType face of a cell's character-set number; null for the sets drawn
@@ -164,6 +166,8 @@ protected:
     afx_msg void OnCopyToHistory();
     afx_msg void OnWideMode();
     afx_msg void OnHardReset();
+    afx_msg void OnSoftReset();
+    void ResetEngine(bool hard);
     afx_msg void OnUpdateNeedsSelection(CCmdUI* ui);
     afx_msg void OnUpdateNeedsActive(CCmdUI* ui);
     afx_msg void OnUpdateNeedsHistory(CCmdUI* ui);

@@ -278,9 +278,9 @@ TEST_F(LanguageModules, StringsMenusAndDialogsOfEachOwnerComeTranslated)
         {"Personality\\WYSE", 0x407, 1799, "&Datei|&Bearbeiten|&Ansicht"},
         {"Personality\\WYSE", 0x40C, 1799, "&Fichier|&\xC9" "dition|&Affichage"},
         {"Personality\\WYSE", 0x40A, 1799, "&Archivo|&Edici\xF3n|&Ver"},
-        {"Personality\\VT420", 0x407, 1599, "&Datei|&Bearbeiten|&Verbindung"},
-        {"Personality\\VT420", 0x40C, 1599, "&Fichier|&\xC9" "dition|&Connexion"},
-        {"Personality\\VT420", 0x40A, 1599, "&Archivo|&Edici\xF3n|&Conexi\xF3n"},
+        {"Personality\\VT420", 0x407, 1599, "&Datei|&Bearbeiten|&Ansicht|&Verbindung"},
+        {"Personality\\VT420", 0x40C, 1599, "&Fichier|&\xC9" "dition|&Affichage|&Connexion"},
+        {"Personality\\VT420", 0x40A, 1599, "&Archivo|&Edici\xF3n|&Ver|&Conexi\xF3n"},
     };
     for (const Case& c : menus)
         EXPECT_EQ(c.text, Prefix(LocalizedMenu(c.id, c.key, c.lang), c.text)) << c.key << " " << std::hex << c.lang;
@@ -295,7 +295,7 @@ TEST_F(LanguageModules, StringsMenusAndDialogsOfEachOwnerComeTranslated)
     for (const Case& c : popups)
         EXPECT_EQ(c.text, Prefix(LocalizedMenu(133, c.key, c.lang, int(c.id)), c.text)) << std::hex << c.lang;
     // A popup's items with their shortcuts.
-    const std::string file = "&Neu...\tStrg+N|\xD6&" "ffnen...\tStrg+O|Sitzung &speichern\tStrg+S|Sch&lie\xDF" "en";
+    const std::string file = "&Neu...\tStrg+N|\xD6&" "ffnen...\tStrg+O|Sitzung &speichern\tStrg+S|Sitzung speichern &unter...|Sch&lie\xDF" "en";
     EXPECT_EQ(file, Prefix(LocalizedMenu(1799, "Personality\\WYSE", 0x407, 0), file));
 
     struct DialogCase {
@@ -642,7 +642,7 @@ TEST(WyseSessionLanguage, SwitchedToGermanTheSessionShowsGermanMenus)
     fire(0x407);
     EXPECT_EQ(0x407, s.doc->GetSessionLangID());
     EXPECT_EQ(german, Prefix(menuBar(), german));
-    const std::string edit = "&Kopieren\tStrg+C|Als &Tabelle kopieren|&Einf\xFCgen\tStrg+V";
+    const std::string edit = "&Kopieren\tStrg+C|Als &Tabelle kopieren|In &Datei kopieren...|&Einf\xFCgen\tStrg+V";
     EXPECT_EQ(edit, Prefix(MenuItems(::GetMenu(main->m_hWnd), 1), edit));
     // The session's dialogs come in its language: File Transfer Protocol (command 1103).
     AfxTestHook::Reset();
