@@ -21,7 +21,21 @@ bool CKeymapSet::LoadMapFile(const std::string& path, std::string* error) {
     m_loaded = std::move(map);
     m_hasLoaded = true;
     m_path = path;
+    ApplyLockKeys();
     return true;
+}
+
+void CKeymapSet::ApplyLockKeys() {
+    const CKeyMap* map = ActiveMap();
+    if (!m_ui || !map) return;
+    const struct { int wish; int vk; } locks[] = {{map->NumLockWish(), VK_NUMLOCK}, {map->CapsLockWish(), VK_CAPITAL}};
+    for (const auto& lock : locks) {
+        if (lock.wish != 0 && lock.wish != 1) continue;
+        if (m_ui->IsLockKeyOn(lock.vk) == (lock.wish == 1)) continue;
+        // Each toggle comes back as a key event of its own: not a key for the map.
+        ++m_skipKeys;
+        m_ui->SimulateLockKey(lock.vk, true);
+    }
 }
 
 void CKeymapSet::SerializeSettings(ISettingsStore* store) {
@@ -105,8 +119,8 @@ bool CKeymapSet::MatchOrImplicit(const KEY_EVENT& e, KEYMAP_ACTION* action, uint
 bool CKeymapSet::TranslateKey(const KEY_EVENT& e) {
     if (e.flags & KE_KEYUP) return false;
     if ((e.flags & KE_REPEAT) && !m_engine->GetKeyboardSettings()[KS_AUTOREPEAT]) return false;
-    if ((e.flags & KE_VKEY) && m_skipNext) {
-        m_skipNext = false;
+    if ((e.flags & KE_VKEY) && m_skipKeys) {
+        --m_skipKeys;
         return false;
     }
     // The script's key wait sees the key before the map does.
@@ -129,12 +143,12 @@ bool CKeymapSet::TranslateKey(const KEY_EVENT& e) {
     }
     if (action.length && action.Type() != KA_NONE && (e.flags & KE_VKEY)) {
         if (e.vk == VK_CAPITAL) {
-            m_skipNext = true;
-            if (m_ui) m_ui->SimulateLockKey(VK_CAPITAL);
+            if (!m_skipKeys) m_skipKeys = 1;
+            if (m_ui) m_ui->SimulateLockKey(VK_CAPITAL, false);
         } else if (e.vk == VK_SCROLL) {
-            if (m_ui) m_ui->SimulateLockKey(VK_SCROLL);
+            if (m_ui) m_ui->SimulateLockKey(VK_SCROLL, false);
         } else if (e.vk == VK_NUMLOCK && !(action.Type() == KA_FUNCTION && action.length > 1 && action.bytes[1] == 1)) {
-            if (m_ui) m_ui->SimulateLockKey(VK_NUMLOCK);
+            if (m_ui) m_ui->SimulateLockKey(VK_NUMLOCK, false);
         }
     }
     RunAction(action);
@@ -229,8 +243,9 @@ void CKeymapSet::RunAction(const KEYMAP_ACTION& a) {
         break;
     case KA_FUNCTION:
         if (n >= 2 && p[1] == 1) {
-            m_skipNext = true;
-            if (m_ui) m_ui->SimulateLockKey(VK_NUMLOCK);
+            // Asked for by the map itself: the toggle happens also without a toggle time.
+            ++m_skipKeys;
+            if (m_ui) m_ui->SimulateLockKey(VK_NUMLOCK, true);
         } else if (n >= 2 && p[1] == 4) {
             LoadMapFile(text(2), nullptr);
         }

@@ -23,7 +23,10 @@ struct KEY_MESSAGE {
 class IKeymapUi {
 public:
     virtual ~IKeymapUi() = default;
-    virtual void SimulateLockKey(int vk) { (void)vk; }                 // WM_SIMULATE...LOCK to the view
+    // WM_SIMULATE...LOCK to the view; force: toggle also when no toggle time is set.
+    virtual void SimulateLockKey(int vk, bool force) { (void)vk; (void)force; }
+    // Whether the lock key (VK_NUMLOCK, VK_CAPITAL) is toggled on.
+    virtual bool IsLockKeyOn(int vk) { (void)vk; return false; }
     virtual void SendStringEvent(const std::string& text) { (void)text; }  // key notation to the connection
     virtual void RunMacro(const std::string& name) { (void)name; }
 };
@@ -37,8 +40,11 @@ public:
     void SetBuiltinMap(const CKeyMap* map) { m_builtin = map; }
     // Loads a .kbo file; a file that cannot be read or is malformed leaves the map in
     // force and answers false with the reason. An empty path returns to the built-in map.
+    // A map loaded applies its lock-key wishes.
     bool LoadMapFile(const std::string& path, std::string* error);
     void FreeMap();
+    // Toggles NumLock and CapsLock through the window side to the map's wishes (1 on, 0 off).
+    void ApplyLockKeys();
     const CKeyMap* ActiveMap() const { return m_hasLoaded ? &m_loaded : m_builtin; }
     const std::string& MapPath() const { return m_path; }
     void SetUi(IKeymapUi* ui) { m_ui = ui; }
@@ -68,7 +74,8 @@ protected:
     bool m_hasLoaded = false;
     std::string m_path;
     bool m_matched = false;
-    bool m_skipNext = false;
+    // Virtual-key events still to come from the window toggling a lock key: ignored.
+    int m_skipKeys = 0;
     IKeymapUi* m_ui = nullptr;
     // Tracked modifier keys: left, right, either; for Shift, Control and Alt.
     bool m_mods[3][3] = {};

@@ -45,7 +45,7 @@ BSTR ModuleString(UINT id, const char* fallback)
 }
 }  // namespace
 
-CWyseDoc::CWyseDoc()
+CWyseDoc::CWyseDoc() : m_keymapUi(this, g_moduleDescriptor.moduleKey)
 {
     SetTermType(COMM_TERM_WY60);
     m_keymapFamily = 7;   // the Wyse keyboard maps
@@ -153,7 +153,9 @@ CKeymapSet* CWyseDoc::CreateKeymapSet()
         return nullptr;
     if (CWyseEmulator* wyse = static_cast<CWyseEngine*>(m_engine)->Wyse())
         wyse->KeyEncoder().SetUi(&m_keyboardUi);
-    return new CWyseKeymapSet(m_engine);
+    auto* keymaps = new CWyseKeymapSet(m_engine);
+    keymaps->SetUi(&m_keymapUi);
+    return keymaps;
 }
 
 void CWyseDoc::CKeyboardUi::OpenProperties()

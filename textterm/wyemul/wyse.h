@@ -1,6 +1,7 @@
 // The Wyse personality: document, view and frame over the text terminal.
 #pragma once
 
+#include "keymapui.h"
 #include "textdoc.h"
 #include "textview.h"
 
@@ -59,6 +60,8 @@ private:
         void OpenProperties() override;
         CWyseDoc* m_doc;
     } m_keyboardUi{this};
+    // The keyboard map's lock keys, strings and macros.
+    CTextKeymapUi m_keymapUi;
 };
 
 // The text panes with the Wyse model in pane 5.

@@ -33,18 +33,18 @@ inline std::string& Personality()
     return name;
 }
 
-// A Wyse session from a session file, connected on the loopback method.
+// A Wyse session from a session file, connected on the loopback method unless told.
 struct Session {
     CBaseDocInfo* doc = nullptr;
     CView* view = nullptr;
     std::string path;
 
-    explicit Session(const std::string& moreSettings = "")
+    explicit Session(const std::string& moreSettings = "", const std::string& method = "Loopback")
     {
         static int count = 0;
         path = orvatest::TempPath("commands" + std::to_string(++count) + ".cvw");
         orvatest::WriteFile(path, "[Session Settings]\r\nPersonality=" + Personality() +
-                                      "\r\nCommunication Method=Loopback\r\n" +
+                                      "\r\nCommunication Method=" + method + "\r\n" +
                                       moreSettings);
         CDocument* opened = Template()->CreateNewDocument();
         if (!opened)
