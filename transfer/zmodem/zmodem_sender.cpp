@@ -46,6 +46,8 @@ bool CZmodemSender::OpenNextFile() {
   if (fileSize_ < 0) {
     file_.Close();
     ++filesFailed_;
+    // The batch ends here: a ZRINIT that comes after it asks for nothing again.
+    fileIndex_ = files_.size();
     if (owner_) {
       owner_->ShowError(kErrFileRead, e.path);
       owner_->FileEnded(e.path, kErrFileRead);
