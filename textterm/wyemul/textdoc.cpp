@@ -474,8 +474,12 @@ int CTextDispDoc::LangChangeCommand(DWORD language)
     const LANGID session = language ? LANGID(language) : GetSessionLangID();
     CView* view = GetView();
     auto* frame = view ? DYNAMIC_DOWNCAST(CTextDispFrameWnd, view->GetParentFrame()) : nullptr;
-    if (CTextStatBarChild* group = session && frame ? frame->GetStatBarChild() : nullptr)
+    if (CTextStatBarChild* group = session && frame ? frame->GetStatBarChild() : nullptr) {
         group->SetLanguage(session);
+        // The text naming the host is made again in the new language.
+        if (IsConnected())
+            UpdatePane(0, 2, m_hostText);
+    }
     return result;
 }
 

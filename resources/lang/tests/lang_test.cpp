@@ -661,6 +661,35 @@ TEST(WyseSessionLanguage, SwitchedToGermanTheSessionShowsGermanMenus)
     EXPECT_EQ("&File|&Edit|&View", Prefix(menuBar(), "&File|&Edit|&View"));
 }
 
+// The status panes and the items naming the terminal's shortcuts follow the session's language.
+TEST(WyseSessionLanguage, SwitchedToGermanTheStatusPanesAndShortcutTextsFollow)
+{
+    wysetest::Session s("[Dec]\r\nUseWinStdKeys=1\r\n");
+    ASSERT_NE(nullptr, s.view);
+    auto* frame = static_cast<CTextDispFrameWnd*>(s.view->GetParentFrame());
+    CTextStatBarChild* group = frame->GetStatBarChild();
+    ASSERT_NE(nullptr, group);
+    auto connection = [&] { return std::string(static_cast<LPCSTR>(group->Pane(0)->GetText())); };
+    auto copyText = [&] {
+        struct Probe : CCmdUI {
+            std::string text;
+            void SetText(LPCTSTR t) override { text = t ? t : ""; }
+            void Enable(BOOL) override {}
+        } probe;
+        probe.m_nID = 57634;
+        probe.DoUpdate(s.view, FALSE);
+        return probe.text;
+    };
+    auto fire = [&](LANGID lang) { FireNamedEvent(s.doc->GetEventManager(), DOC_EVENT_LANGCHANGE, lang); };
+    EXPECT_EQ(0u, connection().find("Connected to ")) << connection();
+    fire(0x407);
+    EXPECT_EQ(0u, connection().find("Verbunden mit ")) << connection();
+    EXPECT_EQ("&Kopieren\tStrg+Umschalt+C", copyText());
+    fire(0x409);
+    EXPECT_EQ(0u, connection().find("Connected to ")) << connection();
+    EXPECT_EQ("&Copy\tCtrl+Shift+C", copyText());
+}
+
 // A right click in a German Wyse session shows the pop-up menu in German.
 TEST(WyseSessionLanguage, AGermanSessionShowsThePopupMenuInGerman)
 {
