@@ -273,9 +273,11 @@ void CTextDispView::Layout()
     m_laidOutFor = client.Size();
     m_laidOutGrid = CSize(columns, rows);
     m_laidOutHorz = page.horzPos;
-    // With auto size the frame shrinks to the text, unless maximized or dragging.
+    // With auto size the frame shrinks to the text, unless maximized or while
+    // the mouse is captured (a drag, or the user sizing the frame: the fit
+    // follows when the sizing ends).
     CFrameWnd* frame = GetParentFrame();
-    if (screen->autoSizeWindow && frame && !frame->IsZoomed() && !frame->IsIconic() && ::GetCapture() != m_hWnd) {
+    if (screen->autoSizeWindow && frame && !frame->IsZoomed() && !frame->IsIconic() && !::GetCapture()) {
         const int dx = spareX / 2 > 1 ? spareX : 0;
         const int dy = spareY / 2 > 1 ? spareY : 0;
         if (dx || dy)

@@ -950,6 +950,29 @@ TEST(WyseView, AutoSizeShrinksTheFrameToTheText)
     }
 }
 
+TEST(WyseView, AutoSizeFitsTheFrameOnceTheUserEndsSizingIt)
+{
+    WideSession s("AutoSizeWindow", true);
+    ASSERT_NE(nullptr, s.text);
+    auto textFills = [&] {
+        CRect client;
+        s.view->GetClientRect(&client);
+        return client.Width() - 80 * s.text->CellSize().cx <= 1 && client.Height() - 25 * s.text->CellSize().cy <= 1;
+    };
+    ASSERT_TRUE(sessionpipe::PumpUntil(5000, textFills));
+    // The system's sizing loop holds the mouse: the frame keeps the size the user gives it.
+    CFrameWnd* frame = s.view->GetParentFrame();
+    frame->SetCapture();
+    CRect r;
+    frame->GetWindowRect(&r);
+    frame->MoveWindow(0, 0, r.Width() + 200, r.Height() + 100);
+    sessionpipe::PumpUntil(300, [] { return false; });
+    EXPECT_FALSE(textFills()) << "no fit while sizing";
+    ReleaseCapture();
+    frame->SendMessage(WM_EXITSIZEMOVE);
+    EXPECT_TRUE(sessionpipe::PumpUntil(5000, textFills));
+}
+
 TEST(WyseView, CaretFollowsTheCursorAndGoesWithTheFocus)
 {
     ShownSession s;
