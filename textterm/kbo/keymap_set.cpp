@@ -21,8 +21,18 @@ bool CKeymapSet::LoadMapFile(const std::string& path, std::string* error) {
     m_loaded = std::move(map);
     m_hasLoaded = true;
     m_path = path;
+    if (m_ui) m_ui->OnMapReplaced();
     ApplyLockKeys();
     return true;
+}
+
+bool CKeymapSet::StoreSourceText(const std::string& text, std::string* error) {
+    if (!m_hasLoaded) {
+        if (error) *error = "no keyboard map file is loaded";
+        return false;
+    }
+    m_loaded.source = text;
+    return StoreKboSourceText(m_path, text, error);
 }
 
 void CKeymapSet::ApplyLockKeys() {
@@ -54,6 +64,7 @@ void CKeymapSet::FreeMap() {
     m_loaded = CKeyMap();
     m_hasLoaded = false;
     m_path.clear();
+    if (m_ui) m_ui->OnMapReplaced();
 }
 
 bool CKeymapSet::BuildKeyEvent(const KEY_MESSAGE& m, KEY_EVENT* e) {

@@ -29,6 +29,8 @@ public:
     virtual bool IsLockKeyOn(int vk) { (void)vk; return false; }
     virtual void SendStringEvent(const std::string& text) { (void)text; }  // key notation to the connection
     virtual void RunMacro(const std::string& name) { (void)name; }
+    // The loaded map was replaced or freed: what was compiled from it goes.
+    virtual void OnMapReplaced() {}
 };
 
 class CKeymapSet {
@@ -47,6 +49,11 @@ public:
     void ApplyLockKeys();
     const CKeyMap* ActiveMap() const { return m_hasLoaded ? &m_loaded : m_builtin; }
     const std::string& MapPath() const { return m_path; }
+    // The loaded map's source text; empty without a loaded map.
+    std::string SourceText() const { return m_hasLoaded ? m_loaded.source : std::string(); }
+    // An edited source text becomes the loaded map's and goes into its file; false with the
+    // reason when the file cannot be written (the text then lives only in memory).
+    bool StoreSourceText(const std::string& text, std::string* error);
     void SetUi(IKeymapUi* ui) { m_ui = ui; }
     // "AutoRepeat" and "UseWinStdKeys" of the engine's keyboard settings, section "Dec".
     void SerializeSettings(ISettingsStore* store);

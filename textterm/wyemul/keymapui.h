@@ -4,6 +4,9 @@
 
 #include "textdoc.h"
 
+struct IVBAScript;
+class CKeymapScriptStorage;
+
 class CTextKeymapUi : public IKeymapUi {
 public:
     // moduleKey: the personality module whose string table has the busy-macro text.
@@ -11,10 +14,23 @@ public:
     void SimulateLockKey(int vk, bool force) override;
     bool IsLockKeyOn(int vk) override;
     void SendStringEvent(const std::string& text) override;
-    // Refused with a message while another macro of the session runs.
+    // With the map's script engine, or else the session's scripts; refused with a message
+    // while another macro runs.
     void RunMacro(const std::string& name) override;
+    void OnMapReplaced() override { ReleaseEngine(); }
+
+    // The host's keymap script engine over the loaded map's source text, kept until the map
+    // goes; without an engine, or when it refuses the text, the map is freed (the built-in
+    // map serves) and the answer is false.
+    bool CompileMap(CKeymapSet* keymaps, int script, int argument);
+    IVBAScript* Engine() const { return m_engine; }
+    ~CTextKeymapUi() override { ReleaseEngine(); }
 
 private:
+    void ReleaseEngine();
+
     CTextDispDoc* m_doc;
     LPCSTR m_moduleKey;
+    IVBAScript* m_engine = nullptr;
+    CKeymapScriptStorage* m_storage = nullptr;
 };

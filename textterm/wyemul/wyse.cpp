@@ -166,6 +166,11 @@ void CWyseDoc::CKeyboardUi::OpenProperties()
         view->PostMessage(WM_COMMAND, ID_PROPERTIES_EMULATION);
 }
 
+BOOL CWyseDoc::CompileKeyMap(int script, int argument)
+{
+    return m_keymaps && m_keymapUi.CompileMap(m_keymaps, script, argument);
+}
+
 BOOL CWyseDoc::fOverrideWinKey()
 {
     return m_engine && m_engine->GetKeyboardSettings()[KS_WINDOWSKEYS] != 0;

@@ -42,6 +42,10 @@ public:
     void UpdateModelPane(int model) override { UpdatePane(5, model, nullptr); }
     // The terminal takes the keys Windows would use (the keyboard setting "UseWinStdKeys").
     BOOL fOverrideWinKey() override;
+    // Compiles the loaded keyboard map with the host's keymap script engine; FALSE (the
+    // built-in map then serves) without an engine or when it refuses the map's text.
+    WYEMUL_API BOOL CompileKeyMap(int script, int argument);
+    IVBAScript* GetKeymapScript() const { return m_keymapUi.Engine(); }
     // Table 1800 (only the Ctrl+Shift forms) while the terminal takes the Windows keys, else 1799.
     int ReloadAccelerators() override;
     // The method's WY-50 and WY-60 types are the models '0' and '1'.

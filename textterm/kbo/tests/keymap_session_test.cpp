@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "wyse.h"
 #include "wyse_session.h"
 
 #undef KEY_EVENT
@@ -270,6 +271,177 @@ TEST(KeymapActions, ALoadedMapsLockWishesAreAppliedThroughTheView)
         EXPECT_EQ("", s.Sent());
     }
     EXPECT_TRUE(SetLock(VK_NUMLOCK, num) && SetLock(VK_CAPITAL, caps));
+}
+
+// The host's keymap script engine as this process offers it: it takes the map's
+// text through the storage it is given at Init and runs the macros asked of it.
+class CTestKeymapEngine : public IVBAScript {
+public:
+    int script = -1, argument = -1;
+    bool refuse = false;
+    CString textAtInit;
+    IScriptStorage* storage = nullptr;
+    std::vector<std::string> ran;
+    LONG refs = 0;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        *out = iid == IID_IUnknown || iid == IID_IVBAScript ? static_cast<IVBAScript*>(this) : nullptr;
+        if (!*out)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        if (--refs == 0 && storage) {
+            storage->Release();
+            storage = nullptr;
+        }
+        return ULONG(refs);
+    }
+    BOOL STDMETHODCALLTYPE Init(int s, IScriptStorage* st, int a) override
+    {
+        script = s;
+        argument = a;
+        st->ReadText(0, 0, textAtInit);
+        if (refuse)
+            return FALSE;
+        storage = st;
+        storage->AddRef();
+        return TRUE;
+    }
+    BOOL STDMETHODCALLTYPE GetPath(CString&) override { return FALSE; }
+    BOOL STDMETHODCALLTYPE Reload() override { return FALSE; }
+    BOOL STDMETHODCALLTYPE MacroExists(LPCSTR, int*, int*, CString*) override { return FALSE; }
+    BOOL STDMETHODCALLTYPE EditMacro(LPCSTR, int, int*, int, int) override { return FALSE; }
+    BOOL STDMETHODCALLTYPE RunMacro(LPCSTR name, int, int* result, int, int) override
+    {
+        ran.push_back(name);
+        *result = 0;
+        return TRUE;
+    }
+    int STDMETHODCALLTYPE AddMacro(LPCSTR, LPCSTR, LPCSTR, int) override { return 0; }
+    int STDMETHODCALLTYPE SetMacroText(LPCSTR, int, LPCSTR) override { return 0; }
+    int STDMETHODCALLTYPE DeleteMacro(LPCSTR) override { return 0; }
+    int STDMETHODCALLTYPE RenameMacro(LPCSTR, LPCSTR) override { return 0; }
+    BOOL STDMETHODCALLTYPE GetMacroText(LPCSTR, CString&) override { return FALSE; }
+    BOOL STDMETHODCALLTYPE GetMacroDescription(LPCSTR, CString&) override { return FALSE; }
+    int STDMETHODCALLTYPE GetMacroNames(CStringArray&) override { return 0; }
+    BOOL STDMETHODCALLTYPE IsRunning(int) override { return FALSE; }
+    BOOL STDMETHODCALLTYPE Save() override { return FALSE; }
+    void STDMETHODCALLTYPE SetSink(IUnknown*) override {}
+    void STDMETHODCALLTYPE Stop(int, int) override {}
+    BOOL STDMETHODCALLTYPE SetRecorderLink(IMacroDialogLink*, DWORD*) override { return FALSE; }
+    BOOL STDMETHODCALLTYPE RemoveRecorderLink(DWORD) override { return FALSE; }
+};
+
+// Offers the engine under the keymap script class while it lives.
+class CKeymapEngineClass : public IClassFactory {
+public:
+    explicit CKeymapEngineClass(CTestKeymapEngine* engine) : m_engine(engine)
+    {
+        EXPECT_EQ(S_OK, CoRegisterClassObject(CLSID_KeymapScript, this, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                              &m_cookie));
+    }
+    ~CKeymapEngineClass() { CoRevokeClassObject(m_cookie); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        *out = iid == IID_IUnknown || iid == IID_IClassFactory ? static_cast<IClassFactory*>(this) : nullptr;
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override
+    {
+        return outer ? CLASS_E_NOAGGREGATION : m_engine->QueryInterface(iid, out);
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+private:
+    CTestKeymapEngine* m_engine;
+    DWORD m_cookie = 0;
+};
+
+CWyseDoc* WyseDocOf(MapSession& s) { return static_cast<CWyseDoc*>(static_cast<CDocument*>(s.doc)); }
+
+TEST(KeymapScript, WithoutAnEngineOrWhenItRefusesTheMapIsFreed)
+{
+    for (bool registered : {false, true}) {
+        CTestKeymapEngine engine;
+        engine.refuse = true;
+        std::unique_ptr<CKeymapEngineClass> offered(registered ? new CKeymapEngineClass(&engine) : nullptr);
+        MapSession s(WriteMap({{VK_F5, Action(KA_STRING, "mapped", false)}}));
+        ASSERT_NE(nullptr, s.view);
+        CKeymapSet* keymaps = WyseDocOf(s)->GetKeymapSet();
+        ASSERT_EQ(s.map, keymaps->MapPath());
+        EXPECT_FALSE(WyseDocOf(s)->CompileKeyMap(3, 9)) << registered;
+        EXPECT_EQ("", keymaps->MapPath()) << registered;
+        EXPECT_EQ(nullptr, WyseDocOf(s)->GetKeymapScript());
+        EXPECT_EQ(0, engine.refs) << "the refused engine is still held";
+        // The built-in map serves: F5 is a Wyse function key again.
+        s.Press(VK_F5);
+        EXPECT_TRUE(orvatest::PumpUntil([&] { return !s.Sent().empty(); }, 5000));
+        EXPECT_EQ(std::string::npos, s.Sent().find("mapped")) << s.Sent();
+    }
+}
+
+TEST(KeymapScript, TheEngineReadsAndStoresTheMapsTextAndRunsItsMacros)
+{
+    CTestKeymapEngine engine;
+    CKeymapEngineClass offered(&engine);
+    CKeyMapBuilder builder("scripted", KBO_FAMILY_WYSE);
+    builder.AddEntry(kPlainKey, 0, VK_F7, 0, 0, Action(KA_MACRO, "FromMap", true));
+    const CKeyMap original = builder.Finish("' twenty bytes text.");
+    const std::string path = orvatest::TempPath("scripted.kbo");
+    std::string error;
+    ASSERT_TRUE(WriteKboFile(path, original, &error)) << error;
+    const size_t sizeBefore = orvatest::ReadFile(path).size();
+
+    MapSession s(path);
+    ASSERT_NE(nullptr, s.view);
+    ASSERT_TRUE(WyseDocOf(s)->CompileKeyMap(3, 9));
+    EXPECT_EQ(3, engine.script);
+    EXPECT_EQ(9, engine.argument);
+    EXPECT_EQ("' twenty bytes text.", std::string(engine.textAtInit));
+    ASSERT_NE(nullptr, engine.storage);
+
+    // A shorter text replaces the old one in the file; header and compiled map stay.
+    EXPECT_EQ(1, engine.storage->WriteText(0, 0, "' ten byte"));
+    const std::string file = orvatest::ReadFile(path);
+    EXPECT_EQ(sizeBefore - 10, file.size());
+    EXPECT_EQ(10, BYTE(file[192]) | (BYTE(file[193]) << 8));
+    CKeyMap stored;
+    ASSERT_TRUE(ReadKboFile(path, &stored, &error)) << error;
+    std::vector<uint8_t> want = original.compiled;   // the header's copy of the length follows the text
+    want[kMapSourceLength] = 10;
+    want[kMapSourceLength + 1] = 0;
+    EXPECT_EQ(want, stored.compiled);
+    EXPECT_EQ("' ten byte", stored.source);
+    CString text;
+    engine.storage->ReadText(0, 0, text);
+    EXPECT_EQ("' ten byte", std::string(text));
+
+    // The map's macro keys run with the map's engine.
+    s.Press(VK_F7);
+    orvatest::PumpFor(100);
+    EXPECT_EQ(std::vector<std::string>{"FromMap"}, engine.ran);
+
+    // Another map lets the engine go; its storage then reads nothing and stores nothing.
+    IScriptStorage* storage = engine.storage;
+    storage->AddRef();
+    CString other(WriteMap({}).c_str());
+    WyseDocOf(s)->LoadKeymap(&other);
+    EXPECT_EQ(nullptr, WyseDocOf(s)->GetKeymapScript());
+    EXPECT_EQ(0, engine.refs);
+    EXPECT_EQ(1, storage->ReadText(0, 0, text));
+    EXPECT_EQ("", std::string(text));
+    EXPECT_EQ(1, storage->WriteText(0, 0, "' lost"));
+    storage->Release();
+    EXPECT_EQ(file, orvatest::ReadFile(path));
+    DeleteFileA(other);
+    DeleteFileA(path.c_str());
 }
 
 }  // namespace
