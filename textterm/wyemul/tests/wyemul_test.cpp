@@ -1448,6 +1448,28 @@ TEST(WyseView, AutoPanScrollsTheHiddenColumnsToTheCursor)
     EXPECT_EQ(0, s.text->FirstShownColumn());
 }
 
+TEST(WyseView, APannedScreenIsPaintedAndHitFromThePanOffset)
+{
+    ShownSession s;
+    ASSERT_NE(nullptr, s.text);
+    CTextScreen* screen = static_cast<CTextDispDoc*>(static_cast<CDocument*>(s.doc))->GetEngine()->Screen();
+    ASSERT_GT(screen->AllocColumns(), screen->Columns() + 10);
+    ASSERT_TRUE(s.Feed("\x1b= *#"));   // row 0, column 10
+    const CPoint left = s.text->CellToPoint(0, 0);
+    screen->PanBy(10);
+    s.view->Invalidate(FALSE);
+    s.view->UpdateWindow();
+    EXPECT_EQ(10, s.text->FirstShownColumn());
+    EXPECT_EQ(left, s.text->CellToPoint(0, 10));
+    Painted painted(s.view, false);
+    EXPECT_GT(painted.Cell(s.text, 0, 10).size(), 1u) << "column 10 is painted at the left edge";
+    EXPECT_EQ(10, s.text->PointToCell(left + CPoint(2, 2)).column);
+    const CPoint last = s.text->CellToPoint(0, 10 + screen->Columns() - 1) + CPoint(2, 2);
+    EXPECT_EQ(9 + screen->Columns(), s.text->PointToCell(last + CPoint(50, 0)).column) << "right of the text";
+    screen->PanBy(-20);
+    EXPECT_EQ(0, s.text->FirstShownColumn());
+}
+
 TEST(WyseView, AMouseSelectionInAScrolledViewTakesTheCellsUnderThePointer)
 {
     SmallSession s;
