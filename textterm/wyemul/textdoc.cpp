@@ -486,12 +486,9 @@ int CTextDispDoc::LangChangeCommand(DWORD language)
 void CTextDispDoc::OnHoldState(BOOL held)
 {
     UpdatePane(4, held ? 1 : 0, nullptr);
-    // The framework's SetHoldState tells the document again: the connection is held once.
-    if (m_holdChanging)
-        return;
-    m_holdChanging = true;
-    SetHoldState(held);
-    m_holdChanging = false;
+    // SetHoldState tells the document again, with the session's hold already changed.
+    if ((GetHoldState() != FALSE) != (held != FALSE))
+        SetHoldState(held ? TRUE : FALSE);
 }
 
 void CTextDispDoc::NotifyTermType(COMM_TERMTYPE type)

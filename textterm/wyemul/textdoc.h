@@ -177,5 +177,4 @@ protected:
     CString m_keymapName;
     CEngineHost m_engineHost;
     CString m_hostText;   // as the connect began
-    bool m_holdChanging = false;
 };
