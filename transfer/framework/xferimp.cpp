@@ -2,6 +2,8 @@
 // automation transfers, and the worker that owns the queue ends.
 #include "xferimp.h"
 
+#include <host/hostapp.h>
+
 
 namespace {
 const char* const kHostFileName = "-Use host file name-";
@@ -143,9 +145,10 @@ BOOL CXferImp::SelectFiles(BOOL send)
 BOOL CXferImp::SetFileNames(LPCSTR list, LPCSTR as)
 {
     fileList.Clear();
-    // Automation passes one name or "a|b|c": make the NUL-separated form.
+    // Automation passes one name or "a|b|c", each file with its own path; a
+    // bare name is in the transfer directory. The multi-select form
+    // "dir|a|b" (a directory, then names in it) is taken too.
     CString text = list ? list : "";
-    CString joined;
     CStringArray parts;
     for (int start = 0; start <= text.GetLength();) {
         int bar = text.Find('|', start);
@@ -157,21 +160,29 @@ BOOL CXferImp::SetFileNames(LPCSTR list, LPCSTR as)
             parts.Add(part);
         start = bar + 1;
     }
-    for (int i = 0; i < parts.GetSize(); ++i) {
-        int slash = parts[i].ReverseFind('\\');
-        if (slash >= 0) {
-            fileList.SetDirectory(parts[i].Left(slash));
-            fileList.Add(parts[i].Mid(slash + 1));
-        } else {
-            fileList.Add(parts[i]);
+    CString folder;
+    if (parts.GetSize() > 1) {
+        DWORD attributes = GetFileAttributesA(parts[0]);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            folder = parts[0];
+            folder.TrimRight('\\');
+            parts.RemoveAt(0);
         }
     }
     names = text;
-    fileCount = fileList.Count();
+    if (!folder.IsEmpty()) {
+        // The methods take the files' full paths.
+        names.Empty();
+        for (int i = 0; i < parts.GetSize(); ++i)
+            names += (i ? "|" : "") + (parts[i].Find('\\') >= 0 ? parts[i] : folder + "\\" + parts[i]);
+    }
     asName = as ? as : "";
     SetTransferDirectory();
-    if (fileList.GetDirectory().IsEmpty())
-        fileList.SetDirectory(HostDirectory());
+    CString here = HostDirectory();
+    here.TrimRight('\\');
+    for (int i = 0; i < parts.GetSize(); ++i)
+        fileList.AddPath(parts[i].Find('\\') >= 0 ? parts[i] : (folder.IsEmpty() ? here : folder) + "\\" + parts[i]);
+    fileCount = fileList.Count();
     CString paths;
     fileList.JoinPaths(paths, &totalSize);
     OnFilesSelected();
@@ -233,12 +244,17 @@ BOOL CXferImp::RunModal()
 
 int CXferImp::ShowMessage(const CLocalizedString& text, const CLocalizedString& caption, UINT style)
 {
+    // The transfer (and this object) may end while the box is up: only
+    // locals are used after it.
+    const HWND session = sessionWindow;
     HWND owner = status && status->GetDialog() && status->GetDialog()->GetSafeHwnd()
                      ? status->GetDialog()->GetSafeHwnd()
-                     : sessionWindow;
+                     : session;
+    if (XferHostIsQuiet())
+        return OrvaGetHostApp()->MessageBoxHwnd(owner, text, caption, style);
     CWnd* ownerWnd = CWnd::FromHandle(owner);
     int answer = ownerWnd ? ownerWnd->MessageBox(text, caption, style) : AfxMessageBox(text, style);
-    if (owner != sessionWindow)
+    if (owner != session)
         ::PostMessage(owner, WM_SETFOCUS, 0, 0);
     return answer;
 }

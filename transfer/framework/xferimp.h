@@ -87,6 +87,7 @@ public:
     virtual BOOL OverwriteWithoutPrompt() { return FALSE; }
     virtual BOOL SenderSuppliesName() { return TRUE; }
     virtual void OnFilesSelected() {}
+    // On the UI thread; a headless host answers with the default button.
     virtual int ShowMessage(const CLocalizedString& text, const CLocalizedString& caption, UINT style);
     virtual UINT GetFileDialogTemplate() { return 1015; }
     virtual BOOL IsCommandSupported(UINT id) { return id == XFER_CMD_SEND || id == XFER_CMD_PROPERTIES || id == XFER_CMD_RECEIVE; }
@@ -101,6 +102,10 @@ public:
     BOOL ReadConfigFromFile(IConfigReadWrite*) override { return FALSE; }
     void AbortTransfer() override;
     void StatusClosed() override {}
+    int AnswerQuestion(const CString& text, const CString& caption, UINT style) override
+    {
+        return ShowMessage(CLocalizedString(text), CLocalizedString(caption), style);
+    }
     int GetLastResult(EVENTWORD) override { return result; }
     int SetLastResult(EVENTWORD code) override { result = int(code); return result; }
     void OnXferMinMaxNotify(BOOL hide) override { if (status) status->HideDialog(hide); }

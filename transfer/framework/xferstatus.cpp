@@ -1,11 +1,20 @@
 // The transfer's status window, progress dialog, file list and file dialog.
 #include "xferimp.h"
 
+#include <host/hostapp.h>
+
 #include <algorithm>
 
 UINT CXferStatus::WM_CREATEDIALOG = RegisterWindowMessageA("WM_CREATEDIALOG");
 UINT CXferStatus::WM_KRM_UPDATE = RegisterWindowMessageA("WM_KRM_UPDATE");
 UINT CXferStatus::WM_DESTROY_DLG = RegisterWindowMessageA("WM_DESTROY_DLG");
+UINT CXferStatus::WM_XFER_ASK = RegisterWindowMessageA("WM_XFER_ASK");
+
+BOOL XferHostIsQuiet()
+{
+    CHostApp* host = OrvaGetHostApp();
+    return host && host->IsQuietMode();
+}
 
 namespace {
 enum { kStatusTimer = 2, kStatusTimerMs = 800, kRefreshMs = 100 };
@@ -36,6 +45,35 @@ CString BaseName(const CString& path)
     return slash >= 0 ? path.Mid(slash + 1) : path;
 }
 
+// A question between the worker and the UI thread: each side holds a
+// reference, so either may give up first.
+class CXferQuestion {
+public:
+    CXferQuestion(const CString& t, const CString& c, UINT s)
+        : text(t), caption(c), style(s), answered(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    void Release()
+    {
+        if (InterlockedDecrement(&refs) == 0) {
+            if (answered)
+                CloseHandle(answered);
+            delete this;
+        }
+    }
+    void Answer(int value)
+    {
+        answer = value;
+        SetEvent(answered);
+        Release();
+    }
+
+    const CString text, caption;
+    const UINT style;
+    const HANDLE answered;
+    volatile LONG answer = 0;
+    volatile LONG withdrawn = 0;   // the worker stopped waiting: nobody is asked
+    volatile LONG refs = 2;
+};
+
 class CStatusLock {
 public:
     explicit CStatusLock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
@@ -51,7 +89,20 @@ private:
 CString CXferFileList::GetFullPath(int n) const
 {
     CString name = GetName(n);
-    return m_directory.IsEmpty() ? name : m_directory + "\\" + name;
+    return m_directory.IsEmpty() || name.Find('\\') >= 0 ? name : m_directory + "\\" + name;
+}
+
+void CXferFileList::AddPath(const CString& path)
+{
+    int slash = path.ReverseFind('\\');
+    if (slash < 0) {
+        Add(path);
+        return;
+    }
+    CString dir = path.Left(slash);
+    if (m_directory.IsEmpty() && m_names.GetSize() == 0)
+        m_directory = dir;
+    Add(dir.CompareNoCase(m_directory) == 0 ? path.Mid(slash + 1) : path);
 }
 
 void CXferFileList::FillFromDialog(CFileDialog& dialog)
@@ -59,15 +110,8 @@ void CXferFileList::FillFromDialog(CFileDialog& dialog)
     POSITION pos = dialog.GetStartPosition();
     while (pos) {
         CString path = dialog.GetNextPathName(pos);
-        if (path.IsEmpty())
-            continue;
-        int slash = path.ReverseFind('\\');
-        if (slash >= 0) {
-            m_directory = path.Left(slash);
-            Add(path.Mid(slash + 1));
-        } else {
-            Add(path);
-        }
+        if (!path.IsEmpty())
+            AddPath(path);
     }
 }
 
@@ -132,6 +176,10 @@ CXferStatus::~CXferStatus()
 {
     if (timerId && GetSafeHwnd())
         KillTimer(timerId);
+    // Questions not taken yet stay unanswered; their worker has given up or will.
+    MSG left;
+    while (GetSafeHwnd() && ::PeekMessageA(&left, m_hWnd, WM_XFER_ASK, WM_XFER_ASK, PM_REMOVE))
+        reinterpret_cast<CXferQuestion*>(left.lParam)->Answer(0);
     if (dialog && dialog->GetSafeHwnd())
         dialog->DestroyWindow();
     dialog = nullptr;
@@ -174,7 +222,7 @@ void CXferStatus::Start(BOOL isSending, UINT caption, BOOL synchronous)
 
 void CXferStatus::HideDialog(BOOL hide)
 {
-    if (!dialog || !dialog->GetSafeHwnd())
+    if (!dialog || !dialog->GetSafeHwnd() || (!hide && XferHostIsQuiet()))
         return;
     if (hide)
         dialog->ShowWindow(SW_HIDE);
@@ -236,6 +284,23 @@ void CXferStatus::Close(BOOL startTimer)
     if (!refreshPosted.exchange(1))
         PostMessage(WM_KRM_UPDATE);   // the last figures
     PostMessage(WM_DESTROY_DLG, startTimer);
+}
+
+int CXferStatus::Ask(const CString& text, const CString& caption, UINT style, HANDLE stop)
+{
+    auto* question = new CXferQuestion(text, caption, style);
+    if (!question->answered || !GetSafeHwnd() || !PostMessage(WM_XFER_ASK, 0, reinterpret_cast<LPARAM>(question))) {
+        question->Release();
+        question->Release();
+        return 0;
+    }
+    HANDLE waits[2] = {question->answered, stop};
+    DWORD r = WaitForMultipleObjects(stop ? 2 : 1, waits, FALSE, INFINITE);
+    int answer = r == WAIT_OBJECT_0 ? int(question->answer) : 0;
+    if (r != WAIT_OBJECT_0)
+        InterlockedExchange(&question->withdrawn, 1);
+    question->Release();
+    return answer;
 }
 
 int CXferStatus::Percent() const
@@ -300,6 +365,20 @@ LRESULT CXferStatus::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             OnRefresh();
             return 0;
         }
+        if (message == WM_XFER_ASK) {
+            // The owner may end the transfer and this window while it asks:
+            // nothing of this object is used after the question.
+            auto* question = reinterpret_cast<CXferQuestion*>(lParam);
+            int answer = 0;
+            try {
+                if (owner && !question->withdrawn)
+                    answer = owner->AnswerQuestion(question->text, question->caption, question->style);
+            } catch (...) {
+                answer = 0;
+            }
+            question->Answer(answer);
+            return 0;
+        }
         if (message == WM_DESTROY_DLG) {
             OnDestroyDialog(BOOL(wParam));
             return 0;
@@ -338,7 +417,9 @@ void CXferStatus::OnCreateDialog()
     }
     dialog = dlg;
     dialog->SetDlgItemText(IDC_XFER_STATE, Text(59144));
-    dialog->ShowWindow(SW_SHOWNORMAL);
+    // A headless host shows nothing: the dialog still keeps the figures.
+    if (!XferHostIsQuiet())
+        dialog->ShowWindow(SW_SHOWNORMAL);
 }
 
 void CXferStatus::OnRefresh()

@@ -13,12 +13,22 @@ class CXferStatusOwner {
 public:
     virtual void AbortTransfer() = 0;   // the Abort button
     virtual void StatusClosed() = 0;    // 800 ms after the progress window closed
+    // A question the worker asked (CXferStatus::Ask), on the UI thread; a
+    // MessageBox answer. The status window may be gone when it returns.
+    virtual int AnswerQuestion(const CString&, const CString&, UINT) { return 0; }
 };
+
+// True when the host runs without a user (headless): nothing is shown and no
+// question waits for an answer.
+BOOL XferHostIsQuiet();
 
 class CXferFileList {
 public:
     void Clear() { m_names.RemoveAll(); m_directory.Empty(); }
     void Add(const CString& name) { m_names.Add(name); }
+    // A full path: the first one gives the list's directory; a file of
+    // another directory keeps its whole path as its name.
+    void AddPath(const CString& path);
     void SetDirectory(const CString& dir) { m_directory = dir; }
     const CString& GetDirectory() const { return m_directory; }
     CString GetName(int n) const { return n >= 1 && n <= Count() ? m_names[n - 1] : CString(); }
@@ -52,6 +62,9 @@ public:
     void SetFile(LPCSTR name, LONGLONG size, int number);
     void Update(LONGLONG bytes, int totalErrors, int consecutiveErrors);
     void Close(BOOL startTimer);
+    // Worker thread: asks the owner's question on the UI thread and waits for
+    // the answer; 0 when the stop event came first or no window can take it.
+    int Ask(const CString& text, const CString& caption, UINT style, HANDLE stop);
 
     CXferProgressDlg* GetDialog() const { return dialog; }
     // Percent of the batch (or the file) reached, 0..100; -1 without a size.
@@ -59,7 +72,7 @@ public:
     // The texts the dialog shows, formatted from the current figures.
     void FormatTexts(CString texts[9]);
 
-    static UINT WM_CREATEDIALOG, WM_KRM_UPDATE, WM_DESTROY_DLG;
+    static UINT WM_CREATEDIALOG, WM_KRM_UPDATE, WM_DESTROY_DLG, WM_XFER_ASK;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -94,14 +94,13 @@ void CXferMonitor::UpdateStatus()
 
 bool CXferMonitor::ConfirmOverwrite(const char* path)
 {
-    if (questionText.IsEmpty())
+    if (questionText.IsEmpty() || !status)
         return false;
     CString text;
     text.Format(questionText, path);
-    // Asked from the worker thread: a box of its own, never owned by a window
-    // of the UI thread, whose thread may be waiting for this one.
-    return ::MessageBoxA(nullptr, text, questionCaption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND | MB_TOPMOST) ==
-           IDYES;
+    // Asked on the UI thread; "No" is the default, which is also the answer
+    // of a headless host: nothing is replaced unasked.
+    return status->Ask(text, questionCaption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, stop) == IDYES;
 }
 
 // ---- CXferLinkImp -----------------------------------------------------------------
@@ -190,6 +189,7 @@ int CXferLinkImp::RunTransfer(BOOL sending)
                          sending ? totalSize : 0);
         mon.questionText = LoadText(GetOverwriteQuestionId());
         mon.questionCaption = LoadText(sending ? GetSendCaptionId() : GetReceiveCaptionId());
+        mon.stop = StopEvent();
         {
             std::lock_guard<std::mutex> hold(monitorLock);
             monitor = &mon;

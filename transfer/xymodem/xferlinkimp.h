@@ -56,7 +56,7 @@ public:
 
     CXferStatus* status;
     UINT sendCaption, receiveCaption;
-    HWND questionOwner = nullptr;
+    HANDLE stop = nullptr;                   // ends a wait for the user's answer
     CString questionText, questionCaption;   // "%s" stands for the path
 };
 

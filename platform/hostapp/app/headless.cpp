@@ -340,6 +340,15 @@ void HeadlessRun::PrepareSession()
     }
 }
 
+// A message of several lines as one line of the error output.
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return text;
+}
+
 void HeadlessRun::OpenSession()
 {
     // The main window exists, off screen and never shown.
@@ -352,10 +361,7 @@ void HeadlessRun::OpenSession()
     m_app.State().lastQuietMessage.clear();
     m_doc = m_template->OpenDocumentFile(m_sessionPath.empty() ? nullptr : m_sessionPath.c_str(), FALSE);
     if (!m_doc) {
-        std::string said = m_app.State().lastQuietMessage;
-        for (char& c : said)
-            if (c == '\r' || c == '\n')
-                c = ' ';
+        const std::string said = OneLine(m_app.State().lastQuietMessage);
         throw Failure{HOSTEXIT_SESSION, (m_sessionPath.empty()
                                              ? "personality " + m_personality + " cannot make a new session"
                                              : "personality " + m_personality + " cannot open session file " + m_o.session) +
@@ -528,15 +534,11 @@ bool SettingIsOn(const std::string& value)
 // The files of --send joined as the transfer object takes them ("a|b").
 std::string HeadlessRun::SendList() const
 {
-    std::string list, directory;
+    std::string list;
     for (const std::string& arg : m_o.sendFiles) {
         std::string path = FilePath(arg, "--send", true);
         if (IsDirectory(path))
             throw Failure{HOSTEXIT_USAGE, "--send " + arg + ": a directory, not a file"};
-        // The ZMODEM method keeps one directory for the files of a batch.
-        if (m_o.protocol == "ZMODEM" && !list.empty() && lstrcmpiA(DirectoryOf(path).c_str(), directory.c_str()) != 0)
-            throw Failure{HOSTEXIT_USAGE, "--send " + arg + ": ZMODEM sends the files of one directory in a run"};
-        directory = DirectoryOf(path);
         list += (list.empty() ? "" : "|") + path;
     }
     return list;
@@ -609,6 +611,7 @@ void HeadlessRun::RunTransfer(const char* option, IDispatch* transfer, ITransfer
         VARIANT done;
         ::VariantInit(&done);
         std::string error;
+        m_app.State().lastQuietMessage.clear();
         bool called = Automation(transfer, call, DISPATCH_METHOD, {TextArg(argument)}, &done, &error);
         ::KillTimer(nullptr, timer);
         g_abortOnTimer = nullptr;
@@ -633,10 +636,14 @@ void HeadlessRun::CheckTransferResult(const char* option, CBaseDocInfo* session)
     EVENTWORD result = FireSessionEvent(session, "XferLastError", 0);
     if (result == XFER_RESULT_SUCCESS)
         return;
+    // A question the method asked had its default answer, which may be why.
+    const std::string asked = OneLine(m_app.State().lastQuietMessage);
     throw Failure{HOSTEXIT_STEP, std::string(option) + " (" + m_o.protocol + "): " +
                                      (result == XFER_RESULT_ABORTED  ? "the transfer was cancelled"
                                       : result == XFER_RESULT_FAILED ? "the transfer failed"
-                                                                     : "the transfer ended without success")};
+                                                                     : "the transfer ended without success") +
+                                     (asked.empty() ? std::string()
+                                                    : " (the question \"" + asked + "\" got its default answer in a headless run)")};
 }
 
 void HeadlessRun::Transfer(CBaseDocInfo* session)

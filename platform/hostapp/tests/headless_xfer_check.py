@@ -118,11 +118,14 @@ def case_dir(work, label):
     return d
 
 
-def send_case(run, label, protocol, peer_cmd, sizes, delay=0, peer_names=None):
+def send_case(run, label, protocol, peer_cmd, sizes, delay=0, peer_names=None, spread=False):
+    """spread: each file in a directory of its own."""
     d = case_dir(run.work, label)
     files = []
     for i, size in enumerate(sizes):
-        path = os.path.join(d, "here", "out%d.bin" % i)
+        folder = os.path.join(d, "here", "dir%d" % i if spread else "")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, "out%d.bin" % i)
         write(path, payload(size, i + 1))
         files.append(path)
     bridge = Bridge(cmd=peer_cmd, cwd=os.path.join(d, "peer"), delay=delay)
@@ -169,6 +172,29 @@ def receive_case(run, label, protocol, peer_args, sizes, extra=(), target=None):
     return problems
 
 
+def kept_case(run, label, protocol, peer_cmd):
+    """A received file that exists here stays: nobody can be asked in a headless run."""
+    d = case_dir(run.work, label)
+    write(os.path.join(d, "peer", "a.bin"), payload(20000, 5))
+    old = b"the file that was here first"
+    write(os.path.join(d, "here", "a.bin"), old)
+    bridge = Bridge(cmd=peer_cmd + ["a.bin"], cwd=os.path.join(d, "peer"))
+    bridge.start()
+    started = time.monotonic()
+    code, err = run.host(bridge.port, ["--protocol", protocol, "--receive", os.path.join(d, "here")], 30000)
+    took = time.monotonic() - started
+    bridge.join(60)
+    problems = []
+    want = "--receive (%s): the transfer failed (the question \"a.bin already exists." % protocol
+    if code != EXIT_STEP or want not in err or "\n" in err:
+        problems.append("exit %d, reason %r; wanted exit %d with %r" % (code, err, EXIT_STEP, want))
+    if read(os.path.join(d, "here", "a.bin")) != old:
+        problems.append("the existing file was changed")
+    if took > 20:
+        problems.append("took %.0f s" % took)
+    return problems
+
+
 def failing_case(run, label, protocol, script, want_code, want_text, timeout_ms=60000):
     d = case_dir(run.work, label)
     path = os.path.join(d, "here", "big.bin")
@@ -193,14 +219,11 @@ def usage_cases(run):
     here = os.path.join(d, "here")
     one = os.path.join(here, "one.bin")
     write(one, b"x" * 100)
-    other = os.path.join(d, "peer", "two.bin")
-    write(other, b"y")
     table = [
         (["--protocol", "XMODEM", "--receive", here], "carries no file name; give --receive DIR/FILE"),
         (["--protocol", "XMODEM-CRC", "--receive", one], "the file exists"),
         (["--protocol", "ZMODEM", "--receive", os.path.join(here, "missing")], "no such directory"),
         (["--protocol", "YMODEM", "--send", os.path.join(here, "missing.bin")], "no such file"),
-        (["--protocol", "ZMODEM", "--send", one, "--send", other], "ZMODEM sends the files of one directory"),
         (["--protocol", "XMODEM", "--send", one, "--send", one], "sends one file; give one --send"),
     ]
     problems = []
@@ -230,6 +253,9 @@ def main():
     cases = [
         ("zmodem send two to rz", lambda: send_case(run, "zmodem send", "ZMODEM", ["rz", "-b", "-y"],
                                                      [300 * 1024, 1500])),
+        ("zmodem send from two directories to rz", lambda: send_case(run, "zmodem two dirs", "ZMODEM",
+                                                                    ["rz", "-b", "-y"], [40 * 1024, 700],
+                                                                    spread=True)),
         ("xmodem-1k send to rx", lambda: send_case(run, "xmodem-1k send", "XMODEM-1K", ["rx", "-b", "-c", "got.bin"],
                                                    [64 * 1024], delay=1, peer_names=["got.bin"])),
         ("ymodem send to rb", lambda: send_case(run, "ymodem send", "YMODEM", ["rb", "-b", "-y"], [100 * 1024 + 17],
@@ -239,6 +265,7 @@ def main():
         ("zmodem receive from sz", lambda: receive_case(run, "zmodem receive", "ZMODEM", ["sz", "-b"], [70 * 1024])),
         ("ymodem receive from sb", lambda: receive_case(run, "ymodem receive", "YMODEM", ["sb", "-b"],
                                                         [90 * 1024 + 5, 10])),
+        ("ymodem receive keeps an existing file", lambda: kept_case(run, "ymodem kept", "YMODEM", ["sb", "-b"])),
         ("peer cancels", lambda: failing_case(run, "cancel", "ZMODEM", canceller, EXIT_STEP,
                                               "--send (ZMODEM): the transfer was cancelled")),
         ("time-out aborts", lambda: failing_case(run, "timeout", "XMODEM-1K", silent, EXIT_TIMEOUT,

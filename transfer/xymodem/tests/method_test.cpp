@@ -5,10 +5,12 @@
 // which passes the port, the module and the files in the environment.
 #include <afxwin.h>
 #include <afxole.h>
+#include <afx/testhook.h>
 
 #include <events.h>
 #include <host/commmethod.h>
 #include <host/configstore.h>
+#include <host/hostapp.h>
 #include <itransfer.h>
 #include <testsupport/session.h>
 #include <testsupport/wintest.h>
@@ -397,6 +399,155 @@ TEST(XySession, FailuresAreReported)
         EXPECT_FALSE(Call(s.dispatch, L"SendFile", file));
         EXPECT_EQ(s.LastResult(), c.result);
     }
+    DeleteFileA(path.c_str());
+}
+
+// ---- Under a host with a user, and under a headless one ------------------------------
+
+// The test program's host: headless while `quiet`; the messages it answered
+// itself then are kept with their answers.
+class CTestHostApp : public CHostApp {
+public:
+    CTestHostApp() : CHostApp("Transfer method test") {}
+    BOOL IsQuietMode() override { return quiet; }
+    int MessageBoxHwnd(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) override
+    {
+        int answer = CHostApp::MessageBoxHwnd(owner, text, caption, flags);
+        if (quiet)
+            answered.push_back({text ? text : "", answer});
+        return answer;
+    }
+    BOOL quiet = FALSE;
+    std::vector<std::pair<std::string, int>> answered;
+};
+CTestHostApp theApp;
+
+// The question about an existing file reaches the user; a headless host
+// answers No itself, and nothing is replaced unasked.
+TEST(XyHost, AnExistingFileIsReplacedOnlyWhenTheUserSaysYes)
+{
+    const std::string path = TempPath("exists.bin"), old = "the old contents", fresh(128, 'n');
+    struct Case {
+        const char* label;
+        BOOL quiet;
+        int answer;   // the user's; 0 headless
+    } cases[] = {{"the user says yes", FALSE, IDYES}, {"the user says no", FALSE, IDNO}, {"headless", TRUE, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool replaced = c.answer == IDYES;
+        WriteFileBytes(path, old);
+        theApp.quiet = c.quiet;
+        theApp.answered.clear();
+        AfxTestHook::Install();
+        AfxTestHook::Reset();
+        if (c.answer)
+            AfxTestHook::Expect(AfxTestKind::MessageBox).Text("already exists").Result(c.answer);
+        {
+            Session s(CLSID_LoopbackCommMethod);
+            ASSERT_TRUE(s.ConnectLoopback());
+            s.Attach(CLSID_XmodemTransfer);
+            if (replaced)   // the block after the start request; the end is confirmed with a second EOT
+                s.FeedWhenBusy({{1, Block(1, fresh, 128, true)}, {2, "\x04"}, {3, "\x04"}});
+            DWORD start = GetTickCount();
+            EXPECT_EQ(Call(s.dispatch, L"ReceiveFile", path), replaced);
+            EXPECT_LT(GetTickCount() - start, 10000u);
+            EXPECT_EQ(s.LastResult(), replaced ? XFER_RESULT_SUCCESS : XFER_RESULT_FAILED);
+        }
+        EXPECT_EQ(orvatest::ReadFile(path), replaced ? fresh : old);
+        // On the screen only when someone is there to answer.
+        std::vector<AfxTestRecord> shown = AfxTestHook::Records();
+        EXPECT_EQ(shown.size(), c.quiet ? 0u : 1u);
+        if (!shown.empty())
+            EXPECT_EQ(shown[0].nResult, c.answer);
+        AfxTestHook::Uninstall();
+        ASSERT_EQ(theApp.answered.size(), c.quiet ? 1u : 0u);
+        if (c.quiet) {
+            EXPECT_NE(theApp.answered[0].first.find("already exists"), std::string::npos) << theApp.answered[0].first;
+            EXPECT_EQ(theApp.answered[0].second, IDNO);
+        }
+    }
+    theApp.quiet = FALSE;
+    DeleteFileA(path.c_str());
+}
+
+// What the process shows while a transfer runs: the progress window, made by
+// its status window, and whatever else is visible.
+struct ProgressSeen {
+    int dialogs = 0, dialogsVisible = 0, visible = 0;
+};
+
+BOOL CALLBACK NoteWindow(HWND h, LPARAM param)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid != GetCurrentProcessId())
+        return TRUE;
+    auto* seen = reinterpret_cast<ProgressSeen*>(param);
+    char caption[64] = {0};
+    GetWindowTextA(h, caption, sizeof caption);
+    bool progress = strcmp(caption, "XMODEM Receive") == 0;
+    seen->dialogs += progress;
+    seen->dialogsVisible += progress && IsWindowVisible(h);
+    seen->visible += IsWindowVisible(h) != 0;
+    return TRUE;
+}
+
+ProgressSeen SeenNow()
+{
+    ProgressSeen seen;
+    EnumWindows(NoteWindow, reinterpret_cast<LPARAM>(&seen));
+    return seen;
+}
+
+// A receive from a host that never answers: once the progress window exists
+// the process's windows are looked at, again after the session asked to show
+// the window, and the transfer is aborted.
+struct WatchedReceive {
+    Session* session;
+    ProgressSeen atStart, afterShow;
+    DWORD waited = 0;
+};
+WatchedReceive* g_watched = nullptr;
+
+void CALLBACK WatchTick(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    WatchedReceive& w = *g_watched;
+    w.waited += 100;
+    w.atStart = SeenNow();
+    if (!w.atStart.dialogs && w.waited < 20000)
+        return;
+    KillTimer(nullptr, timer);
+    w.session->Fire("XferMinMaxNotify", 0);   // show it again
+    w.afterShow = SeenNow();
+    w.session->xfer->Abort();
+}
+
+TEST(XyHost, AHeadlessTransferShowsNoWindow)
+{
+    const std::string path = TempPath("watched.bin");
+    for (BOOL quiet : {TRUE, FALSE}) {
+        SCOPED_TRACE(quiet ? "headless" : "with a user");
+        DeleteFileA(path.c_str());
+        theApp.quiet = quiet;
+        Session s(CLSID_LoopbackCommMethod);
+        ASSERT_TRUE(s.ConnectLoopback());
+        s.Attach(CLSID_XmodemTransfer);
+        WatchedReceive watch{&s};
+        g_watched = &watch;
+        UINT_PTR timer = SetTimer(nullptr, 0, 100, WatchTick);
+        EXPECT_FALSE(Call(s.dispatch, L"ReceiveFile", path));
+        KillTimer(nullptr, timer);
+        g_watched = nullptr;
+        EXPECT_NE(s.LastResult(), XFER_RESULT_SUCCESS);
+        ASSERT_EQ(watch.atStart.dialogs, 1) << "no progress window within 20 s";
+        if (quiet) {
+            EXPECT_EQ(watch.atStart.visible, 0);
+            EXPECT_EQ(watch.afterShow.visible, 0);
+        } else {
+            EXPECT_EQ(watch.atStart.dialogsVisible, 1);
+        }
+    }
+    theApp.quiet = FALSE;
     DeleteFileA(path.c_str());
 }
 

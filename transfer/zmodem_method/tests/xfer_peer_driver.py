@@ -161,6 +161,7 @@ def datasets(rng):
 def write_files(directory, files):
     os.makedirs(directory, exist_ok=True)
     for name, data in files.items():
+        os.makedirs(os.path.dirname(os.path.join(directory, name)), exist_ok=True)
         with open(os.path.join(directory, name), "wb") as f:
             f.write(data)
 
@@ -214,7 +215,7 @@ def main():
         else:
             check(label, result == expect and (expect != 1 or same(dst, files)))
 
-    def send(label, files, rz_args, expect=1, fault=None, prepare=None, expected_files=None):
+    def send(label, files, rz_args, expect=1, fault=None, prepare=None, expected_files=None, listed=None):
         if not wanted(label):
             return
         src = os.path.join(work, label, "src")
@@ -226,7 +227,7 @@ def main():
         bridge = Bridge(["rz", "-q"] + rz_args, cwd=dst, fault=fault)
         bridge.start()
         env = {"ORVA_PEER_PORT": str(bridge.port),
-               "ORVA_SEND": "|".join(winpath(os.path.join(src, n)) for n in files),
+               "ORVA_SEND": listed(src) if listed else "|".join(winpath(os.path.join(src, n)) for n in files),
                "ORVA_EXPECT_RESULT": "any" if expect is None else str(expect)}
         result = run_test(emu, exe, "SendsFilesWithAutomation", env)
         bridge.join(60)
@@ -249,6 +250,13 @@ def main():
             prepare=lambda d: open(os.path.join(d, "random.bin"), "wb").write(whole[:300000]))
     send("rz -r resumes a partial file", {"random.bin": whole}, ["-r"],
          prepare=lambda d: open(os.path.join(d, "random.bin"), "wb").write(whole[:300000]))
+    # Each file of a batch is sent from its own directory; a directory
+    # followed by names in it is the file dialog's form of a batch.
+    two = {"one/first.bin": rng.randbytes(5000), "two/second.txt": b"second\n" * 300}
+    send("rz files from two directories", two, ["-y"],
+         expected_files={os.path.basename(n): d for n, d in two.items()})
+    send("rz a directory and its names", sets["batch"], ["-y"],
+         listed=lambda src: "|".join([winpath(src)] + list(sets["batch"])))
     old = b"the receiver's own copy"
     send("rz skips a file it has", {"kept.txt": b"new contents"}, [],
          prepare=lambda d: open(os.path.join(d, "kept.txt"), "wb").write(old), expected_files={"kept.txt": old})
