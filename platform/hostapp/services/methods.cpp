@@ -578,7 +578,7 @@ private:
     void AwaitHeldWrite();
     bool SendAllPending();
     void ReceiveLoop(SOCKET s);
-    int ReadOnce(SOCKET s, char* buf, int size, bool full);
+    int ReadOnce(SOCKET s, char* buf, int size, bool large);
     bool DrainSocket(SOCKET s);
     static DWORD WINAPI ReceiveMain(void* p)
     {
@@ -618,6 +618,7 @@ private:
     std::atomic<bool> sendFailed_{false};
     // The receive thread ends when receiveQuit_ is set or the line ends.
     HANDLE receiveQuit_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> receiveQuitting_{false};   // set with receiveQuit_, looked at without a server call
     HANDLE receiveWake_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);   // hold ended, flush asked
     WSAOVERLAPPED read_{};   // the receive thread's read
     bool readStale_ = false;
@@ -892,13 +893,13 @@ bool SocketMethod::DrainSocket(SOCKET s)
     }
 }
 
-// One read for the receive thread: a plain one after a full read (most
+// One read for the receive thread: a plain one after a large read (most
 // likely more is there, and it takes one call), else an overlapped one that
 // waits for data or receiveQuit_. Answers the byte count (0: the peer
 // closed), -1 on an error (receiveEnd_ set) or -2 on receiveQuit_.
-int SocketMethod::ReadOnce(SOCKET s, char* buf, int size, bool full)
+int SocketMethod::ReadOnce(SOCKET s, char* buf, int size, bool large)
 {
-    if (full) {
+    if (large) {
         int n = recv(s, buf, size, 0);
         if (n >= 0)
             return n;
@@ -941,18 +942,18 @@ void SocketMethod::ReceiveLoop(SOCKET s)
     read_ = WSAOVERLAPPED{};
     read_.hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     readStale_ = false;
-    bool full = false;
+    bool large = false;
     for (;;) {
-        if (WaitForSingleObject(receiveQuit_, 0) == WAIT_OBJECT_0)
+        if (receiveQuitting_)
             break;
-        int got = ReadOnce(s, buffer.data(), int(buffer.size()), full);
+        int got = ReadOnce(s, buffer.data(), int(buffer.size()), large);
         if (got < 0)
             break;
         if (got == 0) {
             receiveEnd_ = ERROR_COMM_HOSTDISCONNECT;
             break;
         }
-        full = got == int(buffer.size());
+        large = got >= int(buffer.size()) / 4;
         // While the session holds, what was read waits here and nothing more
         // is read; a flush drops it and what the socket holds.
         bool quit = false, dropped = false;
@@ -1035,6 +1036,7 @@ void SocketMethod::Run()
     receiveDone_ = false;
     receiveEnd_ = ERROR_COMM_NONE;
     ResetEvent(receiveQuit_);
+    receiveQuitting_ = false;
     HANDLE receiver = CreateThread(nullptr, 0, &SocketMethod::ReceiveMain, this, 0, nullptr);
     int end = receiver ? ERROR_COMM_NONE : ERROR_COMM_MEMORY;
     if (receiver)
@@ -1060,6 +1062,7 @@ void SocketMethod::Run()
             sendReader_->GetCount(&queued);   // more than one round held
     }
     if (receiver) {
+        receiveQuitting_ = true;
         SetEvent(receiveQuit_);
         WaitForSingleObject(receiver, INFINITE);
         CloseHandle(receiver);
