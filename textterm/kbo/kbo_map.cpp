@@ -124,41 +124,69 @@ uint32_t EntryEventFlags(const KEYMAP_ENTRY& entry) {
 
 // ---- key names ----
 
-std::string DescribePcKey(uint32_t flags, uint32_t vk, uint32_t ch, bool hasChar) {
+namespace {
+// Key names by string id; the ids of a run of keys count up from the first.
+const unsigned kNameControl = 638, kNameRightControl = 637, kNameAuxiliaryKeypad = 642, kNameKeypad = 643;
+const struct { uint32_t vk; unsigned id; const char* name; } kKeyNames[] = {
+    {8, 644, "Backspace"}, {9, 645, "Tab"}, {12, 646, "Keypad Center"}, {13, 647, "Enter"}, {17, 648, "Control"},
+    {19, 649, "Pause"}, {20, 650, "Caps Lock"}, {27, 651, "Escape"}, {32, 652, "Space"}, {33, 653, "PageUp"},
+    {34, 654, "PageDown"}, {35, 655, "End"}, {36, 656, "Home"}, {37, 657, "Left"}, {38, 658, "Up"},
+    {39, 659, "Right"}, {40, 660, "Down"}, {44, 661, "PrintScreen"}, {45, 662, "Insert"}, {46, 663, "Delete"},
+    {48, 664, "0"}, {49, 665, "1"}, {50, 666, "2"}, {51, 667, "3"}, {52, 668, "4"}, {53, 669, "5"},
+    {54, 670, "6"}, {55, 671, "7"}, {56, 672, "8"}, {57, 673, "9"},
+    {65, 674, "A"}, {66, 675, "B"}, {67, 676, "C"}, {68, 677, "D"}, {69, 678, "E"}, {70, 679, "F"},
+    {71, 680, "G"}, {72, 681, "H"}, {73, 682, "I"}, {74, 683, "J"}, {75, 684, "K"}, {76, 685, "L"},
+    {77, 686, "M"}, {78, 687, "N"}, {79, 688, "O"}, {80, 689, "P"}, {81, 690, "Q"}, {82, 691, "R"},
+    {83, 692, "S"}, {84, 693, "T"}, {85, 694, "U"}, {86, 695, "V"}, {87, 696, "W"}, {88, 697, "X"},
+    {89, 698, "Y"}, {90, 699, "Z"},
+    {96, 6100, "Keypad 0"}, {97, 6101, "Keypad 1"}, {98, 6102, "Keypad 2"}, {99, 6103, "Keypad 3"},
+    {100, 6104, "Keypad 4"}, {101, 6105, "Keypad 5"}, {102, 6106, "Keypad 6"}, {103, 6107, "Keypad 7"},
+    {104, 6108, "Keypad 8"}, {105, 6109, "Keypad 9"}, {106, 6110, "Keypad *"}, {107, 6111, "Keypad +"},
+    {108, 6112, "Separator"}, {109, 6113, "Keypad -"}, {110, 6114, "Keypad ."}, {111, 6115, "Keypad /"},
+    {112, 6116, "F1"}, {113, 6117, "F2"}, {114, 6118, "F3"}, {115, 6119, "F4"}, {116, 6120, "F5"},
+    {117, 6121, "F6"}, {118, 6122, "F7"}, {119, 6123, "F8"}, {120, 6124, "F9"}, {121, 6125, "F10"},
+    {122, 6126, "F11"}, {123, 6127, "F12"}, {124, 6128, "F13"}, {125, 6129, "F14"}, {126, 6130, "F15"},
+    {127, 6131, "F16"}, {144, 6132, "NumLock"}, {145, 6133, "ScrollLock"}, {186, 6134, ";"}, {187, 6135, "+"},
+    {188, 6136, ","}, {189, 6137, "-"}, {190, 6138, "."}, {191, 6139, "/"}, {192, 6140, "`"}, {219, 6141, "["},
+    {220, 6142, "\\"}, {221, 6312, "]"}, {222, 0, "'"},
+};
+}  // namespace
+
+std::string DescribePcKey(uint32_t flags, uint32_t vk, uint32_t ch, bool hasChar, const KeyNameText& text) {
+    auto name = [&](unsigned id, const char* english) {
+        std::string s = text && id ? text(id, english) : std::string();
+        return s.empty() ? std::string(english) : s;
+    };
     std::string out;
-    const struct { uint32_t flag, unless; const char* name; } kMods[] = {
-        {KE_LSHIFT, 0, "LeftShift"},       {KE_RSHIFT, 0, "RightShift"},    {KE_SHIFT, KE_LSHIFT | KE_RSHIFT, "Shift"},
-        {KE_LCONTROL, 0, "LeftControl"},   {KE_RCONTROL, 0, "RightControl"}, {KE_CONTROL, KE_LCONTROL | KE_RCONTROL, "Control"},
-        {KE_LALT, 0, "LeftAlt"},           {KE_RALT, 0, "RightAlt"},        {KE_ALT, KE_LALT | KE_RALT, "Alt"},
+    const struct { uint32_t flag, unless; unsigned id; const char* name; } kMods[] = {
+        {KE_LSHIFT, 0, 633, "LeftShift"},
+        {KE_RSHIFT, 0, 634, "RightShift"},
+        {KE_SHIFT, KE_LSHIFT | KE_RSHIFT, 635, "Shift"},
+        {KE_LCONTROL, 0, 636, "LeftControl"},
+        {KE_RCONTROL, 0, kNameRightControl, "RightControl"},
+        {KE_CONTROL, KE_LCONTROL | KE_RCONTROL, kNameControl, "Control"},
+        {KE_LALT, 0, 639, "LeftAlt"},
+        {KE_RALT, 0, 640, "RightAlt"},
+        {KE_ALT, KE_LALT | KE_RALT, 641, "Alt"},
     };
     for (const auto& m : kMods)
-        if ((flags & m.flag) && !(flags & m.unless)) out += std::string(m.name) + " ";
+        if ((flags & m.flag) && !(flags & m.unless)) out += name(m.id, m.name) + " ";
     if (hasChar) {
-        if (ch < 32) out += "Control " + std::string(1, char(ch + 64)) + " ";
+        if (ch < 32) out += name(kNameControl, "Control") + " " + std::string(1, char(ch + 64)) + " ";
         else out += std::string(1, char(ch)) + " ";
         return out;
     }
     const bool extended = (flags & KE_EXTENDED) != 0;
-    if (vk == 17 && extended) return "RightControl ";
-    static const struct { uint32_t vk; const char* name; } kNames[] = {
-        {8, "Backspace"}, {9, "Tab"}, {12, "Keypad Center"}, {13, "Enter"}, {17, "Control"}, {19, "Pause"},
-        {20, "Caps Lock"}, {27, "Escape"}, {32, "Space"}, {33, "PageUp"}, {34, "PageDown"}, {35, "End"},
-        {36, "Home"}, {37, "Left"}, {38, "Up"}, {39, "Right"}, {40, "Down"}, {44, "PrintScreen"},
-        {45, "Insert"}, {46, "Delete"}, {106, "Keypad *"}, {107, "Keypad +"}, {108, "Separator"},
-        {109, "Keypad -"}, {110, "Keypad ."}, {111, "Keypad /"}, {144, "NumLock"}, {145, "ScrollLock"},
-        {186, ";"}, {187, "+"}, {188, ","}, {189, "-"}, {190, "."}, {191, "/"}, {192, "`"}, {219, "["},
-        {220, "\\"}, {221, "]"}, {222, "'"},
-    };
-    std::string name;
-    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) name = std::string(1, char(vk));
-    else if (vk >= 96 && vk <= 105) name = "Keypad " + std::to_string(vk - 96);
-    else if (vk >= 112 && vk <= 127) name = "F" + std::to_string(vk - 111);
-    for (const auto& n : kNames)
-        if (n.vk == vk) name = n.name;
-    if (name.empty()) return out;
-    if ((vk >= 33 && vk <= 40) || vk == 45 || vk == 46) name = (extended ? "Auxiliary Keypad " : "Keypad ") + name;
-    else if (vk == 13 && extended) name = "Keypad " + name;
-    return out + name + " ";
+    if (vk == 17 && extended) return name(kNameRightControl, "RightControl") + " ";
+    std::string key;
+    for (const auto& n : kKeyNames)
+        if (n.vk == vk) key = name(n.id, n.name);
+    if (key.empty()) return out;
+    if ((vk >= 33 && vk <= 40) || vk == 45 || vk == 46)
+        key = (extended ? name(kNameAuxiliaryKeypad, "Auxiliary Keypad") : name(kNameKeypad, "Keypad")) + " " + key;
+    else if (vk == 13 && extended)
+        key = name(kNameKeypad, "Keypad") + " " + key;
+    return out + key + " ";
 }
 
 // ---- building ----

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,9 +135,13 @@ private:
 // The event flags of the key an entry stands for (its tested modifier bits).
 uint32_t EntryEventFlags(const KEYMAP_ENTRY& entry);
 
+// The text of key name `id` (the string ids of keynames.rc2); english when there is none.
+using KeyNameText = std::function<std::string(unsigned id, const char* english)>;
+
 // The name of a PC key: modifier names, then the key's, each followed by a blank.
 // hasChar: name the character ch, else the virtual key vk (with the flags' extended bit).
-std::string DescribePcKey(uint32_t flags, uint32_t vk, uint32_t ch, bool hasChar);
+// Without text the names are English.
+std::string DescribePcKey(uint32_t flags, uint32_t vk, uint32_t ch, bool hasChar, const KeyNameText& text = {});
 
 // .kbo reading and writing. A malformed file is refused with the reason in error.
 bool ParseKbo(const uint8_t* data, size_t size, CKeyMap* map, std::string* error);

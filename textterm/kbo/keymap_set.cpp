@@ -194,7 +194,11 @@ int CKeymapSet::DescribeKey(std::string* out, const KEY_RECORD& r) const {
             e.scan = entry.scan;
             KEYMAP_ACTION chosen;
             if (!map->Match(e, &chosen) || chosen.bytes != a.bytes) return -2;
-            if (!(entry.mask & KM_SCAN)) *out = DescribePcKey(e.flags, e.vk, e.ch, (entry.mask & KM_CHAR) != 0);
+            if (!(entry.mask & KM_SCAN)) {
+                KeyNameText text;
+                if (m_ui) text = [this](unsigned id, const char*) { return m_ui->KeyName(id); };
+                *out = DescribePcKey(e.flags, e.vk, e.ch, (entry.mask & KM_CHAR) != 0, text);
+            }
             return 0;
         }
     }

@@ -29,6 +29,8 @@ public:
     virtual bool IsLockKeyOn(int vk) { (void)vk; return false; }
     virtual void SendStringEvent(const std::string& text) { (void)text; }  // key notation to the connection
     virtual void RunMacro(const std::string& name) { (void)name; }
+    // Key name `id` in the session's language; empty: the English name.
+    virtual std::string KeyName(unsigned id) { (void)id; return std::string(); }
     // The loaded map was replaced or freed: what was compiled from it goes.
     virtual void OnMapReplaced() {}
 };

@@ -321,6 +321,35 @@ TEST(KboFile, KeyNames) {
     EXPECT_EQ(k.set.DescribeKey(&name, r), -2);
 }
 
+// Each name comes by its string id; a name without a text stays English.
+TEST(KboFile, KeyNamesByStringId) {
+    const KeyNameText ids = [](unsigned id, const char*) { return "<" + std::to_string(id) + ">"; };
+    const struct { uint32_t flags, vk, ch; bool hasChar; const char* name; } names[] = {
+        {KE_LSHIFT | KE_SHIFT | KE_RCONTROL | KE_CONTROL | KE_ALT, 'A', 0, false, "<633> <637> <641> <674> "},
+        {KE_RSHIFT | KE_SHIFT | KE_LCONTROL | KE_CONTROL | KE_RALT | KE_ALT, 8, 0, false, "<634> <636> <640> <644> "},
+        {KE_SHIFT | KE_CONTROL | KE_LALT | KE_ALT, 46, 0, false, "<635> <638> <639> <643> <663> "},
+        {KE_EXTENDED, 40, 0, false, "<642> <660> "},   {KE_EXTENDED, 13, 0, false, "<643> <647> "},
+        {KE_EXTENDED, 17, 0, false, "<637> "},        {0, 0, 3, true, "<638> C "},
+        {0, 96, 0, false, "<6100> "},                 {0, 127, 0, false, "<6131> "},
+        {0, 145, 0, false, "<6133> "},                {0, 220, 0, false, "<6142> "},
+        {0, 221, 0, false, "<6312> "},                {0, 222, 0, false, "' "},
+    };
+    for (const auto& n : names) EXPECT_EQ(DescribePcKey(n.flags, n.vk, n.ch, n.hasChar, ids), n.name) << n.name;
+
+    // The window side's names, with English where it has none.
+    struct GermanUi : IKeymapUi {
+        std::string KeyName(unsigned id) override { return id == 635 ? "Umschalt" : id == 642 ? "Zusatzblock" : ""; }
+    } ui;
+    WyseKeyboard k;
+    k.set.SetUi(&ui);
+    std::string name;
+    KEY_RECORD r;
+    r.key = 69;
+    r.flags = KR_SHIFT_L;
+    EXPECT_EQ(k.set.DescribeKey(&name, r), 0);
+    EXPECT_EQ(name, "Umschalt Zusatzblock Up ");
+}
+
 TEST(KboFile, KeyboardSettingsInTheSessionFile) {
     WyseKeyboard k;
     KEYBOARD_SETTINGS& ks = k.t.engine.GetKeyboardSettings();

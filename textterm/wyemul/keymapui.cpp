@@ -74,6 +74,12 @@ void CTextKeymapUi::SimulateLockKey(int vk, bool force)
 
 bool CTextKeymapUi::IsLockKeyOn(int vk) { return (::GetKeyState(vk) & 1) != 0; }
 
+std::string CTextKeymapUi::KeyName(unsigned id)
+{
+    CLocalizedString text(id, m_moduleKey, m_doc->GetSessionLangID());
+    return static_cast<LPCSTR>(text);
+}
+
 void CTextKeymapUi::SendStringEvent(const std::string& text)
 {
     if (IEventManager* events = m_doc->GetEventManager())

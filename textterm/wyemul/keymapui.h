@@ -17,6 +17,7 @@ public:
     // With the map's script engine, or else the session's scripts; refused with a message
     // while another macro runs.
     void RunMacro(const std::string& name) override;
+    std::string KeyName(unsigned id) override;
     void OnMapReplaced() override { ReleaseEngine(); }
 
     // The host's keymap script engine over the loaded map's source text, kept until the map

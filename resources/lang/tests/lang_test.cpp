@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "app/toolbars.h"
+#include "popupkbd.h"
+#include "textdoc.h"
 #include "wyse_session.h"
 
 namespace {
@@ -704,6 +706,27 @@ TEST(WyseSessionLanguage, AGermanSessionShowsThePopupMenuInGerman)
     EXPECT_EQ("3901 Aktuelles Wort an Host &senden", item(wysetest::PopupItemsAt(s, 5, 30), 8)) << "over blank cells";
     FireNamedEvent(s.doc->GetEventManager(), DOC_EVENT_LANGCHANGE, 0x409);
     EXPECT_EQ("3900 &Move Cursor Here", item(wysetest::PopupItemsAt(s, 0, 4), 7));
+}
+
+// A German Wyse session names keys (the on-screen keyboard's key texts) in German.
+TEST(WyseSessionLanguage, AGermanSessionNamesKeysInGerman)
+{
+    wysetest::Session s;
+    ASSERT_NE(nullptr, s.doc);
+    CPopupKeyboard* popup = static_cast<CTextDispDoc*>(static_cast<CDocument*>(s.doc))->GetPopupKeyboard();
+    ASSERT_NE(nullptr, popup) << "no on-screen keyboard component";
+    auto name = [&](int key, int flags) {
+        POPUP_KEY_RECORD record = {0, key, flags, 1};
+        CString out;
+        return std::string(LPCSTR(popup->GetKeyText(out, &record)));
+    };
+    const int kLeftShift = 0x0004;
+    EXPECT_EQ("Shift Auxiliary Keypad Up ", name(69, kLeftShift));
+    FireNamedEvent(s.doc->GetEventManager(), DOC_EVENT_LANGCHANGE, 0x407);
+    EXPECT_EQ("Umschalt Zusatzblock Oben ", name(69, kLeftShift));
+    EXPECT_EQ("Ziffernblock 1 ", name(91, 0));
+    FireNamedEvent(s.doc->GetEventManager(), DOC_EVENT_LANGCHANGE, 0x409);
+    EXPECT_EQ("Keypad 1 ", name(91, 0));
 }
 
 // The host's language for new sessions (its Language command) gives a new
