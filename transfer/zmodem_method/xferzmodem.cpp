@@ -5,7 +5,7 @@
 
 namespace {
 const XferModuleInfo kZmodemModule = {"TransferMethod\\ZMODEM", "ZMODEM", 2014};
-enum { kStatusCaption = 115, kHostNameWarning = 405, kWarningCaption = 100 };
+enum { kStatusCaption = 115, kHostNameWarning = 405, kWarningCaption = 100, kOverwriteQuestion = 228 };
 enum { kLineWaitMs = 200 };
 }  // namespace
 
@@ -186,6 +186,30 @@ void CXferZmodem::UpdateStatus(int filesDone)
     memcpy(shown, now, sizeof shown);
 }
 
+int CXferZmodem::AskOnUiThread(const CString& text, UINT style)
+{
+    // The wait ends when the session stops the transfer; no answer is then 0.
+    return status ? status->Ask(text, LoadText(kWarningCaption), style, StopEvent()) : 0;
+}
+
+bool CXferZmodem::AskOverwrite(const std::string&)
+{
+    // "No" is the default, and the answer of a headless host: the file is
+    // skipped, never replaced unasked; with nobody to ask, the run fails.
+    if (AskOnUiThread(LoadText(kOverwriteQuestion), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
+        return true;
+    if (XferHostIsQuiet())
+        skippedUnasked = true;
+    return false;
+}
+
+void CXferZmodem::ShowError(int code, const std::string&)
+{
+    CString text = LoadText(UINT(code < 0 ? -code : code));
+    if (!text.IsEmpty())
+        AskOnUiThread(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
 void CXferZmodem::ResetRecord()
 {
     record.position = 0;
@@ -193,6 +217,7 @@ void CXferZmodem::ResetRecord()
     record.totalErrors = record.consecutiveErrors = 0;
     record.newFile = 0;
     record.convert = convert != 0;
+    skippedUnasked = false;
     memset(shown, 0xFF, sizeof shown);
 }
 
@@ -200,6 +225,8 @@ void CXferZmodem::EndTransfer(zm::CZmodemSession* session)
 {
     // A user abort stays an abort; otherwise the engine's outcome.
     int outcome = session->Outcome();
+    if (outcome == zm::kResultSuccess && skippedUnasked)
+        outcome = zm::kResultFailed;
     if (result != XFER_RESULT_ABORTED || outcome == zm::kResultAborted)
         result = outcome;
     if (status)

@@ -49,6 +49,9 @@ public:
     std::string ReceiveDirectory() override;
     void Translate(uint8_t* data, int length, int toHost) override;
     void UpdateStatus(int filesDone) override;
+    // Asked and shown on the UI thread while the worker waits.
+    bool AskOverwrite(const std::string& localPath) override;
+    void ShowError(int code, const std::string& localPath) override;
 
     // ZmodemPort over the queue ends.
     int Receive(uint8_t* buffer, int max, int timeoutMs) override;
@@ -62,6 +65,7 @@ private:
     void ResetRecord();
     void EndTransfer(zm::CZmodemSession* session);
     bool FireLine(LPCSTR name, zm::XferLineConfig& config);
+    int AskOnUiThread(const CString& text, UINT style);
 
     zm::ZmodemTransferRecord record;
     int shown[7] = {0};
@@ -69,4 +73,5 @@ private:
     std::unique_ptr<zm::CZmodemReceiver> receiver;
     CZrqinitScanner scanner;
     std::string receiveDir;
+    bool skippedUnasked = false;   // a headless run kept an existing file
 };

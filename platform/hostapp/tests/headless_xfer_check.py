@@ -172,7 +172,7 @@ def receive_case(run, label, protocol, peer_args, sizes, extra=(), target=None):
     return problems
 
 
-def kept_case(run, label, protocol, peer_cmd):
+def kept_case(run, label, protocol, peer_cmd, extra=(), question="a.bin already exists."):
     """A received file that exists here stays: nobody can be asked in a headless run."""
     d = case_dir(run.work, label)
     write(os.path.join(d, "peer", "a.bin"), payload(20000, 5))
@@ -181,11 +181,12 @@ def kept_case(run, label, protocol, peer_cmd):
     bridge = Bridge(cmd=peer_cmd + ["a.bin"], cwd=os.path.join(d, "peer"))
     bridge.start()
     started = time.monotonic()
-    code, err = run.host(bridge.port, ["--protocol", protocol, "--receive", os.path.join(d, "here")], 30000)
+    code, err = run.host(bridge.port, list(extra) + ["--protocol", protocol, "--receive", os.path.join(d, "here")],
+                         30000)
     took = time.monotonic() - started
     bridge.join(60)
     problems = []
-    want = "--receive (%s): the transfer failed (the question \"a.bin already exists." % protocol
+    want = "--receive (%s): the transfer failed (the question \"%s" % (protocol, question)
     if code != EXIT_STEP or want not in err or "\n" in err:
         problems.append("exit %d, reason %r; wanted exit %d with %r" % (code, err, EXIT_STEP, want))
     if read(os.path.join(d, "here", "a.bin")) != old:
@@ -263,6 +264,9 @@ def main():
         ("zmodem automatic download from sz", lambda: receive_case(run, "zmodem auto", "ZMODEM", ["sz", "-b"],
                                                                    [200 * 1024, 33], extra=["--wait-ms", "3000"])),
         ("zmodem receive from sz", lambda: receive_case(run, "zmodem receive", "ZMODEM", ["sz", "-b"], [70 * 1024])),
+        ("zmodem receive keeps an existing file",
+         lambda: kept_case(run, "zmodem kept", "ZMODEM", ["sz", "-b"], ["--set", "Xfer-ZMODEM/OverWriteExistingFile=0"],
+                           "File already exists.  Overwrite it?")),
         ("ymodem receive from sb", lambda: receive_case(run, "ymodem receive", "YMODEM", ["sb", "-b"],
                                                         [90 * 1024 + 5, 10])),
         ("ymodem receive keeps an existing file", lambda: kept_case(run, "ymodem kept", "YMODEM", ["sb", "-b"])),

@@ -393,12 +393,15 @@ bool PeerRun()
     return !Env("ORVA_PEER_PORT").empty();
 }
 
-// Splices the object in and connects over raw TCP to the bridge; the line
-// settings from before the transfer go to before.
-void ConnectToPeer(Session& s, XferLineConfig& before)
+// Splices the object in (configured by configure, when given) and connects
+// over raw TCP to the bridge; the line settings from before the transfer go
+// to before.
+void ConnectToPeer(Session& s, XferLineConfig& before, void (*configure)(Session&) = nullptr)
 {
     s.AttachTransfer();
     ASSERT_TRUE(s.initialized);
+    if (configure)
+        ASSERT_NO_FATAL_FAILURE(configure(s));
     std::string downloads = Env("ORVA_DOWNLOAD_DIR");
     if (!downloads.empty())
         s.Fire("XferSetXferDir", reinterpret_cast<EVENTWORD>(downloads.c_str()));
@@ -455,6 +458,75 @@ TEST(XferPeer, SendsFilesWithAutomation)
     int result = int(s.Fire("XferLastError", 0));
     ExpectEnd(s, before, result);
     EXPECT_EQ(Truth(r), result == XFER_RESULT_SUCCESS);
+    printf("RESULT %d\n", result);
+}
+
+// The session file says neither resume nor overwrite.
+void AskBeforeOverwriting(Session& s)
+{
+    std::string path = TempFile("ask.cvw", "[Xfer-ZMODEM]\r\nResume File=0\r\nOverWriteExistingFile=0\r\n");
+    IConfigReadWrite* reader = Create<IConfigReadWrite>(CLSID_ConfigReadWrite, IID_IConfigReadWrite);
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(reader->Open(path.c_str(), CONFIG_READ, "TransferMethod\\ZMODEM", nullptr), S_OK);
+    EXPECT_EQ(s.xfer->LoadConfig(reader), 0);
+    reader->Release();
+    DeleteFileA(path.c_str());
+}
+
+// ORVA_ANSWER: "yes" or "no" to the question about a file the download dir
+// already holds (ORVA_EXPECT names it); the driver compares the contents.
+TEST(XferPeer, AsksBeforeReplacingAFileItHas)
+{
+    if (!PeerRun())
+        GTEST_SKIP() << "run by xfer_peer_driver.py";
+    const bool yes = Env("ORVA_ANSWER") == "yes";
+    Session s(CLSID_RawTcpCommMethod);
+    XferLineConfig before;
+    AfxTestHook::Install();
+    AfxTestHook::Expect(AfxTestKind::MessageBox).Text("File already exists.  Overwrite it?").Result(yes ? IDYES : IDNO);
+    // The settings are in before the peer's request can start a receive.
+    ASSERT_NO_FATAL_FAILURE(ConnectToPeer(s, before, AskBeforeOverwriting));
+    ASSERT_TRUE(s.PumpUntil([&] { return s.filesReceived.count > 0 && s.State() == XFER_STATE_IDLE; }, 60000));
+    int result = int(s.Fire("XferLastError", 0));
+    ExpectEnd(s, before, result);
+    std::vector<AfxTestRecord> shown = AfxTestHook::Records();
+    AfxTestHook::Uninstall();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "ZMODEM File Transfer");
+    EXPECT_EQ(shown[0].nResult, yes ? IDYES : IDNO);
+    printf("RESULT %d\n", result);
+}
+
+// ORVA_SEND: a file this test holds open without sharing, so that the
+// sender cannot read it.
+TEST(XferPeer, UnreadableFileIsShownAndFailsTheSend)
+{
+    if (!PeerRun())
+        GTEST_SKIP() << "run by xfer_peer_driver.py";
+    std::string path = Env("ORVA_SEND");
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << path;
+    Session s(CLSID_RawTcpCommMethod);
+    XferLineConfig before;
+    AfxTestHook::Install();
+    AfxTestHook::Expect(AfxTestKind::MessageBox).Text("Error in reading from the file.").Result(IDOK);
+    ASSERT_NO_FATAL_FAILURE(ConnectToPeer(s, before));
+    IDispatch* d = nullptr;
+    ASSERT_EQ(s.xfer->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d)), S_OK);
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(Invoke(d, L"SendFile", DISPATCH_METHOD, {Text(path)}, &r), S_OK);
+    d->Release();
+    int result = int(s.Fire("XferLastError", 0));
+    std::vector<AfxTestRecord> shown = AfxTestHook::Records();
+    AfxTestHook::Uninstall();
+    CloseHandle(held);
+    ExpectEnd(s, before, result);
+    EXPECT_FALSE(Truth(r));
+    // Once: the batch ended with that file.
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "ZMODEM File Transfer");
+    EXPECT_EQ(shown[0].nAnswer, 0);
     printf("RESULT %d\n", result);
 }
 

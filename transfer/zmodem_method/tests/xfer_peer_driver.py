@@ -194,7 +194,8 @@ def main():
         else:
             failures.append(label)
 
-    def receive(label, files, sz_args, expect=1, fault=None, prepare=None):
+    def receive(label, files, sz_args, expect=1, fault=None, prepare=None, test="ReceivesWhatTheHostSends",
+                env_extra=None, expected_files=None):
         if not wanted(label):
             return
         src = os.path.join(work, label, "src")
@@ -208,14 +209,17 @@ def main():
         env = {"ORVA_PEER_PORT": str(bridge.port), "ORVA_DOWNLOAD_DIR": winpath(dst),
                "ORVA_SOURCE_DIR": winpath(src), "ORVA_EXPECT": "|".join(files),
                "ORVA_EXPECT_RESULT": "any" if expect is None else str(expect)}
-        result = run_test(emu, exe, "ReceivesWhatTheHostSends", env)
+        env.update(env_extra or {})
+        result = run_test(emu, exe, test, env)
         bridge.join(60)
+        want = expected_files if expected_files is not None else files
         if expect is None:   # damaged line: intact files, or a reported failure
-            check(label + " (result %s)" % result, result in (1, 3, 4) and (result != 1 or same(dst, files)))
+            check(label + " (result %s)" % result, result in (1, 3, 4) and (result != 1 or same(dst, want)))
         else:
-            check(label, result == expect and (expect != 1 or same(dst, files)))
+            check(label, result == expect and (expect != 1 or same(dst, want)))
 
-    def send(label, files, rz_args, expect=1, fault=None, prepare=None, expected_files=None, listed=None):
+    def send(label, files, rz_args, expect=1, fault=None, prepare=None, expected_files=None, listed=None,
+             test="SendsFilesWithAutomation"):
         if not wanted(label):
             return
         src = os.path.join(work, label, "src")
@@ -229,7 +233,7 @@ def main():
         env = {"ORVA_PEER_PORT": str(bridge.port),
                "ORVA_SEND": listed(src) if listed else "|".join(winpath(os.path.join(src, n)) for n in files),
                "ORVA_EXPECT_RESULT": "any" if expect is None else str(expect)}
-        result = run_test(emu, exe, "SendsFilesWithAutomation", env)
+        result = run_test(emu, exe, test, env)
         bridge.join(60)
         want = expected_files if expected_files is not None else files
         if expect is None:
@@ -260,6 +264,15 @@ def main():
     old = b"the receiver's own copy"
     send("rz skips a file it has", {"kept.txt": b"new contents"}, [],
          prepare=lambda d: open(os.path.join(d, "kept.txt"), "wb").write(old), expected_files={"kept.txt": old})
+
+    # Neither resume nor overwrite set: the user is asked (sz offers no overwrite of its own).
+    for answer, kept in (("yes", b"the new contents"), ("no", old)):
+        receive("sz to an existing file, answered %s" % answer, {"asked.txt": b"the new contents"}, [],
+                prepare=lambda d: open(os.path.join(d, "asked.txt"), "wb").write(old),
+                test="AsksBeforeReplacingAFileItHas", env_extra={"ORVA_ANSWER": answer},
+                expected_files={"asked.txt": kept})
+    send("rz of a file that cannot be read", {"locked.bin": b"never sent"}, ["-y"], expect=3,
+         test="UnreadableFileIsShownAndFailsTheSend", expected_files={})
 
     for i, rate in enumerate([1 / 20000, 1 / 5000, 1 / 2000]):
         data = {"damaged.bin": rng.randbytes(300000)}
