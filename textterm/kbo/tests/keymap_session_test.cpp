@@ -1,8 +1,8 @@
 // Keyboard-map actions that need the window side, in Wyse sessions of
 // wyemul.dll opened from session files naming a .kbo map: a string goes to the
 // host on a TCP connection, a macro of the user macro file runs (and a second
-// one while it runs is refused with a message), NumLock is toggled through the
-// view, and a map's lock-key wishes are carried out when it loads.
+// one while it runs is refused with a message), the view is asked to toggle
+// NumLock, and a map's lock-key wishes are carried out when it loads.
 #include <gtest/gtest.h>
 
 #include <afx/testhook.h>
@@ -11,6 +11,7 @@
 #include <testsupport/macrofolders.h>
 #include <testsupport/peer.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,42 +59,53 @@ std::string WriteMap(const std::vector<std::pair<uint16_t, std::vector<uint8_t>>
     return path;
 }
 
-// What the keyboard state says of a lock key.
-bool LockOn(int vk) { return (GetKeyState(vk) & 1) != 0; }
-
-// Toggles the lock key as a user would until it is as asked.
-bool SetLock(int vk, bool on)
+// Sets the lock keys of this thread's keyboard state, as the map reads them.
+void SetLocks(bool numLock, bool capsLock)
 {
-    if (LockOn(vk) != on) {
-        const BYTE scan = BYTE(MapVirtualKeyA(vk, 0));
-        keybd_event(BYTE(vk), scan, 0, 0);
-        keybd_event(BYTE(vk), scan, KEYEVENTF_KEYUP, 0);
-    }
-    return orvatest::PumpUntil([&] { return LockOn(vk) == on; }, 10000);
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[VK_NUMLOCK] = BYTE((state[VK_NUMLOCK] & ~1) | (numLock ? 1 : 0));
+    state[VK_CAPITAL] = BYTE((state[VK_CAPITAL] & ~1) | (capsLock ? 1 : 0));
+    SetKeyboardState(state);
 }
 
-// Lock-key requests posted to the session view: the message and its wParam.
+// Lock-key requests posted to the session view (the message and its wParam) and
+// the ticks of the view's lock-key timers. A tick is taken away before the view
+// sees it: the display's lock keys, which every test program shares, stay as they are.
 struct PostedLockRequests {
     static std::vector<std::pair<UINT, WPARAM>>& Seen()
     {
         static std::vector<std::pair<UINT, WPARAM>> seen;
         return seen;
     }
+    static std::vector<WPARAM>& Ticks()
+    {
+        static std::vector<WPARAM> ticks;
+        return ticks;
+    }
+    static bool Ticked(WPARAM timer) { return std::find(Ticks().begin(), Ticks().end(), timer) != Ticks().end(); }
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
     {
-        const MSG* msg = reinterpret_cast<const MSG*>(lParam);
-        if (code == HC_ACTION && wParam == PM_REMOVE &&
-            (msg->message == MsgSimulateNumLock() || msg->message == MsgSimulateCapsLock() ||
-             msg->message == MsgSimulateScrollLock()))
-            Seen().push_back({msg->message, msg->wParam});
+        MSG* msg = reinterpret_cast<MSG*>(lParam);
+        if (code == HC_ACTION && wParam == PM_REMOVE) {
+            if (msg->message == MsgSimulateNumLock() || msg->message == MsgSimulateCapsLock() ||
+                msg->message == MsgSimulateScrollLock())
+                Seen().push_back({msg->message, msg->wParam});
+            if (msg->message == WM_TIMER && msg->wParam >= kNumLockTimer && msg->wParam <= kCapsLockTimer) {
+                Ticks().push_back(msg->wParam);
+                msg->message = WM_NULL;
+            }
+        }
         return CallNextHookEx(nullptr, code, wParam, lParam);
     }
     PostedLockRequests()
     {
         Seen().clear();
+        Ticks().clear();
         hook = SetWindowsHookExA(WH_GETMESSAGE, Hook, nullptr, GetCurrentThreadId());
     }
     ~PostedLockRequests() { UnhookWindowsHookEx(hook); }
+    static constexpr WPARAM kNumLockTimer = 30326, kCapsLockTimer = 30328;
     HHOOK hook;
 };
 
@@ -213,64 +225,53 @@ TEST(KeymapActions, AMacroKeyRunsTheMacroAndOneWhileItRunsIsRefused)
     s.Close();
 }
 
-TEST(KeymapActions, TheNumLockFunctionTogglesTheKeyboardsNumLock)
+TEST(KeymapActions, TheNumLockFunctionHasTheViewToggleNumLock)
 {
     const std::string map = WriteMap({{VK_F12, Action(KA_FUNCTION, "", true)}, {VK_NUMLOCK, Action(KA_STRING, "N", false)}});
     MapSession s(map);
     ASSERT_NE(nullptr, s.view);
-    s.view->GetParentFrame()->SetForegroundWindow();
-    s.view->SetFocus();
-    orvatest::PumpFor(100);
-    const bool before = LockOn(VK_NUMLOCK);
     PostedLockRequests posted;
     s.Press(VK_F12);
-    ASSERT_TRUE(orvatest::PumpUntil([&] { return LockOn(VK_NUMLOCK) != before; }, 10000))
-        << "NumLock stayed " << before;
-    orvatest::PumpFor(300);
+    // Forced: the view toggles also without a toggle time.
+    EXPECT_TRUE(orvatest::PumpUntil([&] { return posted.Ticked(PostedLockRequests::kNumLockTimer); }, 5000));
     EXPECT_EQ((std::vector<std::pair<UINT, WPARAM>>{{MsgSimulateNumLock(), 1}}), posted.Seen());
-    // The toggle's own key is not the map's: nothing went to the host.
+    // The toggle's own key is not the map's; a NumLock key typed after it is.
+    s.Press(VK_NUMLOCK, true);
+    orvatest::PumpFor(100);
     EXPECT_EQ("", s.Sent());
-    // Again: back as it was. A NumLock key typed after the toggle is the map's again.
-    s.Press(VK_F12);
-    EXPECT_TRUE(orvatest::PumpUntil([&] { return LockOn(VK_NUMLOCK) == before; }, 10000));
-    orvatest::PumpFor(300);
-    EXPECT_EQ("", s.Sent());
-    s.Press(VK_NUMLOCK);
+    s.Press(VK_NUMLOCK, true);
     EXPECT_TRUE(orvatest::PumpUntil([&] { return s.Sent() == "N"; }, 5000)) << s.Sent();
 }
 
 TEST(KeymapActions, ALoadedMapsLockWishesAreAppliedThroughTheView)
 {
-    const bool num = LockOn(VK_NUMLOCK), caps = LockOn(VK_CAPITAL);
-    // Each case's wishes with both keys off: the requests the view gets and the keys after.
+    // Each case's wishes with both keys off: the requests the view gets.
     const struct {
         int numWish, capsWish;
         std::vector<std::pair<UINT, WPARAM>> want;
-        bool numOn, capsOn;
     } cases[] = {
-        {1, 2, {{MsgSimulateNumLock(), 1}}, true, false},
-        {0, 1, {{MsgSimulateCapsLock(), 1}}, false, true},
-        {1, 1, {{MsgSimulateNumLock(), 1}, {MsgSimulateCapsLock(), 1}}, true, true},
-        {0, 0, {}, false, false},
-        {7, 255, {}, false, false},
+        {1, 2, {{MsgSimulateNumLock(), 1}}},
+        {0, 1, {{MsgSimulateCapsLock(), 1}}},
+        {1, 1, {{MsgSimulateNumLock(), 1}, {MsgSimulateCapsLock(), 1}}},
+        {0, 0, {}},
+        {7, 255, {}},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(SetLock(VK_NUMLOCK, false) && SetLock(VK_CAPITAL, false));
+        SetLocks(false, false);
         PostedLockRequests posted;
         MapSession s(WriteMap({{VK_NUMLOCK, Action(KA_STRING, "N", false)}, {VK_CAPITAL, Action(KA_STRING, "C", false)}},
                               c.numWish, c.capsWish));
         ASSERT_NE(nullptr, s.view);
-        EXPECT_TRUE(orvatest::PumpUntil(
-            [&] { return LockOn(VK_NUMLOCK) == c.numOn && LockOn(VK_CAPITAL) == c.capsOn; }, 10000))
-            << c.numWish << " " << c.capsWish;
-        orvatest::PumpFor(300);
+        orvatest::PumpUntil([&] { return posted.Ticks().size() >= c.want.size(); }, 5000);
         EXPECT_EQ(c.want, posted.Seen()) << c.numWish << " " << c.capsWish;
-        EXPECT_EQ(c.numOn, LockOn(VK_NUMLOCK));
-        EXPECT_EQ(c.capsOn, LockOn(VK_CAPITAL));
-        // The toggles' own keys are not the map's: nothing went to the host.
-        EXPECT_EQ("", s.Sent());
+        // Each toggle's key is skipped, and only those: the next NumLock key is the map's.
+        for (const auto& request : c.want)
+            s.Press(request.first == MsgSimulateNumLock() ? VK_NUMLOCK : VK_CAPITAL, request.first == MsgSimulateNumLock());
+        orvatest::PumpFor(100);
+        EXPECT_EQ("", s.Sent()) << c.numWish << " " << c.capsWish;
+        s.Press(VK_NUMLOCK, true);
+        EXPECT_TRUE(orvatest::PumpUntil([&] { return s.Sent() == "N"; }, 5000)) << s.Sent();
     }
-    EXPECT_TRUE(SetLock(VK_NUMLOCK, num) && SetLock(VK_CAPITAL, caps));
 }
 
 // The host's keymap script engine as this process offers it: it takes the map's
