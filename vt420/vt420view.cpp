@@ -611,13 +611,8 @@ void CVT420View::OnFilePrint()
 
 void CVT420View::SetItemText(CCmdUI* ui, UINT windowsKeysId)
 {
-    CVT420Doc* doc = GetVTDoc();
-    if (!doc)
-        return;
-    UINT id = doc->fOverrideWinKey() ? windowsKeysId + IDS_VT_MENU_TERMKEYS_OFFSET : windowsKeysId;
-    CLocalizedString text;
-    if (text.LoadString(id, g_moduleDescriptor.moduleKey, doc->GetSessionLangID()))
-        ui->SetText(text);
+    if (CVT420Doc* doc = GetVTDoc())
+        doc->SetShortcutItemText(ui, windowsKeysId);
 }
 
 void CVT420View::OnUpdateFileItem(CCmdUI* ui)

@@ -19,7 +19,7 @@
 #define IDS_VT_NRC_FIRST            2475
 #define IDS_VT_NRC_COUNT            12
 
-// File, Edit and Print item texts: Windows keys, then terminal keys (Ctrl+Shift).
+// File, Edit and Print item texts: Windows keys, then 7 on terminal keys (Ctrl+Shift).
 #define IDS_VT_MENU_NEW             33000
 #define IDS_VT_MENU_OPEN            33001
 #define IDS_VT_MENU_SAVE            33002
@@ -27,7 +27,6 @@
 #define IDS_VT_MENU_COPY            33004
 #define IDS_VT_MENU_PASTE           33005
 #define IDS_VT_MENU_SELECT_SCREEN   33006
-#define IDS_VT_MENU_TERMKEYS_OFFSET 7
 
 // Commands of the VT view.
 #define ID_VT_PROPERTIES_EMULATION  32764

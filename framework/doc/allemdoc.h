@@ -96,6 +96,9 @@ public:
     // Hands a typed key or a key record to the session's key wait; 1.
     int KeystrokeToWait(const WAIT_KEYSTROKE* key, const WAIT_KEYRECORD* record);
     virtual void UpdatePasteCommand(CCmdUI* ui);
+    // A File or Edit item's text from the module's string of its Ctrl shortcut, or the
+    // string 7 ids on (its Ctrl+Shift form) while the terminal takes the Windows keys.
+    BOOL SetShortcutItemText(CCmdUI* ui, UINT ctrlFormId);
 
     // The view's WM_COMMRECEIVE handler calls this: a stale message (its
     // block given up because the session closed) is dropped without touching

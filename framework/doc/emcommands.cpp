@@ -95,6 +95,16 @@ void CAllEmDoc::UpdatePasteCommand(CCmdUI* ui)
                GetTextTransferState() == TEXT_STATE_IDLE && ::IsClipboardFormatAvailable(CF_TEXT));
 }
 
+BOOL CAllEmDoc::SetShortcutItemText(CCmdUI* ui, UINT ctrlFormId)
+{
+    const UINT id = fOverrideWinKey() ? ctrlFormId + 7 : ctrlFormId;
+    CLocalizedString text;
+    if (!ui || !text.LoadString(id, g_moduleDescriptor.moduleKey, GetSessionLangID()))
+        return FALSE;
+    ui->SetText(text);
+    return TRUE;
+}
+
 // ---- commands -----------------------------------------------------------------------------
 
 CEmDocCommands::~CEmDocCommands()

@@ -192,19 +192,9 @@ int CWyseDoc::ModelOfTermType(COMM_TERMTYPE type)
 
 COMM_TERMTYPE CWyseDoc::TermTypeOfModel(int model) { return model == '0' ? COMM_TERM_WY50 : COMM_TERM_WY60; }
 
-bool CWyseDoc::SetKeyedItemText(CCmdUI* ui, UINT windowsKeysId)
-{
-    const UINT id = fOverrideWinKey() ? windowsKeysId + IDS_WYSE_MENU_TERMKEYS_OFFSET : windowsKeysId;
-    CLocalizedString text;
-    if (!ui || !text.LoadString(id, g_moduleDescriptor.moduleKey, GetSessionLangID()))
-        return false;
-    ui->SetText(text);
-    return true;
-}
-
 void CWyseDoc::UpdatePasteCommand(CCmdUI* ui)
 {
-    SetKeyedItemText(ui, IDS_WYSE_MENU_PASTE);
+    SetShortcutItemText(ui, IDS_WYSE_MENU_PASTE);
     CTextDispDoc::UpdatePasteCommand(ui);
 }
 
@@ -214,10 +204,10 @@ void CWyseView::OnUpdateFileItem(CCmdUI* ui)
     if (!doc)
         return;
     switch (ui->m_nID) {
-    case ID_FILE_NEW: doc->SetKeyedItemText(ui, IDS_WYSE_MENU_NEW); break;
-    case ID_FILE_OPEN: doc->SetKeyedItemText(ui, IDS_WYSE_MENU_OPEN); break;
-    case ID_FILE_SAVE: doc->SetKeyedItemText(ui, IDS_WYSE_MENU_SAVE); break;
-    case ID_FILE_PRINT: doc->SetKeyedItemText(ui, IDS_WYSE_MENU_PRINT); break;
+    case ID_FILE_NEW: doc->SetShortcutItemText(ui, IDS_WYSE_MENU_NEW); break;
+    case ID_FILE_OPEN: doc->SetShortcutItemText(ui, IDS_WYSE_MENU_OPEN); break;
+    case ID_FILE_SAVE: doc->SetShortcutItemText(ui, IDS_WYSE_MENU_SAVE); break;
+    case ID_FILE_PRINT: doc->SetShortcutItemText(ui, IDS_WYSE_MENU_PRINT); break;
     }
     // The commands themselves stay where the frame and the application route them.
     ui->ContinueRouting();
@@ -226,14 +216,14 @@ void CWyseView::OnUpdateFileItem(CCmdUI* ui)
 void CWyseView::OnUpdateCopy(CCmdUI* ui)
 {
     if (auto* doc = DYNAMIC_DOWNCAST(CWyseDoc, GetDocument()))
-        doc->SetKeyedItemText(ui, IDS_WYSE_MENU_COPY);
+        doc->SetShortcutItemText(ui, IDS_WYSE_MENU_COPY);
     OnUpdateNeedsSelection(ui);
 }
 
 void CWyseView::OnUpdateSelectScreenItem(CCmdUI* ui)
 {
     if (auto* doc = DYNAMIC_DOWNCAST(CWyseDoc, GetDocument()))
-        doc->SetKeyedItemText(ui, IDS_WYSE_MENU_SELECT_SCREEN);
+        doc->SetShortcutItemText(ui, IDS_WYSE_MENU_SELECT_SCREEN);
     OnUpdateNeedsActive(ui);
 }
 

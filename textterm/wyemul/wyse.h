@@ -53,9 +53,6 @@ public:
     COMM_TERMTYPE TermTypeOfModel(int model) override;
     // The Paste item's text follows the keyboard setting.
     void UpdatePasteCommand(CCmdUI* ui) override;
-    // A menu item's text from the string of the Windows keys form (terminal keys: the
-    // string of the Ctrl+Shift form); false when there is none.
-    bool SetKeyedItemText(CCmdUI* ui, UINT windowsKeysId);
 
 private:
     // The Setup key opens the emulation property sheet through the view's command, after the key.

@@ -9,7 +9,7 @@
 #define IDS_PC_KEY 1105
 #define IDS_POPUP_KEYBOARD_FAILED 3784
 
-// File, Edit and Print item texts: Windows keys, then terminal keys (Ctrl+Shift).
+// File, Edit and Print item texts: Windows keys, then 7 on terminal keys (Ctrl+Shift).
 #define IDS_WYSE_MENU_NEW 33000
 #define IDS_WYSE_MENU_OPEN 33001
 #define IDS_WYSE_MENU_SAVE 33002
@@ -17,5 +17,4 @@
 #define IDS_WYSE_MENU_COPY 33004
 #define IDS_WYSE_MENU_PASTE 33005
 #define IDS_WYSE_MENU_SELECT_SCREEN 33006
-#define IDS_WYSE_MENU_TERMKEYS_OFFSET 7
 #define IDS_MACRO_ALREADY_ACTIVE 3925
