@@ -251,6 +251,10 @@ void CMouseActionMap::FixupEvent(int event)
 void CMouseActionMap::ConvertOSLMacro(MouseActionEntry* entry, int event)
 {
     if (!m_convertAll) {
+        // A host without a user is not asked: the mapping stays for a session that has one.
+        CHostApp* app = OrvaGetHostApp();
+        if (app && app->IsQuietMode())
+            return;
         CQuestionDlg question(Text(IDS_MOUSE_CONVERT_OSL), m_view);
         switch (question.DoModal()) {
         case IDC_YES_TO_ALL:

@@ -16,7 +16,13 @@
 #include <testsupport/macrofolders.h>
 #include "wyse_session.h"
 
-orvatest::CMacroFoldersHostApp theApp("Older scripts of mouse events test");
+// A host that can run without a user.
+struct QuietHost : orvatest::CMacroFoldersHostApp {
+    using CMacroFoldersHostApp::CMacroFoldersHostApp;
+    BOOL IsQuietMode() override { return quiet; }
+    bool quiet = false;
+};
+QuietHost theApp("Older scripts of mouse events test");
 
 namespace {
 
@@ -126,9 +132,18 @@ TEST(OlderScriptsOfMouseEvents, NoRemovesTheMappingAndYesToAllAsksNoMore)
     }
 }
 
-// Closing the question, or a script that is not there, leaves the mapping as it is.
+// Closing the question, a host without a user, or a script that is not there,
+// leaves the mapping as it is.
 TEST(OlderScriptsOfMouseEvents, WithoutAnAnswerOrAScriptTheMappingStays)
 {
+    {
+        theApp.quiet = true;
+        OslMouseSession s({IDYES, IDYES});
+        theApp.quiet = false;
+        ASSERT_NE(nullptr, s.Map());
+        EXPECT_EQ(0, OslMouseSession::QuestionsAsked()) << "a headless host asked";
+        EXPECT_EQ("8 login.osl", s.Binding(MOUSE_MIDDLE));
+    }
     {
         OslMouseSession s({IDCANCEL, IDCANCEL});
         ASSERT_NE(nullptr, s.Map());
