@@ -215,6 +215,32 @@ TEST(ZmodemEngine, SenderKeepsWithinTheReceiversBuffer) {
   EXPECT_LE(taken, 2048);
 }
 
+TEST(ZmodemEngine, UnreadableSendFileEndsTheBatchWithOneMessage) {
+  PipePair pipe(1 << 20);
+  TestOwner tx(pipe.a.get());
+  TempDir temp("unreadable");
+  tx.files.push_back({JoinPath(temp.path, "missing.bin"), ""});
+  tx.files.push_back({JoinPath(temp.path, "never.bin"), ""});
+  WriteFile(tx.files[1].path, RandomBytes(10, 3));
+  {
+    ScriptPeer peer(pipe.b.get());
+    EngineThread<zm::CZmodemSender> sender(tx);
+    const uint8_t zrinit[4] = {0, 0, 0, static_cast<uint8_t>((zm::CANFDX | zm::CANOVIO) >> 24)};
+    int h;
+    while ((h = peer.NextHeader()) == zm::ZRQINIT) peer.s.SendHexHeader(zm::ZRINIT, zrinit);
+    EXPECT_EQ(h, zm::ZFIN);
+    // A receiver that repeats its ZRINIT late gets the end again, not the file.
+    peer.s.SendHexHeader(zm::ZRINIT, zrinit);
+    while ((h = peer.NextHeader()) == zm::ZRQINIT) {
+    }
+    EXPECT_EQ(h, zm::ZFIN);
+    const uint8_t zero[4] = {0, 0, 0, 0};
+    peer.s.SendHexHeader(zm::ZFIN, zero);
+  }
+  EXPECT_EQ(tx.errorsShown, std::vector<int>{zm::kErrFileRead});
+  EXPECT_EQ(tx.EndedResult("never.bin"), 99);  // the rest of the batch is not sent
+}
+
 TEST(ZmodemEngine, RemoteCommandsAreAnsweredButNeverRun) {
   PipePair pipe(1 << 20);
   TestOwner rx(pipe.b.get());

@@ -82,6 +82,7 @@ class TestOwner : public zm::ZmodemOwner {
   std::vector<zm::ZmodemSendEntry> FilesToSend() override { return files; }
   std::string ReceiveDirectory() override { return directory; }
   bool AskOverwrite(const std::string&) override { ++asked; return answerOverwrite; }
+  void ShowError(int code, const std::string&) override { errorsShown.push_back(code); }
   void SetLastResult(int r) override { lastResult = r; }
   void FileEnded(const std::string& path, int result) override {
     std::lock_guard<std::mutex> g(m);
@@ -105,6 +106,7 @@ class TestOwner : public zm::ZmodemOwner {
   std::string directory = ".";
   bool answerOverwrite = false;
   int asked = 0;
+  std::vector<int> errorsShown;
   int lastResult = 0;
   int64_t abortAtPosition = -1;
   std::vector<int64_t> positions;
