@@ -2,6 +2,7 @@
 // the host's script engine drives a Wyse session (wyemul.dll) connected on
 // the loopback method. A host thread plays the other end: it feeds host
 // data, types keys or hangs up once the script's wait is armed.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <afxwin.h>
@@ -606,7 +607,6 @@ End Sub
                    {"Online", "True"},
                    {"CaptureFileHandling 7", "True"},
                    {"Auto size", "True"},
-                   {"Mouse", "1 1 1 1"},
                    {"MouseRow put", kReadOnly},
                    {"Translate", "True True"},
                    {"EmulationStatus", "[]"},
@@ -634,6 +634,17 @@ End Sub
                    {"Protocol unknown", "423"},
                    {"Protocol ind$file", "423"},
                    {"Offline", "False"}});
+
+    // The pointer is shared with other programs on the display: whatever its
+    // place, the cell named is on the screen (counted from 1).
+    {
+        int row = 0, column = 0, initialRow = 0, initialColumn = 0;
+        const std::string mouse = script["Mouse"];
+        ASSERT_EQ(4, sscanf(mouse.c_str(), "%d %d %d %d", &row, &column, &initialRow, &initialColumn)) << mouse;
+        EXPECT_TRUE(row >= 1 && row <= 25 && column >= 1 && column <= 132) << mouse;
+        EXPECT_EQ(1, initialRow);
+        EXPECT_EQ(1, initialColumn);
+    }
 
     // A capture object exists: a value in range is kept.
     EXPECT_TRUE(script["CaptureFileHandling 1"] == "1" || script["CaptureFileHandling 1"] == "0")
