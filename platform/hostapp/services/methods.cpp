@@ -587,7 +587,7 @@ private:
         return 0;
     }
 
-    enum { kPendingLimit = 65536, kStreamBatch = 32768 };
+    enum { kPendingLimit = 65536 };
 
     bool telnet_;
     std::string termTypeOverride_;   // under mutex_
@@ -735,20 +735,8 @@ bool SocketMethod::PumpLocked(bool all)
     if (!all && now.QuadPart - streamSince_.load() > quietTicks_ * 10) {
         // Blocks put close together for a while: a transfer's data, not a
         // packet and its answer. The worker takes them from the queue and the
-        // putting thread goes back to its own work. The worker is held until
-        // a batch has gathered (or for a held write's while): it would
-        // otherwise keep up with the stream a block or two a send.
-        if (workerCalled_ & kCallSend)
-            return true;
-        int queued = 0;
-        sendReader_->GetCount(&queued);
-        if (pending_.size() + size_t(queued) * COMM_BLOCK_PAYLOAD < kStreamBatch) {
-            if (pending_.empty() && queued <= 1)
-                heldSince_ = now.QuadPart;
-            CallWorker(kCallHeld);
-        } else {
-            CallWorker(kCallSend);
-        }
+        // putting thread goes back to its own work.
+        CallWorker(kCallSend);
         return true;
     }
     if (controlQueued_.exchange(false)) {
@@ -806,9 +794,7 @@ void SocketMethod::AwaitHeldWrite()
         LONGLONG since;
         {
             std::lock_guard<SlimMutex> lock(sendLock_);
-            int queued = 0;
-            sendReader_->GetCount(&queued);
-            if ((pending_.empty() && queued == 0) || (workerCalled_ & kCallSend) || stopping_)
+            if (pending_.empty() || (workerCalled_ & kCallSend) || stopping_)
                 return;
             since = heldSince_;
         }
