@@ -265,13 +265,6 @@ TEST_F(LanguageModules, StringsMenusAndDialogsOfEachOwnerComeTranslated)
         {"CommMethod\\Telnet", 0x40C, 1300, "Connexion Telnet"},
         {"CommMethod\\Telnet", 0x40A, 1301, "Conexi\xF3n TCP"},
         {"Main\\ToolbarManager", 0x40C, 0xE132, "Disposer les fen\xEAtres de session en cascade\nCascade"},
-        {"Utility\\CVTrace", 0x407, 1404, "Empfangen"},
-        {"Utility\\CVTrace", 0x40C, 1400, "Trace de la session %1"},
-        {"Utility\\CVTrace", 0x40A, 1406, "No se puede crear el archivo de seguimiento %1."},
-        {"CommMethod\\Telnet", 0x407, 1304, "Der Port muss eine Zahl von 1 bis 65535 sein."},
-        {"CommMethod\\Telnet", 0x40C, 1300, "Connexion Telnet"},
-        {"CommMethod\\Telnet", 0x40A, 1301, "Conexi\xF3n TCP"},
-        {"Main\\ToolbarManager", 0x40C, 0xE132, "Disposer les fen\xEAtres de session en cascade\nCascade"},
     };
     for (const Case& c : strings)
         EXPECT_EQ(c.text, Text(c.id, c.key, c.lang)) << c.key << " " << std::hex << c.lang << std::dec << " " << c.id;
