@@ -15,6 +15,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 
@@ -74,11 +75,17 @@ def main():
     # lrzsz alone over the same kind of bridge.
     d = fresh("lrzsz")
     server, port = listen("rz -y -q", d)
+    # Plain blocking waits: a wait with a time-out polls in steps of up to
+    # 50 ms, which would add to lrzsz's time. A timer ends a hung run.
     start = time.time()
-    subprocess.run(["socat", "TCP:127.0.0.1:%d" % port, "EXEC:sz -q bench.bin,nofork"], cwd=src,
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=900)
-    server.wait(60)
+    client = subprocess.Popen(["socat", "TCP:127.0.0.1:%d" % port, "EXEC:sz -q bench.bin,nofork"], cwd=src,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    watchdog = threading.Timer(900, lambda: (client.kill(), server.kill()))
+    watchdog.start()
+    client.wait()
+    server.wait()
     base = time.time() - start
+    watchdog.cancel()
     assert filecmp.cmp(path, os.path.join(d, "bench.bin"), shallow=False), "sz to rz: file differs"
 
     d = fresh("receive")
