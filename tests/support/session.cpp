@@ -88,9 +88,13 @@ bool TestSession::ConnectLoopback(DWORD ms)
 
 bool TestSession::ConnectTcp(USHORT port, DWORD ms)
 {
+    // A short exchange can connect, run and end between two looks at the
+    // state: a new connected notice of the method counts as well.
+    const UINT connected = Msg(COMM_MSG_CONNECTED);
+    const int before = CountPosted(connected);
     if (method->SetAddress("127.0.0.1", port) != 0 || method->Connect() != 0)
         return false;
-    return PumpUntil([&] { return method->IsConnected() != FALSE; }, ms);
+    return PumpUntil([&] { return method->IsConnected() != FALSE || CountPosted(connected) > before; }, ms);
 }
 
 bool TestSession::PumpUntil(const std::function<bool()>& pred, DWORD ms)
