@@ -57,12 +57,7 @@ struct VtSession {
             ADD_FAILURE() << "the template made no VT420 document";
             return;
         }
-        IInventoryManager2* inventory = nullptr;
-        CoCreateInstance(CLSID_InventoryManager, nullptr, CLSCTX_INPROC_SERVER, IID_IInventoryManager2,
-                         reinterpret_cast<void**>(&inventory));
-        session->SetInventoryManager(inventory);
-        if (inventory)
-            inventory->Release();
+        orvatest::GiveInventory(session);
         CFrameWnd* made = g_vt.tmpl->CreateNewFrame(session, nullptr);
         if (!made || !session->OnOpenDocument(file.c_str())) {
             std::string said;

@@ -56,12 +56,7 @@ public:
                      nullptr);
         doc = new CClientDoc;
         doc->AddView(view);
-        IInventoryManager2* inventory = nullptr;
-        CoCreateInstance(CLSID_InventoryManager, nullptr, CLSCTX_INPROC_SERVER, IID_IInventoryManager2,
-                         reinterpret_cast<void**>(&inventory));
-        doc->SetInventoryManager(inventory);
-        if (inventory)
-            inventory->Release();
+        orvatest::GiveInventory(doc);
         doc->SetStartupMode(startup, FALSE);
         if (fileText) {
             path = orvatest::TempPath("client.cvw");

@@ -76,12 +76,7 @@ struct NewSession {
         if (!created)
             return;
         doc = static_cast<CBaseDocInfo*>(created);
-        IInventoryManager2* inventory = nullptr;
-        CoCreateInstance(CLSID_InventoryManager, nullptr, CLSCTX_INPROC_SERVER, IID_IInventoryManager2,
-                         reinterpret_cast<void**>(&inventory));
-        doc->SetInventoryManager(inventory);
-        if (inventory)
-            inventory->Release();
+        orvatest::GiveInventory(doc);
         CFrameWnd* frame = wysetest::Template()->CreateNewFrame(doc, nullptr);
         opened = frame && doc->OnNewDocument();
         EXPECT_EQ(0u, AfxTestHook::PendingAnswers()) << "a dialog did not show";

@@ -37,12 +37,7 @@ struct VtSession {
         auto* session = dynamic_cast<CVT420Doc*>(g_template->CreateNewDocument());
         if (!session)
             return;
-        IInventoryManager2* inventory = nullptr;
-        CoCreateInstance(CLSID_InventoryManager, nullptr, CLSCTX_INPROC_SERVER, IID_IInventoryManager2,
-                         reinterpret_cast<void**>(&inventory));
-        session->SetInventoryManager(inventory);
-        if (inventory)
-            inventory->Release();
+        orvatest::GiveInventory(session);
         CFrameWnd* frame = g_template->CreateNewFrame(session, nullptr);
         if (!frame || !session->OnOpenDocument(file.c_str())) {
             ADD_FAILURE() << "the session did not open";

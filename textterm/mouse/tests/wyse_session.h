@@ -50,12 +50,7 @@ struct Session {
         if (!opened)
             return;
         doc = static_cast<CBaseDocInfo*>(opened);  // the module's session document
-        IInventoryManager2* inventory = nullptr;
-        CoCreateInstance(CLSID_InventoryManager, nullptr, CLSCTX_INPROC_SERVER, IID_IInventoryManager2,
-                         reinterpret_cast<void**>(&inventory));
-        doc->SetInventoryManager(inventory);
-        if (inventory)
-            inventory->Release();
+        orvatest::GiveInventory(doc);
         CFrameWnd* frame = Template()->CreateNewFrame(doc, nullptr);
         if (!frame || !doc->OnOpenDocument(path.c_str())) {
             ADD_FAILURE() << "the session did not open";

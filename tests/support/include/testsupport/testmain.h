@@ -5,6 +5,7 @@
 #pragma once
 
 #include <host/cvutil32.h>
+#include <host/inventory.h>
 
 class CFrameWnd;
 class CMultiDocTemplate;
@@ -42,5 +43,18 @@ bool ShowMainWindow(CFrameWnd* main);
 CMultiDocTemplate* AddPersonalityTemplate(CWinApp& app, const char* module);
 // Destroys the status bar and the main window.
 void CloseMainWindow();
+
+// Gives a session document the host's module inventory, as the host does
+// before it opens a session file: without it the session finds no methods.
+template <class Doc>
+void GiveInventory(Doc* doc)
+{
+    IInventoryManager2* inventory = nullptr;
+    CoCreateInstance(CLSID_InventoryManager, nullptr, CLSCTX_INPROC_SERVER, IID_IInventoryManager2,
+                     reinterpret_cast<void**>(&inventory));
+    doc->SetInventoryManager(inventory);
+    if (inventory)
+        inventory->Release();
+}
 
 }  // namespace orvatest
